@@ -1,0 +1,19 @@
+add_compile_options(-Wall -Wextra)
+
+if(VOCAMIX_ASAN AND VOCAMIX_TSAN)
+  message(FATAL_ERROR "VOCAMIX_ASAN and VOCAMIX_TSAN cannot be combined")
+endif()
+if(VOCAMIX_ASAN)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VOCAMIX_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Internal classes that tests reach into are exported only in test builds,
+# the way Qt's Q_AUTOTEST_EXPORT works.
+if(VOCAMIX_BUILD_TESTS)
+  add_compile_definitions(VOCAMIX_AUTOTEST_EXPORTS)
+endif()

@@ -1,0 +1,36 @@
+# vocamix_add_test(<name> SOURCES <files...> [LIBS <targets...>] [AUDIO] [XVFB] [TIMEOUT <s>] [LABELS <l...>])
+#
+# One GoogleTest executable registered with CTest. Every test runs with the offscreen Qt
+# platform and a private XDG_RUNTIME_DIR. AUDIO tests depend on the private PulseAudio
+# fixture and take its lock, because they share one null sink. XVFB tests run under xvfb-run.
+set(VOCAMIX_PULSE_RUNTIME ${CMAKE_BINARY_DIR}/test-runtime/pulse)
+set(VOCAMIX_QT_RUNTIME ${CMAKE_BINARY_DIR}/test-runtime/qt)
+file(MAKE_DIRECTORY ${VOCAMIX_QT_RUNTIME})
+file(CHMOD ${VOCAMIX_QT_RUNTIME} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+function(vocamix_add_test name)
+  cmake_parse_arguments(T "AUDIO;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock vocamix_testsupport ${T_LIBS})
+  if(T_XVFB)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    set(platform "QT_QPA_PLATFORM=xcb")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(platform "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(env ${platform} "VOCAMIX_TEST_TMP=${CMAKE_BINARY_DIR}/test-runtime/tmp")
+  if(T_AUDIO)
+    list(APPEND env "XDG_RUNTIME_DIR=${VOCAMIX_PULSE_RUNTIME}"
+                    "PULSE_SERVER=unix:${VOCAMIX_PULSE_RUNTIME}/pulse/native"
+                    "PULSE_CLIENTCONFIG=${VOCAMIX_PULSE_RUNTIME}/client.conf")
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED pulse RESOURCE_LOCK pulse_server)
+    list(APPEND T_LABELS audio)
+  else()
+    list(APPEND env "XDG_RUNTIME_DIR=${VOCAMIX_QT_RUNTIME}")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds, and runs every test (the private sound server for the
+# audio tests is started and stopped by CTest's fixture).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VOCAMIX_BUILD_DIR:-$root/build}
+"$root/scripts/build.sh" "$@"
+cd "$build"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -1,0 +1,21 @@
+#pragma once
+// Temporary folders for tests, under the build tree's test-runtime folder when CTest runs
+// them (VOCAMIX_TEST_TMP), else under the system's temporary folder.
+#include <string>
+
+namespace testsupport {
+
+// A new empty folder that is removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace testsupport
