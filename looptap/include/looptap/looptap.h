@@ -1,0 +1,37 @@
+#pragma once
+// The loopback capture plug-in: records everything the default output plays and hands it
+// to the caller in chunks of the format the caller asked for. Loaded at run time by name.
+
+// Receives the captured chunks; implemented by the caller.
+class ILooptapBuffer {
+public:
+    // One chunk of `count` samples (all channels together). The memory belongs to the
+    // library and is valid during the call only. Called on the library's capture thread.
+    virtual void on_pcm_buffer(short *samples, int count, int bits, int channels) = 0;
+    // Part of the interface; the library never calls it.
+    virtual int on_notify(int code, int value, int reserved) = 0;
+
+protected:
+    ~ILooptapBuffer() = default;
+};
+
+class ILooptap {
+public:
+    virtual bool setFormat(int sampleRate, int channels, int frameSamples, int bits,
+                           ILooptapBuffer *sink) = 0;
+    virtual bool start() = 0;
+    virtual void stop() = 0;
+    virtual void release() = 0;
+
+protected:
+    ~ILooptap() = default;
+};
+
+extern "C" {
+__attribute__((visibility("default"))) ILooptap *createLooptap();
+__attribute__((visibility("default"))) void freeLooptap(ILooptap *looptap);
+}
+
+// Entry point types, for callers that resolve the functions at run time.
+using CreateLooptapFn = ILooptap *(*)();
+using FreeLooptapFn = void (*)(ILooptap *);
