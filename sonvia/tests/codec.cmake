@@ -1,0 +1,3 @@
+# AAC codec and engine log files.
+vocamix_add_test(codec_aac_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/codec_aac_test.cpp LIBS sonvia)
+target_include_directories(codec_aac_test PRIVATE ${PROJECT_SOURCE_DIR}/sonvia/src)
