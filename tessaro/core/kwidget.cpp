@@ -1,12 +1,13 @@
 #include "kwidget.h"
 #include "kwidget_p.h"
 
+#include "ktheme.h"
+#include "kutility.h"
 #include "kxmlui.h"
+#include "qgraphicsflowlayout.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaEnum>
-#include <QtGui/QGuiApplication>
-#include <QtGui/QScreen>
 #include <QtWidgets/QGraphicsAnchorLayout>
 #include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QGraphicsLinearLayout>
@@ -20,12 +21,6 @@ KWidget *asKWidget(QGraphicsItem *item)
     if (!item || !item->isWidget())
         return nullptr;
     return qobject_cast<KWidget *>(static_cast<QGraphicsWidget *>(item));
-}
-
-QSizeF virtualDesktopSize()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? QSizeF(screen->virtualSize()) : QSizeF();
 }
 
 QGraphicsLinearLayout *linearLayoutOf(const KWidget *widget)
@@ -180,8 +175,9 @@ void KWidget::setLayoutType(LayoutType type)
         layout = new QGraphicsAnchorLayout(this);
         break;
     default:
-        // TODO flow
-        return;
+        // None and every unknown kind get a flow layout; only Flow adds children to it.
+        layout = new QGraphicsFlowLayout(this);
+        break;
     }
     setLayout(layout);
 }
@@ -197,7 +193,10 @@ void KWidget::setLayout(QGraphicsLayout *layout)
     QGraphicsWidget::setLayout(layout);
     if (!layout)
         return;
-    layout->setContentsMargins(0, 0, 0, 0);
+    if (QGraphicsFlowLayout *flow = dynamic_cast<QGraphicsFlowLayout *>(layout))
+        flow->setContentsMargins(QMargins(0, 0, 0, 0));
+    else
+        layout->setContentsMargins(0, 0, 0, 0);
     if (QGraphicsLinearLayout *linear = linearLayoutOf(this))
         linear->setSpacing(0);
 }
@@ -247,7 +246,7 @@ void KWidget::setFixSize(qreal width, qreal height)
 
 void KWidget::resetSizeHint()
 {
-    const QSizeF size = virtualDesktopSize() * 3.0;
+    const QSizeF size = QSizeF(KTheme::virtualScreenSize()) * 3.0;
     setPreferredSize(size);
     setMaximumSize(size);
 }
@@ -323,6 +322,10 @@ void KWidget::addLayoutItem(KWidget *item)
         if (QGraphicsLinearLayout *linear = linearLayoutOf(this))
             linear->addItem(item);
         break;
+    case Flow:
+        if (QGraphicsFlowLayout *flow = dynamic_cast<QGraphicsFlowLayout *>(layout()))
+            flow->addItem(item);
+        break;
     default:
         // Nothing for None; anchored items join through setAnchor.
         break;
@@ -392,7 +395,10 @@ void KWidget::setMargins(const QMargins &margins)
     QGraphicsLayout *own = layout();
     if (!own)
         return;
-    own->setContentsMargins(margins.left(), margins.top(), margins.right(), margins.bottom());
+    if (QGraphicsFlowLayout *flow = dynamic_cast<QGraphicsFlowLayout *>(own))
+        flow->setContentsMargins(margins);
+    else
+        own->setContentsMargins(margins.left(), margins.top(), margins.right(), margins.bottom());
 }
 
 // --- Place in the parent's layout
@@ -771,8 +777,7 @@ void KWidget::updateBackgroundBrush()
     Q_D(KWidget);
     if (d->background.style() == Qt::NoBrush)
         return;
-    // TODO theme
-    const QBrush painted = d->background;
+    const QBrush painted = hasTheme() ? KTheme::convertToThemeBrush(d->background) : d->background;
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setBrush(QPalette::Window, painted);
@@ -836,9 +841,9 @@ void KWidget::setXmlPath(const QString &path)
         KXmlUI::widgetFromFile(path, this);
 }
 
-void KWidget::setSkinName(const QString &)
+void KWidget::setSkinName(const QString &name)
 {
-    // TODO skins
+    KTheme::setSkinName(this, name);
 }
 
 bool KWidget::setPropertyEx(const char *name, const char *value)
@@ -890,7 +895,7 @@ QRectF KWidget::rectToScreen() const
 
 QRect KWidget::geometryToScreen() const
 {
-    return rectToScreen().toRect();
+    return KUtility::mapWidgetToScreen(const_cast<KWidget *>(this));
 }
 
 // --- Item changes

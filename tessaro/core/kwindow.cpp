@@ -2,6 +2,8 @@
 #include "kwindow_p.h"
 
 #include "kspacer.h"
+#include "ktheme.h"
+#include "kthemechangeevent.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QCloseEvent>
@@ -196,9 +198,9 @@ void KWindow::setAutoDeleteWhenAppQuit(bool on)
         disconnect(qApp, &QCoreApplication::aboutToQuit, this, &KWindow::on_aboutToQuit);
 }
 
-void KWindow::setSkinName(const QString &)
+void KWindow::setSkinName(const QString &name)
 {
-    // TODO skins
+    KTheme::setSkinName(this, name);
 }
 
 bool KWindow::close()
@@ -258,8 +260,17 @@ void KWindow::doThemeChange()
     update();
 }
 
+void KWindow::themeChange(KThemeChangeEvent *)
+{
+    doThemeChange();
+}
+
 bool KWindow::event(QEvent *event)
 {
+    if (event->type() == KThemeChangeEvent::eventType()) {
+        themeChange(static_cast<KThemeChangeEvent *>(event));
+        return true;
+    }
     if (event->type() == QEvent::Move) {
         Q_EMIT posChanged();
         return true;

@@ -1,19 +1,12 @@
 // What the library sets up for the whole process the moment it is loaded, before the
 // program's main() runs and before any application object exists.
-#include <QtCore/QByteArray>
+#include "kutility.h"
+
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtGui/QFont>
 #include <QtWidgets/QApplication>
 
 namespace {
-
-// The folder of the running program, from the kernel's link to its executable.
-QByteArray programFolder()
-{
-    const QFileInfo exe(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
-    return QFile::encodeName(exe.absolutePath());
-}
 
 void tessaroAttach()
 {
@@ -25,7 +18,7 @@ void tessaroAttach()
 
     // Anchor layouts must not simplify their anchor graph; set before Qt reads it.
     qputenv("QT_ANCHORLAYOUT_NO_SIMPLIFICATION", "1");
-    qputenv("appdir", programFolder());
+    qputenv("appdir", QFile::encodeName(KUtility::osExeInstancePath()));
 }
 
 } // namespace

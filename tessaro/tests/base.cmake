@@ -12,3 +12,4 @@ endfunction()
 
 tessaro_base_test(base_registry_test base_registry_test.cpp)
 tessaro_base_test(base_xmlnode_test base_xmlnode_test.cpp)
+tessaro_base_test(base_converter_test base_converter_test.cpp)

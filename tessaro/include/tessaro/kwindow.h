@@ -5,6 +5,7 @@
 #include <QtCore/QMargins>
 #include <QtWidgets/QGraphicsView>
 
+class KThemeChangeEvent;
 class KWidget;
 class KWindowPrivate;
 
@@ -26,6 +27,8 @@ public:
     virtual KWidget *rootWidget();
     // Called by the window loader once the window's description is built.
     virtual void construct();
+    // Called for every theme change the window receives.
+    virtual void themeChange(KThemeChangeEvent *event);
 
     QMargins sceneMargins() const;
     void setSceneMargins(const QMargins &margins);
