@@ -256,9 +256,54 @@ void KWidget::clearSizeHint()
     setFixSize(QSizeF(-1, -1));
 }
 
+void KWidget::setMinimumSize(const QSizeF &size)
+{
+    Q_D(KWidget);
+    d->explicitMinimum = size;
+    QGraphicsLayoutItem::setMinimumSize(size);
+}
+
+void KWidget::setMinimumWidth(qreal width)
+{
+    Q_D(KWidget);
+    d->explicitMinimum.setWidth(width);
+    QGraphicsLayoutItem::setMinimumWidth(width);
+}
+
+void KWidget::setMinimumHeight(qreal height)
+{
+    Q_D(KWidget);
+    d->explicitMinimum.setHeight(height);
+    QGraphicsLayoutItem::setMinimumHeight(height);
+}
+
+void KWidget::setMaximumSize(const QSizeF &size)
+{
+    Q_D(KWidget);
+    d->explicitMaximum = size;
+    QGraphicsLayoutItem::setMaximumSize(size);
+}
+
+void KWidget::setMaximumWidth(qreal width)
+{
+    Q_D(KWidget);
+    d->explicitMaximum.setWidth(width);
+    QGraphicsLayoutItem::setMaximumWidth(width);
+}
+
+void KWidget::setMaximumHeight(qreal height)
+{
+    Q_D(KWidget);
+    d->explicitMaximum.setHeight(height);
+    QGraphicsLayoutItem::setMaximumHeight(height);
+}
+
 bool KWidget::sizeToChild() const
 {
-    return !minimumSize().isValid() || !maximumSize().isValid();
+    Q_D(const KWidget);
+    // A minimum that was never set is the normal state; a cleared maximum means the size
+    // follows the children.
+    return !d->explicitMaximum.isValid();
 }
 
 void KWidget::setSizeToChild(bool on)
@@ -271,7 +316,8 @@ void KWidget::setSizeToChild(bool on)
 
 bool KWidget::widthToChild() const
 {
-    return minimumWidth() == -1 && maximumWidth() == -1;
+    Q_D(const KWidget);
+    return d->explicitMinimum.width() == -1 && d->explicitMaximum.width() == -1;
 }
 
 void KWidget::setWidthToChild(bool)
@@ -283,7 +329,8 @@ void KWidget::setWidthToChild(bool)
 
 bool KWidget::heightToChild() const
 {
-    return minimumHeight() == -1 && maximumHeight() == -1;
+    Q_D(const KWidget);
+    return d->explicitMinimum.height() == -1 && d->explicitMaximum.height() == -1;
 }
 
 void KWidget::setHeightToChild(bool)

@@ -31,4 +31,7 @@ public:
     mutable bool themeAnswer = false;
     QBrush background;
     QGraphicsColorizeEffect *grayEffect = nullptr;
+    // Minimum and maximum hints as last set; -1 where unset.
+    QSizeF explicitMinimum { -1, -1 };
+    QSizeF explicitMaximum { -1, -1 };
 };

@@ -139,6 +139,16 @@ public:
     bool heightToChild() const;
     void setHeightToChild(bool on);
     QSizeF calcIdealSize();
+    // The minimum and maximum hints as set, so that the "to child" getters read what was set
+    // (QGraphicsLayoutItem answers with effective hints only).
+    void setMinimumSize(const QSizeF &size);
+    void setMinimumSize(qreal width, qreal height) { setMinimumSize(QSizeF(width, height)); }
+    void setMinimumWidth(qreal width);
+    void setMinimumHeight(qreal height);
+    void setMaximumSize(const QSizeF &size);
+    void setMaximumSize(qreal width, qreal height) { setMaximumSize(QSizeF(width, height)); }
+    void setMaximumWidth(qreal width);
+    void setMaximumHeight(qreal height);
     qreal width() const;
     qreal height() const;
 
