@@ -101,8 +101,10 @@ TEST(DesktopShortcuts, HandWrittenEntryResolvesToItsProgram)
     ASSERT_TRUE(writeFile(bin + "/qqmusic", "#!/bin/sh\n"));
     QFile::setPermissions(bin + "/qqmusic", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(KUtility::addPathToEnvironment(bin));
+    // Written elsewhere: a byte-order mark and CRLF line ends.
     ASSERT_TRUE(writeFile(common + "/腾讯软件/QQ音乐/QQ音乐.desktop",
-        "[Desktop Entry]\nType=Application\nName=QQ\nExec=qqmusic %F\n"));
+        "\xEF\xBB\xBF[Desktop Entry]\r\nType=Application\r\nName=QQ\r\n"
+        "Exec=qqmusic %F\r\n"));
     EXPECT_EQ(KUtility::loadSpecifiedShortcutTargetPath(common + "\\腾讯软件\\QQ音乐\\QQ音乐.lnk"),
         bin + "/qqmusic");
 }
