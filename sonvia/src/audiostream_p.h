@@ -84,6 +84,8 @@ public:
     std::atomic<bool> masterMute { false };
     std::vector<float> mixBuffer;
     SampleBuffer work;
+    // At most MaxAccompaniment buffers wait; with the one being mixed outside the lock, at
+    // most MaxAccompaniment + 1 ever exist.
     std::vector<SampleBuffer *> accompanimentQueue; // oldest first
     std::vector<SampleBuffer *> accompanimentFree;
     std::recursive_mutex engineLock;
