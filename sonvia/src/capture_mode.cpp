@@ -34,6 +34,8 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
 {
     if (!requested)
         return false;
+    if (!loopbackRoad)
+        return setCaptureModeWithMixer(requested, error);
     std::lock_guard<std::recursive_mutex> guard(engineLock);
     const bool knownSource = requested->source == 1 || requested->source == 2;
     if (!knownSource || requested->mode != 1) {
