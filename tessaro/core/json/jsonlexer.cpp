@@ -29,8 +29,18 @@ int hexPair(const char16_t *p)
 }
 
 // The number text as QString::toDouble reads it (sign, digits, point, exponent; nothing may
-// follow), 0.0 when it is no valid number. The text holds only digits, signs, points and e/E,
-// so a correctly rounded std::from_chars on its bytes gives the same value, much faster.
+// follow), 0.0 when it is no valid number or out of a double's range. The text holds only
+// digits, signs, points and e/E, so a correctly rounded std::from_chars gives the same value,
+// much faster.
+double toDouble(const char *begin, const char *end)
+{
+    if (end - begin > 1 && *begin == '+' && begin[1] != '-' && begin[1] != '+')
+        ++begin;
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && stop == end ? value : 0.0;
+}
+
 double toDouble(const char16_t *text, qsizetype length)
 {
     char buffer[64];
@@ -42,13 +52,7 @@ double toDouble(const char16_t *text, qsizetype length)
     }
     for (qsizetype i = 0; i < length; ++i)
         bytes[i] = char(text[i]);
-    const char *begin = bytes;
-    const char *end = bytes + length;
-    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-' && begin[1] != '+')
-        ++begin;
-    double value = 0.0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    return error == std::errc() && stop == end ? value : 0.0;
+    return toDouble(bytes, bytes + length);
 }
 
 } // namespace
@@ -268,7 +272,7 @@ int JsonLexer::lexNumber()
         if (m_data[i] >= '0' && m_data[i] <= '9')
             digits.append(char(m_data[i]));
     }
-    m_value = digits.toDouble();
+    m_value = toDouble(digits.cbegin(), digits.cend());
     return Number;
 }
 
