@@ -75,7 +75,7 @@ const QVariant &JsonLexer::value() const
 {
     if (m_stringStart >= 0) {
         m_value = QString(reinterpret_cast<const QChar *>(m_data + m_stringStart), m_stringLength);
-        const_cast<JsonLexer *>(this)->m_stringStart = -1;
+        m_stringStart = -1;
     }
     return m_value;
 }

@@ -57,7 +57,7 @@ private:
     // A string without escapes is only located while lexing and made into a QString when
     // its value is asked for.
     mutable QVariant m_value;
-    qsizetype m_stringStart = -1;
+    mutable qsizetype m_stringStart = -1;
     qsizetype m_stringLength = 0;
     // Recently seen member names, by a cheap hash of their text; no allocation up front.
     static constexpr int KeySlots = 128;
