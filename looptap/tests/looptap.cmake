@@ -1,0 +1,15 @@
+# The converter needs no sound server; the capture tests record the private server's
+# default sink monitor.
+vocamix_add_test(looptap_converter_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/looptapconverter_test.cpp
+  LIBS looptap)
+target_include_directories(looptap_converter_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
+
+vocamix_add_test(looptap_capture_audiotest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/looptap_audiotest.cpp
+  LIBS looptap
+  AUDIO)
+target_include_directories(looptap_capture_audiotest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
+target_compile_definitions(looptap_capture_audiotest PRIVATE
+  TONE_PLAYER_PATH="$<TARGET_FILE:vocamix_tone_player>")
+add_dependencies(looptap_capture_audiotest vocamix_tone_player)

@@ -1,0 +1,276 @@
+// Loopback capture on the private sound server: what another process plays into the
+// default sink arrives as 44.1 kHz chunks, whatever rate and channel count the sink runs
+// at; start and stop keep their promises also when the server or the receiver misbehave.
+#include "looptap/looptap.h"
+#include "looptap_p.h"
+#include "pulse_recorder.h"
+#include "tone_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <dirent.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Collects every chunk and checks its shape.
+class Collector final : public ILooptapBuffer {
+public:
+    void on_pcm_buffer(short *samples, int count, int bits, int channels) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (count != 4096 || bits != 16 || channels != 2)
+            ++badChunks;
+        data.insert(data.end(), samples, samples + count);
+        ++chunks;
+        arrived.notify_all();
+    }
+    int on_notify(int, int, int) override { return 0; }
+
+    int chunkCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return chunks;
+    }
+
+    // Waits (up to a generous limit) until the last 8192 frames carry `frequency`
+    // and returns their analysis.
+    ToneReport waitForTone(double frequency, double *share = nullptr)
+    {
+        ToneReport report;
+        double toneShareValue = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (std::chrono::steady_clock::now() < deadline) {
+            arrived.wait_for(lock, 200ms);
+            if (data.size() < 8192 * 2)
+                continue;
+            const auto mono = toMono(data.data() + data.size() - 8192 * 2, 8192, 2);
+            report = analyse(mono, 44100);
+            toneShareValue = toneShare(mono, 44100, frequency);
+            if (std::abs(report.frequency - frequency) < 5 && toneShareValue > 0.9)
+                break;
+        }
+        if (share)
+            *share = toneShareValue;
+        return report;
+    }
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<int16_t> data;
+    int chunks = 0;
+    int badChunks = 0;
+};
+
+int threadCount()
+{
+    int count = 0;
+    if (DIR *dir = opendir("/proc/self/task")) {
+        while (dirent *entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+struct LooptapDeleter {
+    void operator()(ILooptap *looptap) const { freeLooptap(looptap); }
+};
+using LooptapPtr = std::unique_ptr<ILooptap, LooptapDeleter>;
+
+// A null sink of a given format made the default for the life of the object.
+class DefaultSinkOverride {
+public:
+    DefaultSinkOverride(int rate, int channels)
+    {
+        std::string output;
+        const std::string name = "looptap_" + std::to_string(rate) + "_" + std::to_string(channels);
+        if (pactl({ "load-module", "module-null-sink", "sink_name=" + name,
+                      "rate=" + std::to_string(rate), "channels=" + std::to_string(channels) },
+                &output)
+            != 0)
+            return;
+        m_module = std::stoi(output);
+        m_ok = pactl({ "set-default-sink", name }) == 0;
+    }
+    ~DefaultSinkOverride()
+    {
+        pactl({ "set-default-sink", "test_sink" });
+        if (m_module >= 0)
+            pactl({ "unload-module", std::to_string(m_module) });
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    int m_module = -1;
+    bool m_ok = false;
+};
+
+} // namespace
+
+TEST(LooptapCapture, CapturesWhatAnotherProcessPlays)
+{
+    Collector sink;
+    LooptapPtr looptap(createLooptap());
+    ASSERT_TRUE(looptap);
+    ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
+    ASSERT_TRUE(looptap->start());
+    const int threads = threadCount();
+    EXPECT_TRUE(looptap->start()) << "a second start reports the running capture";
+    EXPECT_EQ(threadCount(), threads) << "a second start must not start another thread";
+
+    TonePlayer player(TONE_PLAYER_PATH, 1000, 0.5);
+    ASSERT_TRUE(player.running());
+    double share = 0;
+    const ToneReport report = sink.waitForTone(1000, &share);
+    EXPECT_NEAR(report.frequency, 1000, 5);
+    EXPECT_GT(share, 0.9);
+    EXPECT_NEAR(report.levelDb, 20 * std::log10(0.5 / std::sqrt(2.0)), 2.0);
+
+    looptap->stop();
+    const int afterStop = sink.chunkCount();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(sink.chunkCount(), afterStop) << "no chunk after stop";
+    looptap->stop(); // a second stop does nothing
+    EXPECT_EQ(sink.badChunks, 0);
+}
+
+// Sinks that do not run at 44.1 kHz stereo: the capture records at the sink's own rate and
+// channel count and resamples, so the tone keeps its pitch.
+TEST(LooptapCapture, ResamplesTheDefaultSinksOwnFormat)
+{
+    struct Case {
+        int rate;
+        int channels;
+    };
+    for (const Case c : { Case { 48000, 2 }, Case { 48000, 1 }, Case { 32000, 6 } }) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        DefaultSinkOverride sinkOverride(c.rate, c.channels);
+        ASSERT_TRUE(sinkOverride.ok());
+        Collector sink;
+        LooptapPtr looptap(createLooptap());
+        ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
+        ASSERT_TRUE(looptap->start());
+        TonePlayer player(TONE_PLAYER_PATH, 1000, 0.5);
+        double share = 0;
+        const ToneReport report = sink.waitForTone(1000, &share);
+        EXPECT_NEAR(report.frequency, 1000, 5);
+        EXPECT_GT(share, 0.9);
+        looptap->stop();
+        EXPECT_EQ(sink.badChunks, 0);
+        // Both output channels carry the tone, also from a mono sink.
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        ASSERT_GE(sink.data.size(), size_t(8192 * 2));
+        const int16_t *tail = sink.data.data() + sink.data.size() - 8192 * 2;
+        EXPECT_GT(toneShare(toMono(tail, 8192, 2, 0), 44100, 1000), 0.9);
+        EXPECT_GT(toneShare(toMono(tail, 8192, 2, 1), 44100, 1000), 0.9);
+    }
+}
+
+TEST(LooptapCapture, StartFailsWithoutAServerAndTriesAgainLater)
+{
+    Collector sink;
+    LooptapPtr looptap(createLooptap());
+    EXPECT_FALSE(looptap->start()) << "no format yet";
+    looptap->stop(); // never started: nothing happens
+    ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
+    EXPECT_FALSE(looptap->setFormat(44100, 2, 0, 16, &sink));
+    EXPECT_FALSE(looptap->setFormat(44100, 2, 4096, 16, nullptr));
+
+    const std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+    setenv("PULSE_SERVER", "unix:/nonexistent/looptap/native", 1);
+    const int result = static_cast<Looptap *>(looptap.get())->startCapture();
+    setenv("PULSE_SERVER", server.c_str(), 1);
+    EXPECT_EQ(result, Looptap::SetupFailed);
+    EXPECT_FALSE(static_cast<Looptap *>(looptap.get())->isRunning());
+
+    EXPECT_TRUE(looptap->start());
+    looptap->stop();
+}
+
+namespace {
+
+// Holds the first thread that delivers inside on_pcm_buffer until released, the way a
+// receiver that waits for a lock the stopping caller holds would.
+class HoldingSink final : public ILooptapBuffer {
+public:
+    void on_pcm_buffer(short *, int, int, int) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (held == std::thread::id()) {
+            held = std::this_thread::get_id();
+            changed.notify_all();
+        }
+        if (std::this_thread::get_id() == held) {
+            ++heldCalls;
+            inHeldCall = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+            inHeldCall = false;
+            changed.notify_all();
+        } else {
+            ++otherCalls;
+            changed.notify_all();
+        }
+    }
+    int on_notify(int, int, int) override { return 0; }
+
+    template <typename Predicate> bool waitFor(Predicate predicate)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, 15s, predicate);
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id held;
+    bool inHeldCall = false;
+    bool released = false;
+    int heldCalls = 0;
+    int otherCalls = 0;
+};
+
+} // namespace
+
+// A stop that gives up on a stuck thread must leave the object free to start again and to
+// be freed, and the stuck thread must deliver nothing once it gets loose.
+TEST(LooptapCapture, TimedOutStopLeavesNothingShared)
+{
+    HoldingSink sink;
+    TonePlayer player(TONE_PLAYER_PATH, 1000, 0.5);
+    auto *looptap = static_cast<Looptap *>(createLooptap());
+    ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
+    ASSERT_TRUE(looptap->start());
+    ASSERT_TRUE(sink.waitFor([&] { return sink.inHeldCall; }));
+
+    looptap->stop();
+    EXPECT_FALSE(looptap->lastStopJoined());
+    EXPECT_FALSE(looptap->isRunning());
+
+    ASSERT_TRUE(looptap->start()) << "a new run while the old thread is still stuck";
+    EXPECT_TRUE(sink.waitFor([&] { return sink.otherCalls >= 3; }));
+    freeLooptap(looptap); // stops the new run; the stuck thread owns nothing of the object
+
+    sink.release();
+    ASSERT_TRUE(sink.waitFor([&] { return !sink.inHeldCall; }));
+    std::this_thread::sleep_for(300ms);
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    EXPECT_EQ(sink.heldCalls, 1) << "the stuck thread delivered after its stop";
+}
