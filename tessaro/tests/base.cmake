@@ -14,3 +14,7 @@ tessaro_base_test(base_registry_test base_registry_test.cpp)
 tessaro_base_test(base_xmlnode_test base_xmlnode_test.cpp)
 tessaro_base_test(base_converter_test base_converter_test.cpp)
 tessaro_base_test(base_widget_test base_widget_test.cpp)
+tessaro_base_test(base_window_test base_window_test.cpp)
+tessaro_base_test(base_loader_test base_loader_test.cpp)
+target_compile_definitions(base_loader_test PRIVATE
+  BASE_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/base_fixtures")
