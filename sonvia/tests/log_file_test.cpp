@@ -2,11 +2,12 @@
 // the damping of failures that repeat with every packet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,7 +39,19 @@ std::vector<std::string> readLines(const std::string &path)
     return lines;
 }
 
-const std::regex kStamped(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} .*)");
+// True when the line starts with a stamp shaped like "2012-01-02 08:05:03 ".
+bool isStamped(const std::string &line)
+{
+    const std::string shape = "dddd-dd-dd dd:dd:dd ";
+    if (line.size() < shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(line[i]));
+        if (shape[i] == 'd' ? !digit : line[i] != shape[i])
+            return false;
+    }
+    return true;
+}
 
 // Sets or clears environment variables for one test and restores them afterwards.
 class ScopedEnvironment {
@@ -87,7 +100,7 @@ TEST(LogFileTest, StampKeepsLeadingZerosAndEndsWithASpace)
 {
     EXPECT_EQ(logStamp(date(2012, 1, 2, 8, 5, 3)), "2012-01-02 08:05:03 ");
     EXPECT_EQ(logStamp(date(2011, 12, 31, 23, 59, 59)), "2011-12-31 23:59:59 ");
-    EXPECT_TRUE(std::regex_match(logStamp() + "x", kStamped)) << logStamp();
+    EXPECT_TRUE(isStamped(logStamp())) << logStamp();
 }
 
 TEST(LogFileTest, FolderFollowsTheEnvironment)
@@ -155,7 +168,7 @@ TEST(LogFileTest, TodaysFileInTheEnvironmentsFolder)
     localtime_r(&now, &today);
     const auto lines = readLines(LogFile::fileName(LogFile::folder(), "audioenc", today));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(lines[0], kStamped)) << lines[0];
+    EXPECT_TRUE(isStamped(lines[0])) << lines[0];
 }
 
 TEST(LogFileTest, UnusableFolderDropsLinesQuietly)
@@ -188,7 +201,7 @@ TEST(RepeatedFailureLogTest, RepeatsAreCountedNotWritten)
     std::vector<std::string> lines;
     std::istringstream in(out.str());
     for (std::string line; std::getline(in, line);) {
-        EXPECT_TRUE(std::regex_match(line, kStamped)) << line;
+        EXPECT_TRUE(isStamped(line)) << line;
         lines.push_back(line.substr(20));
     }
     EXPECT_EQ(lines,

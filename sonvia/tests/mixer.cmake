@@ -12,3 +12,5 @@ endforeach()
 vocamix_add_test(mixer_alsa_audiotest SOURCES mixer_alsa_audiotest.cpp
   LIBS sonvia PkgConfig::ALSA AUDIO)
 target_include_directories(mixer_alsa_audiotest PRIVATE ${MIXER_TEST_INCLUDES})
+vocamix_add_test(mixer_routing_test SOURCES mixer_routing_test.cpp LIBS sonvia)
+target_include_directories(mixer_routing_test PRIVATE ${MIXER_TEST_INCLUDES})

@@ -11,13 +11,44 @@ namespace {
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) { }
 
+struct Report {
+    int status;
+    int index;
+    bool isDefault;
+    std::string name;
+};
+
+std::vector<Report> walk(bool capture, bool *result, size_t stopAfter = 1000)
+{
+    std::vector<Report> reports;
+    *result = walkDevices(capture, [&](int status, int index, bool isDefault, const char *name) {
+        reports.push_back({ status, index, isDefault, name });
+        return reports.size() < stopAfter;
+    });
+    return reports;
+}
+
+TEST(DeviceWalkUninitialised, ReportsOnceWithStatusMinusOne)
+{
+    bool result = true;
+    const std::vector<Report> reports = walk(true, &result);
+    EXPECT_FALSE(result);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].status, -1);
+    EXPECT_EQ(reports[0].index, 0);
+    EXPECT_FALSE(reports[0].isDefault);
+    EXPECT_EQ(reports[0].name, "");
+    EXPECT_EQ(deviceForStream(0, true), -1);
+}
+
 class DeviceIdentityTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         config = new TestAlsaConfig(pulsePcm("test_stereo_mix", "test_sink.monitor")
             + pulsePcm("test_wav_mic", "wav_mic") + pulsePcm("test_ghost_a", "no_such_source")
-            + pulsePcm("test_ghost_b", "no_such_source"));
+            + pulsePcm("test_ghost_b", "no_such_source")
+            + pulsePcm("立体声混音 (Test)", "test_sink.monitor"));
         snd_lib_error_set_handler(quietAlsa);
         ASSERT_EQ(Pa_Initialize(), paNoError);
     }
@@ -70,6 +101,58 @@ TEST_F(DeviceIdentityTest, FailedLookUpsNeverMatch)
     EXPECT_TRUE(a.card.empty());
     EXPECT_FALSE(sameCard(a, b));
     EXPECT_FALSE(sameCard(DeviceIdentity(), DeviceIdentity()));
+}
+
+TEST_F(DeviceIdentityTest, WalksEveryDeviceOfTheDirectionButStereoMixInputs)
+{
+    for (bool capture : { true, false }) {
+        bool result = false;
+        const std::vector<Report> reports = walk(capture, &result);
+        EXPECT_TRUE(result);
+        std::vector<std::string> expected;
+        for (int i = 0; i < Pa_GetDeviceCount(); ++i) {
+            const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
+            const bool stereoMix = std::string(info->name).find("立体声混音") != std::string::npos;
+            if ((capture ? info->maxInputChannels : info->maxOutputChannels) > 0
+                && !(capture && stereoMix))
+                expected.push_back(info->name);
+        }
+        std::vector<std::string> names;
+        int defaults = 0;
+        for (const Report &r : reports) {
+            names.push_back(r.name);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(Pa_GetDeviceInfo(r.index)->name, r.name);
+            EXPECT_EQ(r.isDefault,
+                r.index == (capture ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice()));
+            defaults += r.isDefault;
+            // The reported index opens that same device.
+            EXPECT_EQ(deviceForStream(r.index, capture), r.index);
+        }
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(defaults, 1);
+        if (capture) {
+            EXPECT_EQ(std::find(names.begin(), names.end(), "立体声混音 (Test)"), names.end());
+        }
+    }
+    bool listed = false;
+    std::string all;
+    for (int i = 0; i < Pa_GetDeviceCount(); ++i) {
+        listed |= std::string(Pa_GetDeviceInfo(i)->name) == "立体声混音 (Test)";
+        all += std::string(Pa_GetDeviceInfo(i)->name) + "; ";
+    }
+    EXPECT_TRUE(listed) << "the test's stereo-mix input is missing from PortAudio's devices: "
+                        << all;
+    EXPECT_EQ(deviceForStream(-1, true), -1);
+    EXPECT_EQ(deviceForStream(Pa_GetDeviceCount(), false), -1);
+}
+
+TEST_F(DeviceIdentityTest, WalkStopsWhenTheCallbackSaysSo)
+{
+    bool result = false;
+    EXPECT_EQ(walk(true, &result, 1).size(), 1u);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(walk(false, &result, 2).size(), 2u);
 }
 
 TEST_F(DeviceIdentityTest, UnknownDevicesAreNotQueried)

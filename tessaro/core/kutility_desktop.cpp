@@ -165,7 +165,9 @@ QString KUtility::osExeInstancePath()
     static const QString path = [] {
         const QString program = XdgDesktop::programFilePath();
         const int slash = program.lastIndexOf(u'/');
-        return slash > 0 ? program.left(slash) : QStringLiteral("/");
+        if (slash < 0)
+            return QString();
+        return slash == 0 ? QStringLiteral("/") : program.left(slash);
     }();
     return path;
 }

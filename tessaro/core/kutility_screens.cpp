@@ -38,7 +38,8 @@ QRect systemVirtualDesktop()
 }
 
 KScreenState::TickSource tickSource = systemTickCount;
-KScreenState::WorkAreaSource workAreaSource = systemWorkArea;
+KScreenState::RectSource workAreaSource = systemWorkArea;
+KScreenState::RectSource virtualDesktopSource = systemVirtualDesktop;
 
 // A value read from the system at most once per interval. The first read happens on first use
 // whatever the clock says, so an early call never returns the empty initial value.
@@ -98,9 +99,19 @@ void KScreenState::setTickSource(TickSource source)
     tickSource = source ? source : systemTickCount;
 }
 
-void KScreenState::setWorkAreaSource(WorkAreaSource source)
+void KScreenState::setWorkAreaSource(RectSource source)
 {
     workAreaSource = source ? source : systemWorkArea;
+}
+
+void KScreenState::setVirtualDesktopSource(RectSource source)
+{
+    virtualDesktopSource = source ? source : systemVirtualDesktop;
+}
+
+QRect KScreenState::virtualDesktop()
+{
+    return virtualDesktopSource();
 }
 
 quint32 KScreenState::tickCount()
@@ -147,12 +158,12 @@ QRect KUtility::desktopWorkArea()
 
 QSize KUtility::virtualScreenSize()
 {
-    return virtualSizeCache().get([] { return systemVirtualDesktop().size(); });
+    return virtualSizeCache().get([] { return KScreenState::virtualDesktop().size(); });
 }
 
 QRect KUtility::virtualScreenRect()
 {
-    return virtualDesktopCache().get(systemVirtualDesktop);
+    return virtualDesktopCache().get(KScreenState::virtualDesktop);
 }
 
 QPoint KUtility::nextCascadesWindowPosition()

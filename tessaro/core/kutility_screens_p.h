@@ -10,15 +10,18 @@ class TESSARO_AUTOTEST_EXPORT KScreenState {
 public:
     // Milliseconds of uptime, 32 bits, wrapping.
     using TickSource = quint32 (*)();
-    // The primary screen's work area (Qt rectangle); a null rectangle means no screen.
-    using WorkAreaSource = QRect (*)();
+    // The primary screen's work area or the virtual desktop (Qt rectangles); a null rectangle
+    // means no screen.
+    using RectSource = QRect (*)();
 
     // Null restores the system source.
     static void setTickSource(TickSource source);
-    static void setWorkAreaSource(WorkAreaSource source);
+    static void setWorkAreaSource(RectSource source);
+    static void setVirtualDesktopSource(RectSource source);
 
     static quint32 tickCount();
     static QRect primaryWorkArea();
+    static QRect virtualDesktop();
 
     // Forget the cached virtual desktop and the cascade, so they are worked out anew.
     static void reset();

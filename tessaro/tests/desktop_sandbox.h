@@ -44,7 +44,10 @@ inline bool install()
     QDir().mkpath(path(QStringLiteral("share")));
     setenv("XDG_DATA_DIRS",
         QFile::encodeName(path(QStringLiteral("share")) + ":/usr/share").constData(), 1);
-    unsetenv("XDG_CURRENT_DESKTOP");
+    // Desktop detection of outside tools (xdg-mime) falls back to the generic XDG rules.
+    for (const char *variable : { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+             "GNOME_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP" })
+        unsetenv(variable);
     // No session bus: nothing may reach the real desktop's services.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     return true;

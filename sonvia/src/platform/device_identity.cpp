@@ -1,6 +1,8 @@
 #include "platform/device_identity.h"
 
+#include "platform/codepage936.h"
 #include "platform/device_identity_pulse.h"
+#include "platform/mixer_backend.h"
 #include "platform/sound_cards_alsa.h"
 
 #include <alsa/asoundlib.h>
@@ -206,4 +208,51 @@ void setDeviceIdentityResolver(DeviceIdentityResolver resolver)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_resolver = std::move(resolver);
+}
+
+bool isStereoMixDevice(const char *name)
+{
+    static const std::string pattern = toCodePage936(kStereoMixLine);
+    return name && toCodePage936(name).find(pattern) != std::string::npos;
+}
+
+namespace {
+
+bool hasChannels(const PaDeviceInfo *info, bool capture)
+{
+    return info && (capture ? info->maxInputChannels : info->maxOutputChannels) > 0;
+}
+
+} // namespace
+
+bool walkDevices(bool capture, const DeviceReport &report)
+{
+    const int count = Pa_GetDeviceCount();
+    if (count < 0) {
+        report(-1, 0, false, "");
+        return false;
+    }
+    const PaHostApiIndex host = Pa_GetDefaultHostApi();
+    const PaDeviceIndex defaultDevice
+        = capture ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
+        if (!info || info->hostApi != host || !hasChannels(info, capture))
+            continue;
+        if (capture && isStereoMixDevice(info->name))
+            continue;
+        if (!report(0, i, i == defaultDevice, info->name))
+            break;
+    }
+    return true;
+}
+
+int deviceForStream(int device, bool capture)
+{
+    if (device < 0 || device >= Pa_GetDeviceCount())
+        return -1;
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
+    if (!info || info->hostApi != Pa_GetDefaultHostApi() || !hasChannels(info, capture))
+        return -1;
+    return device;
 }

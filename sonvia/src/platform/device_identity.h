@@ -34,3 +34,18 @@ SONVIA_AUTOTEST_EXPORT DeviceIdentity identityOfAlsaDevice(const std::string &pa
 // installed it answers every query (nullptr removes it).
 using DeviceIdentityResolver = std::function<bool(int deviceIndex, bool capture, DeviceIdentity *)>;
 SONVIA_AUTOTEST_EXPORT void setDeviceIdentityResolver(DeviceIdentityResolver resolver);
+
+// The device walk behind the engine's enumerations: reports (status 0, index, isDefault, name)
+// for every device of PortAudio's default host API that has channels of the direction, in index
+// order, leaving out stereo-mix inputs; stops when `report` returns false. Before Pa_Initialize
+// it reports once (status -1, index 0, false, "") and returns false; else true.
+using DeviceReport = std::function<bool(int status, int index, bool isDefault, const char *name)>;
+SONVIA_AUTOTEST_EXPORT bool walkDevices(bool capture, const DeviceReport &report);
+
+// The PortAudio device a stream opens for `device` as the application gives it: a device index
+// of the direction (every index the walk reports) opens that device; anything else (-1
+// included) gives -1, PortAudio's default device of the direction.
+SONVIA_AUTOTEST_EXPORT int deviceForStream(int device, bool capture);
+
+// Whether a device name stands for a stereo-mix input.
+SONVIA_AUTOTEST_EXPORT bool isStereoMixDevice(const char *name);

@@ -21,7 +21,9 @@ bool DesktopEntry::load(const QString &path)
 void DesktopEntry::parse(const QByteArray &data)
 {
     m_lines.clear();
-    const QList<QByteArray> rows = data.split('\n');
+    // Editors on other systems like to start UTF-8 files with a byte-order mark.
+    const QByteArray text = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+    const QList<QByteArray> rows = text.split('\n');
     for (int i = 0; i < rows.size(); ++i) {
         QByteArray row = rows.at(i);
         if (row.endsWith('\r'))
