@@ -20,3 +20,4 @@ target_compile_definitions(base_loader_test PRIVATE
   BASE_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/base_fixtures")
 tessaro_base_test(base_init_test base_init_test.cpp)
 tessaro_base_test(base_deferred_test base_deferred_test.cpp)
+tessaro_base_test(base_skin_test base_skin_test.cpp)
