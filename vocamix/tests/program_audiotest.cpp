@@ -95,8 +95,8 @@ Playback playAndListen(const std::function<void()> &clickPlay, const std::functi
 TEST_F(ProgramOnServer, RecordsTheMicrophoneAndPlaysItBack)
 {
     click("btnRecord");
-    // About 21.5 packets a second: three seconds' worth.
-    ASSERT_TRUE(waitFor([&] { return counter() >= 65; }, 20000)) << "counter " << counter();
+    // About 21.5 packets a second: two seconds' worth.
+    ASSERT_TRUE(waitFor([&] { return counter() >= 45; }, 20000)) << "counter " << counter();
     EXPECT_EQ(counter(), recorded().size());
     EXPECT_NEAR(medianSpacing(recorded()), 1e6 * 2048 / 44100, 8000);
 

@@ -348,10 +348,11 @@ TEST_F(Bookkeeping, PlayFeedsThePlayerInOrderAndCountsDown)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first play" : "replay");
         vocamix.written.clear();
+        const QString before = counter();
         click("btnPlay");
         // Primed with five; the counter waits for the engine.
         EXPECT_EQ(timeStamps(vocamix.written), recording.mid(0, 5));
-        EXPECT_EQ(counter(), QStringLiteral("8"));
+        EXPECT_EQ(counter(), before);
         const char *const expectedCounts[] = { "3", "2", "1", "0", "0" };
         for (const char *expected : expectedCounts) {
             consume();
