@@ -1,7 +1,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Core5Compat StateMachine Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Core5Compat StateMachine Test DBus)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 

@@ -1,0 +1,11 @@
+#pragma once
+#include <sonvia/sonvia_global.h>
+
+// Why a capture mode change failed. The application clears it before each call; the engine
+// writes it only when a step fails.
+struct CaptureError {
+    int code; // 0 none, otherwise negative
+    char message[516]; // NUL-terminated text in code page 936 (GBK), shown to the user
+};
+
+static_assert(sizeof(CaptureError) == 520, "CaptureError is 520 bytes");

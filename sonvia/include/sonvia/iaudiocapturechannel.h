@@ -1,0 +1,13 @@
+#pragma once
+#include <sonvia/iaudiochannel.h>
+
+// The channel that receives the encoded microphone packets.
+class SONVIA_EXPORT IAudioCaptureChannel : public IAudioChannel {
+public:
+    explicit IAudioCaptureChannel(IAudioStream *stream);
+
+    // One AAC packet for 4096 samples, with the capture time in microseconds of a monotonic
+    // clock; a packet of one zero byte while the channel's volume is below 0.1. `data` is
+    // valid during the call only. Called on the capture thread with the engine lock held.
+    virtual void on_aac_buffer(unsigned char *data, int length, int sampleCount, double timeStamp);
+};

@@ -1,0 +1,114 @@
+#pragma once
+#include "audiocapture.h"
+#include "audioplayer.h"
+#include "avbase.h"
+#include "codec/aacplusenc.h"
+#include "log/logfile.h"
+#include "log/repeatedfailurelog.h"
+#include "platform/sound_cards.h"
+#include "samplebuffer.h"
+
+#include <grablet/grablet.h>
+#include <looptap/looptap.h>
+#include <sonvia/capturesettings.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class AudioStream;
+class IAudioCaptureChannel;
+class IAudioPlayerChannel;
+class IAudioChannel;
+class PlayerDecoder;
+struct CaptureError;
+
+// All state of the engine.
+//
+// Locks, always taken in this order:
+//   engine lock (recursive)  mode changes, the channel tables, the capture and play paths;
+//                            every channel callback runs under it
+//   a decoder's lock         that player channel's queue and PCM (PlayerDecoder)
+//   accompaniment lock       the accompaniment queue alone; innermost. The producers
+//                            (plug-in threads, the second capture stream) deliver under it
+//                            only, so the engine can stop a producer while it holds the
+//                            engine lock without waiting on a delivery.
+class SONVIA_AUTOTEST_EXPORT AudioStreamPrivate : public AVBasePrivate,
+                                                  public IGrabletBuffer,
+                                                  public ILooptapBuffer {
+public:
+    static constexpr int SampleRate = 44100;
+    static constexpr int BitRate = 24000;
+    static constexpr int SamplesPerBuffer = 4096;
+    static constexpr int MaxAccompaniment = 3;
+
+    explicit AudioStreamPrivate(AudioStream *owner);
+    ~AudioStreamPrivate() override;
+
+    // Capture path: one microphone buffer (null counts as silence).
+    void onCaptureBuffer(const short *input, unsigned long frames);
+    // Accompaniment queue. push is what every producer calls; count samples of null are
+    // silence.
+    void pushAccompaniment(const short *samples, int count);
+    SampleBuffer *takeAccompaniment();
+    void recycleAccompaniment(SampleBuffer *buffer);
+    void mixAccompaniment(short *samples, int count);
+
+    // Playback path: fills one output buffer.
+    void onPlayBuffer(short *output, unsigned long frames);
+    // Engine lock held by the caller for these three.
+    void registerPlayerChannel(IAudioPlayerChannel *channel);
+    void removePlayerChannel(IAudioChannel *channel);
+    void removeAllPlayerChannels();
+
+    // Switches accompaniment source and mode (capture_mode.cpp).
+    bool setCaptureMode(const CaptureSettings *settings, CaptureError *error);
+
+    // Master volume as the playback path applies it: 0 at or below 0.1, 1 above 0.9.
+    float masterGain() const;
+
+    // IGrabletBuffer and ILooptapBuffer: deliveries of accompaniment.
+    void on_pcm_buffer(short *samples, int count, int bits, int channels) override;
+    int on_notify(int code, int value, int reserved) override;
+
+    AudioCapture microphone;
+    AudioCapture secondCapture;
+    AudioPlayer output;
+    std::vector<char> aacOutput = std::vector<char>(1);
+    IAudioCaptureChannel *captureChannel = nullptr;
+    AacPlusEnc encoder;
+    std::map<IAudioPlayerChannel *, PlayerDecoder *> players;
+    std::atomic<float> masterVolume { 0.5f };
+    std::atomic<bool> masterMute { false };
+    std::vector<float> mixBuffer;
+    SampleBuffer work;
+    std::vector<SampleBuffer *> accompanimentQueue; // oldest first
+    std::vector<SampleBuffer *> accompanimentFree;
+    std::recursive_mutex engineLock;
+    std::mutex accompanimentLock;
+    CaptureSettings settings {};
+    void *grabletModule = nullptr;
+    CreateGrabletFn createGrablet = nullptr;
+    FreeGrabletFn freeGrablet = nullptr;
+    IGrablet *grablet = nullptr;
+    void *looptapModule = nullptr;
+    CreateLooptapFn createLooptap = nullptr;
+    FreeLooptapFn freeLooptap = nullptr;
+    ILooptap *looptap = nullptr;
+    bool accompanimentReady = false;
+    std::string decoderSpecificInfo;
+    LogFile encoderLog;
+    RepeatedFailureLog encoderFailures;
+    // The road to system sound, probed at construction: true when the sound server offers
+    // loopback (the plug-ins), false for the mixer road.
+    bool loopbackRoad = false;
+    // This engine's copy of the process-wide sound-card inventory.
+    std::vector<SoundCardEntry> soundCards;
+    int soundCardCount = 0;
+
+private:
+    void loadGrablet();
+    void loadLooptap();
+};

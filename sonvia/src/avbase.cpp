@@ -1,0 +1,8 @@
+#include "avbase.h"
+
+AVBasePrivate::~AVBasePrivate() = default;
+
+AVBase::~AVBase()
+{
+    delete d_ptr;
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include <sonvia/sonvia_global.h>
+
+class IAudioEnumCB;
+
+namespace sonvia {
+
+// Reports every device of the default host API with channels of the direction, by
+// PortAudio's global index, to `callback` until it returns false; the input walk leaves
+// out stereo-mix inputs. Before PortAudio is initialised: one call (-1, 0, false, "") and
+// false. A null callback: false.
+SONVIA_AUTOTEST_EXPORT bool walkDevices(IAudioEnumCB *callback, bool input);
+
+// The PortAudio index of the `ordinal`-th device (from 0) of the default host API with
+// channels of the direction; -1 (the default device) when there is none.
+SONVIA_AUTOTEST_EXPORT int deviceIndexForOrdinal(int ordinal, bool input);
+
+} // namespace sonvia

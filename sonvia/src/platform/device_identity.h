@@ -1,0 +1,51 @@
+#pragma once
+// Which sound card a PortAudio device sits on. PortAudio's ALSA host names card devices
+// "<card>: <pcm> (hw:C,D)" and configured devices by their ALSA name ("default", "pulse");
+// the identity comes from the card's ALSA control information, and for devices of the
+// PulseAudio plug-in from the sound server's sink or source behind them (a sink's monitor sits
+// on the sink's card).
+#include "sonvia/sonvia_global.h"
+
+#include <functional>
+#include <string>
+
+struct DeviceIdentity {
+    std::string description; // the card's (or server sink's) product description
+    std::string module; // the driver behind the device
+    std::string card; // identity of the card; empty when unknown
+    int mixer = -1; // id of the card's recording mixer, -1 when none
+};
+
+// Two devices sit on the same card when their card identities are known and equal; a query
+// that failed never makes two devices equal.
+SONVIA_AUTOTEST_EXPORT bool sameCard(const DeviceIdentity &a, const DeviceIdentity &b);
+
+// Fills `identity` for the capture or playback side of PortAudio device `deviceIndex` and
+// returns true when PortAudio knows the device and has channels of that direction. The
+// identity may still be partly empty when the queries behind it failed. Answers are kept per
+// device and direction until PortAudio's device list changes.
+SONVIA_AUTOTEST_EXPORT bool queryDeviceIdentity(
+    int deviceIndex, bool capture, DeviceIdentity *identity);
+
+// The identity of an ALSA device name as PortAudio reports it, without PortAudio.
+SONVIA_AUTOTEST_EXPORT DeviceIdentity identityOfAlsaDevice(const std::string &paName, bool capture);
+
+// Tests set up devices of sound cards that this machine does not have: while a resolver is
+// installed it answers every query (nullptr removes it).
+using DeviceIdentityResolver = std::function<bool(int deviceIndex, bool capture, DeviceIdentity *)>;
+SONVIA_AUTOTEST_EXPORT void setDeviceIdentityResolver(DeviceIdentityResolver resolver);
+
+// The device walk behind the engine's enumerations: reports (status 0, index, isDefault, name)
+// for every device of PortAudio's default host API that has channels of the direction, in index
+// order, leaving out stereo-mix inputs; stops when `report` returns false. Before Pa_Initialize
+// it reports once (status -1, index 0, false, "") and returns false; else true.
+using DeviceReport = std::function<bool(int status, int index, bool isDefault, const char *name)>;
+SONVIA_AUTOTEST_EXPORT bool walkDevices(bool capture, const DeviceReport &report);
+
+// The PortAudio device a stream opens for `device` as the application gives it: a device index
+// of the direction (every index the walk reports) opens that device; anything else (-1
+// included) gives -1, PortAudio's default device of the direction.
+SONVIA_AUTOTEST_EXPORT int deviceForStream(int device, bool capture);
+
+// Whether a device name stands for a stereo-mix input.
+SONVIA_AUTOTEST_EXPORT bool isStereoMixDevice(const char *name);

@@ -1,0 +1,77 @@
+// The playback path: each output buffer takes one packet per player channel, decodes it,
+// tells the channel how its queue stands, mixes the channels and applies the master volume.
+#include "audiostream_p.h"
+#include "playerdecoder.h"
+
+#include <sonvia/iaudioplayerchannel.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+SampleBuffer *takeAndNotify(IAudioPlayerChannel *channel, PlayerDecoder *decoder)
+{
+    SampleBuffer *decoded = decoder->decode();
+    channel->on_notify(500, decoder->queued(), 0);
+    channel->on_notify(501, decoded ? 0 : 1, 0);
+    return decoded;
+}
+
+} // namespace
+
+void AudioStreamPrivate::onPlayBuffer(short *output, unsigned long frames)
+{
+    if (!output)
+        return;
+    const int samples = int(frames) * 2;
+    std::lock_guard<std::recursive_mutex> guard(engineLock);
+    if (players.empty()) {
+        std::fill_n(output, samples, short(0));
+        return;
+    }
+    const float gain = masterGain();
+
+    if (players.size() == 1) {
+        auto &[channel, decoder] = *players.begin();
+        const SampleBuffer *decoded = takeAndNotify(channel, decoder);
+        const int count = decoded ? std::min(decoded->count, samples) : 0;
+        if (gain <= 0 || count <= 2) {
+            std::fill_n(output, samples, short(0));
+            return;
+        }
+        const short *pcm = decoded->data();
+        if (gain >= 1.0f) {
+            std::memcpy(output, pcm, size_t(count) * sizeof(short));
+        } else {
+            for (int i = 0; i < count; ++i)
+                output[i] = short(float(pcm[i]) * gain);
+        }
+        // A packet that decoded short (the first after the encoder's priming) leaves the
+        // rest of the buffer silent, never the previous packet's tail.
+        std::fill(output + count, output + samples, short(0));
+        return;
+    }
+
+    if (int(mixBuffer.size()) < samples)
+        mixBuffer.resize(size_t(samples));
+    std::fill_n(mixBuffer.begin(), samples, 0.0f);
+    bool contributed = false;
+    for (auto &[channel, decoder] : players) {
+        const SampleBuffer *decoded = takeAndNotify(channel, decoder);
+        if (!decoded || decoded->count <= 2)
+            continue;
+        const int count = std::min(decoded->count, samples);
+        const short *pcm = decoded->data();
+        for (int i = 0; i < count; ++i)
+            mixBuffer[size_t(i)] += float(pcm[i]);
+        contributed = true;
+    }
+    if (!contributed || gain <= 0) {
+        std::fill_n(output, samples, short(0));
+        return;
+    }
+    for (int i = 0; i < samples; ++i)
+        output[i] = short(std::clamp(std::trunc(mixBuffer[size_t(i)] * gain), -32767.0f, 32767.0f));
+}

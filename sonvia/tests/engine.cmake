@@ -1,0 +1,28 @@
+# The audio engine: interface, device streams, construction, capture and playback paths.
+if(NOT TARGET sonvia)
+  return()
+endif()
+
+add_library(sonvia_enginetest_support STATIC engine_test_support.cpp)
+target_include_directories(sonvia_enginetest_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+  ${CMAKE_SOURCE_DIR}/sonvia/src ${CMAKE_SOURCE_DIR}/looptap/include ${CMAKE_SOURCE_DIR}/grablet/include)
+target_link_libraries(sonvia_enginetest_support PUBLIC sonvia vocamix_testsupport
+  PkgConfig::PORTAUDIO GTest::gtest)
+
+set(ENGINE_TEST_LIBS sonvia sonvia_enginetest_support PkgConfig::PORTAUDIO)
+
+vocamix_add_test(engine_channel_test SOURCES engine_channel_test.cpp LIBS ${ENGINE_TEST_LIBS})
+vocamix_add_test(engine_noserver_test SOURCES engine_noserver_test.cpp LIBS ${ENGINE_TEST_LIBS})
+vocamix_add_test(engine_device_audiotest SOURCES engine_device_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS} AUDIO)
+target_compile_definitions(engine_device_audiotest PRIVATE
+  TONE_PLAYER_PATH="$<TARGET_FILE:vocamix_tone_player>")
+vocamix_add_test(engine_capture_test SOURCES engine_capture_test.cpp LIBS ${ENGINE_TEST_LIBS})
+vocamix_add_test(engine_playback_test SOURCES engine_playback_test.cpp LIBS ${ENGINE_TEST_LIBS})
+
+add_library(sonvia_testplugin MODULE engine_test_plugin.cpp)
+set_target_properties(sonvia_testplugin PROPERTIES PREFIX "lib" OUTPUT_NAME sonvia_testplugin)
+vocamix_add_test(engine_construction_test SOURCES engine_construction_test.cpp LIBS ${ENGINE_TEST_LIBS})
+add_dependencies(engine_construction_test sonvia_testplugin)
+vocamix_add_test(engine_stream_audiotest SOURCES engine_stream_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS} AUDIO)

@@ -1,0 +1,291 @@
+// The capture path, driven with synthetic microphone and accompaniment buffers: mixing by
+// mode, the accompaniment queue, capture volume, the silence packet and encoding.
+#include "engine_test_support.h"
+
+#include "audiostream.h"
+#include "audiostream_p.h"
+#include "codec/aacplusdec.h"
+#include "test_environment.h"
+#include "tone_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int Samples = 4096;
+
+class CapturePath : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        useNoSoundServer();
+        logs = new testsupport::TempDir;
+        useLogFolder(logs->path());
+        engine = new AudioStream;
+    }
+    static void TearDownTestSuite()
+    {
+        delete engine;
+        delete logs;
+    }
+    void SetUp() override
+    {
+        d = engine->d_func();
+        channel = new RecordingCaptureChannel(engine);
+        channel->setVolume(1.0f);
+        d->captureChannel = channel;
+        d->loopbackRoad = true;
+        d->settings.source = 1;
+        d->settings.mode = 1;
+        drainQueue();
+    }
+    void TearDown() override
+    {
+        d->captureChannel = nullptr;
+        delete channel;
+    }
+    void drainQueue()
+    {
+        std::lock_guard<std::mutex> guard(d->accompanimentLock);
+        for (SampleBuffer *b : d->accompanimentQueue)
+            d->accompanimentFree.push_back(b);
+        d->accompanimentQueue.clear();
+        d->accompanimentReady = false;
+    }
+    void push(short value, int count = Samples)
+    {
+        std::vector<short> samples(size_t(count), value);
+        d->pushAccompaniment(samples.data(), count);
+    }
+    // Captures one microphone buffer of `value` and returns the first sample the channel saw
+    // (after mixing and volume).
+    std::vector<short> capture(short value)
+    {
+        std::vector<short> microphone(Samples, value);
+        d->onCaptureBuffer(microphone.data(), Samples / 2);
+        return channel->pcm.back().samples;
+    }
+
+    static testsupport::TempDir *logs;
+    static AudioStream *engine;
+    AudioStreamPrivate *d = nullptr;
+    RecordingCaptureChannel *channel = nullptr;
+};
+
+testsupport::TempDir *CapturePath::logs = nullptr;
+AudioStream *CapturePath::engine = nullptr;
+
+TEST_F(CapturePath, QuietOrMutedChannelGetsTheSilencePacket)
+{
+    struct Case {
+        float volume;
+        bool muted;
+    };
+    for (const Case c : { Case { 0.05f, false }, Case { 0.5f, true }, Case { 0.0f, false } }) {
+        SCOPED_TRACE(testing::Message() << c.volume << (c.muted ? " muted" : ""));
+        channel->pcm.clear();
+        channel->packets.clear();
+        channel->setVolume(c.volume);
+        channel->setMute(c.muted);
+        capture(1000);
+        ASSERT_EQ(channel->pcm.size(), 1u);
+        EXPECT_TRUE(channel->pcm[0].null);
+        EXPECT_EQ(channel->pcm[0].count, 0);
+        EXPECT_EQ(channel->pcm[0].bits, 16);
+        EXPECT_EQ(channel->pcm[0].channels, 2);
+        ASSERT_EQ(channel->packets.size(), 1u);
+        EXPECT_EQ(channel->packets[0].bytes, std::vector<unsigned char> { 0 });
+        EXPECT_EQ(channel->packets[0].sampleCount, Samples);
+    }
+}
+
+TEST_F(CapturePath, CaptureVolumeScalesTowardZero)
+{
+    struct Case {
+        float volume;
+        short in;
+        short out;
+    };
+    const Case cases[] = {
+        { 0.5f, 1001, 500 },
+        { 0.5f, -1001, -500 },
+        { 0.995f, 1001, 1001 },
+        { 1.0f, -32768, -32768 },
+        { 0.3f, 1000, 300 },
+        { 0.1f, 32767, 3276 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volume << " x " << c.in);
+        channel->setVolume(c.volume);
+        const auto seen = capture(c.in);
+        ASSERT_EQ(seen.size(), size_t(Samples));
+        EXPECT_EQ(seen.front(), c.out);
+        EXPECT_EQ(seen.back(), c.out);
+        EXPECT_EQ(channel->pcm.back().bits, 16);
+        EXPECT_EQ(channel->pcm.back().channels, 2);
+    }
+}
+
+TEST_F(CapturePath, MixingByMode)
+{
+    struct Case {
+        int mode;
+        short microphone;
+        short accompaniment;
+        short out;
+    };
+    const Case cases[] = {
+        { 3, 30000, 10000, 32767 },
+        { 3, -30000, -10000, -32767 },
+        { 3, -32768, 0, -32767 },
+        { 3, 100, -250, -150 },
+        { 2, 500, 1234, 1234 },
+        { 1, 500, 1234, 500 },
+        { 7, 500, 1234, 500 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "mode " << c.mode << ": " << c.microphone << " + " << c.accompaniment);
+        drainQueue();
+        d->settings.mode = c.mode;
+        for (int i = 0; i < 3; ++i)
+            push(c.accompaniment);
+        EXPECT_EQ(capture(c.microphone).front(), c.out);
+        // Every mode takes one packet, so the queue keeps flowing.
+        EXPECT_EQ(d->accompanimentQueue.size(), 2u);
+    }
+}
+
+TEST_F(CapturePath, AccompanimentStartsAfterThreePacketsAndStopsWhenDry)
+{
+    d->settings.mode = 2;
+    // (packets pushed before this capture, expected sample)
+    const std::pair<int, short> steps[] = {
+        { 1, 0 }, { 1, 0 }, // one, then two queued: not yet
+        { 1, 700 }, { 0, 700 }, { 0, 700 }, // three: the queue plays out
+        { 0, 0 }, // dry
+        { 2, 0 }, { 1, 700 }, // three again
+    };
+    int step = 0;
+    for (const auto &[pushes, expected] : steps) {
+        SCOPED_TRACE(step++);
+        for (int i = 0; i < pushes; ++i)
+            push(700);
+        EXPECT_EQ(capture(100).front(), expected);
+    }
+}
+
+TEST_F(CapturePath, FullQueueDropsTheOldestPacket)
+{
+    d->settings.mode = 2;
+    for (short v : { 1, 2, 3, 4 })
+        push(v);
+    EXPECT_EQ(d->accompanimentQueue.size(), 3u);
+    for (short expected : { 2, 3, 4 })
+        EXPECT_EQ(capture(0).front(), expected);
+    // Never more than three buffers exist.
+    EXPECT_LE(d->accompanimentQueue.size() + d->accompanimentFree.size(), 3u);
+}
+
+TEST_F(CapturePath, ShortAccompanimentIsNeverReadPast)
+{
+    for (int mode : { 2, 3 }) {
+        SCOPED_TRACE(mode);
+        drainQueue();
+        d->settings.mode = mode;
+        for (int i = 0; i < 3; ++i)
+            push(900, 100);
+        const auto seen = capture(50);
+        EXPECT_EQ(seen[99], mode == 2 ? 900 : 950);
+        EXPECT_EQ(seen[100], mode == 2 ? 0 : 50);
+        EXPECT_EQ(seen.back(), mode == 2 ? 0 : 50);
+    }
+}
+
+TEST_F(CapturePath, MicrophoneCarriesTheMixOnTheMixerRoadWithSystemSound)
+{
+    d->loopbackRoad = false;
+    d->settings.source = 1;
+    d->settings.mode = 2;
+    for (int i = 0; i < 3; ++i)
+        push(1234);
+    EXPECT_EQ(capture(500).front(), 500);
+    // Once the source is marked as a second capture stream, the queue is mixed again.
+    d->settings.source = 1 | 0xFFFF0000;
+    EXPECT_EQ(capture(500).front(), 1234);
+}
+
+TEST_F(CapturePath, NullInputIsSilence)
+{
+    d->onCaptureBuffer(nullptr, Samples / 2);
+    ASSERT_EQ(channel->pcm.size(), 1u);
+    ASSERT_EQ(channel->pcm[0].samples.size(), size_t(Samples));
+    for (short s : channel->pcm[0].samples)
+        ASSERT_EQ(s, 0);
+}
+
+TEST_F(CapturePath, PacketsDecodeBackToTheTone)
+{
+    size_t frame = 0;
+    for (int i = 0; i < 30; ++i, frame += Samples / 2) {
+        auto sine = testsupport::makeSine(880, 0.5, Samples / 2, 2, 44100, frame);
+        d->onCaptureBuffer(sine.data(), Samples / 2);
+    }
+    // The encoder holds back its priming, so the first buffer may give no packet.
+    ASSERT_GE(channel->packets.size(), 29u);
+    AacPlusDec decoder;
+    ASSERT_TRUE(decoder.init(
+        44100, 24000, true, d->decoderSpecificInfo.data(), int(d->decoderSpecificInfo.size())));
+    std::vector<int16_t> decoded;
+    double previous = -1;
+    for (const AacPacket &packet : channel->packets) {
+        EXPECT_EQ(packet.sampleCount, Samples);
+        EXPECT_GT(packet.timeStamp, previous);
+        previous = packet.timeStamp;
+        std::vector<short> pcm(Samples);
+        int count = 0;
+        ASSERT_GT(decoder.decode(
+                      packet.bytes.data(), int(packet.bytes.size()), pcm.data(), Samples, count),
+            0);
+        decoded.insert(decoded.end(), pcm.begin(), pcm.begin() + count);
+    }
+    const auto mono = testsupport::toMono(decoded.data() + 8192, 16384, 2);
+    EXPECT_NEAR(testsupport::analyse(mono, 44100).frequency, 880, 5);
+}
+
+TEST_F(CapturePath, RepeatedEncoderFailuresLogOnceThenACount)
+{
+    d->encoder.destroy();
+    for (int i = 0; i < 50; ++i)
+        capture(100);
+    EXPECT_TRUE(channel->packets.empty());
+    ASSERT_TRUE(d->encoder.init(44100, 24000, true));
+    for (int i = 0; i < 3; ++i)
+        capture(100);
+    EXPECT_FALSE(channel->packets.empty());
+
+    d->encoderLog.flush();
+    const std::time_t now = std::time(nullptr);
+    std::tm today {};
+    localtime_r(&now, &today);
+    std::ifstream file(LogFile::fileName(LogFile::folder(), "audioenc", today));
+    ASSERT_TRUE(file.good());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    // The first failure in full, then one line that counts the 49 repeats.
+    std::vector<std::string> aboutIt;
+    for (const std::string &line : lines) {
+        if (line.find("from out failed to init encoder. code:-1") != std::string::npos)
+            aboutIt.push_back(line);
+    }
+    ASSERT_EQ(aboutIt.size(), 2u);
+    EXPECT_EQ(aboutIt[1].find("49") != std::string::npos, true) << aboutIt[1];
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// Building the engine: its process-wide pieces (clock, named mutex, plug-in loading, road
+// probe), the log file and the starting state.
+#include "engine_test_support.h"
+
+#include "audiostream.h"
+#include "audiostream_p.h"
+#include "platform/engine_clock.h"
+#include "platform/named_mutex.h"
+#include "platform/plugin_loader.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace enginetest;
+
+namespace {
+
+class EngineConstruction : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { useNoSoundServer(); }
+};
+
+// Binds `name` in the abstract namespace; true when nobody holds it.
+bool nameIsFree(const std::string &name)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address),
+                           socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()))
+        == 0;
+    close(fd);
+    return bound;
+}
+
+TEST_F(EngineConstruction, NamedMutexNameSpellsThePidLowestBitFirst)
+{
+    const std::string name = sonvia::namedMutexName(5);
+    EXPECT_EQ(name, "Grablet101" + std::string(29, '0') + "End");
+    EXPECT_EQ(name.size(), 42u);
+    EXPECT_EQ(
+        sonvia::namedMutexName(pid_t(0x80000001)), "Grablet1" + std::string(30, '0') + "1End");
+}
+
+TEST_F(EngineConstruction, NamedMutexLivesAsLongAsTheProcess)
+{
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const char held = sonvia::createNamedMutex() && sonvia::createNamedMutex() ? 1 : 0;
+        (void)!write(ready[1], &held, 1);
+        char c;
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 1);
+    const std::string name = sonvia::namedMutexName(child);
+    EXPECT_FALSE(nameIsFree(name));
+    (void)!write(release[1], "x", 1);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(nameIsFree(name));
+    for (int fd : { ready[0], ready[1], release[0], release[1] })
+        close(fd);
+}
+
+TEST_F(EngineConstruction, PluginsAreLoadedFromTheEngineFolderByAbsolutePath)
+{
+    const auto folders = sonvia::pluginFolders();
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(folders.front().front(), '/');
+    EXPECT_EQ(folders.front().back(), '/');
+    EXPECT_EQ(access((folders.front() + "libsonvia.so").c_str(), F_OK), 0) << folders.front();
+
+    void *module = sonvia::loadPlugin("libsonvia_testplugin.so");
+    ASSERT_NE(module, nullptr);
+    auto answer = reinterpret_cast<int (*)()>(dlsym(module, "sonviaTestPluginAnswer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    dlclose(module);
+    EXPECT_EQ(sonvia::loadPlugin("libsonvia_no_such_plugin.so"), nullptr);
+    EXPECT_EQ(sonvia::loadPlugin("../bin/libsonvia_no_such_plugin.so"), nullptr);
+}
+
+TEST_F(EngineConstruction, ClockIsMonotonicMicroseconds)
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t first = sonvia::engineClockMicroseconds();
+    EXPECT_NEAR(double(first), double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3, 1e6);
+    int64_t previous = first;
+    for (int i = 0; i < 1000; ++i) {
+        const int64_t t = sonvia::engineClockMicroseconds();
+        ASSERT_GE(t, previous);
+        previous = t;
+    }
+}
+
+TEST_F(EngineConstruction, EngineStartsInMicrophoneModeWithItsLog)
+{
+    testsupport::TempDir logs;
+    useLogFolder(logs.path() + "/nested/log");
+    setenv("SONVIA_CAPTURE_ROAD", "mixer", 1);
+    AudioStream engine;
+    unsetenv("SONVIA_CAPTURE_ROAD");
+    AudioStreamPrivate *d = engine.d_func();
+
+    EXPECT_EQ(d->settings.source, 0);
+    EXPECT_EQ(d->settings.player[0], '\0');
+    EXPECT_EQ(d->settings.mode, 1);
+    EXPECT_FALSE(d->loopbackRoad);
+    EXPECT_EQ(d->looptap, nullptr); // the loopback plug-in is not even loaded on this road
+    EXPECT_FALSE(d->decoderSpecificInfo.empty());
+    EXPECT_EQ(d->work.capacity(), 4096);
+    EXPECT_TRUE(d->players.empty());
+    EXPECT_EQ(d->captureChannel, nullptr);
+
+    const std::time_t now = std::time(nullptr);
+    std::tm today {};
+    localtime_r(&now, &today);
+    const std::string expected = logs.path() + "/nested/log/audioenc"
+        + std::to_string(today.tm_year + 1900) + "-" + std::to_string(today.tm_mon + 1) + "-"
+        + std::to_string(today.tm_mday) + ".log";
+    EXPECT_EQ(access(expected.c_str(), F_OK), 0) << expected;
+    useLogFolder(logs.path());
+}
+
+TEST_F(EngineConstruction, MicrophoneModeIsAccepted)
+{
+    testsupport::TempDir logs;
+    useLogFolder(logs.path());
+    AudioStream engine;
+    CaptureError error {};
+    EXPECT_FALSE(engine.setCaptureMode(nullptr, &error));
+
+    CaptureSettings settings {};
+    settings.source = 2;
+    std::memset(settings.player, 'p', sizeof settings.player); // no terminator
+    settings.mode = 1;
+    EXPECT_TRUE(engine.setCaptureMode(&settings, &error));
+    EXPECT_EQ(error.code, 0);
+    const CaptureSettings &stored = engine.d_func()->settings;
+    EXPECT_EQ(stored.source, 2);
+    EXPECT_EQ(stored.mode, 1);
+    EXPECT_LT(strnlen(stored.player, sizeof stored.player), sizeof stored.player);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#include "engine_test_support.h"
+
+#include <cstdlib>
+
+namespace enginetest {
+
+std::vector<const RecordingPlayerChannel *> RecordingPlayerChannel::notifiedOrder;
+
+void useNoSoundServer()
+{
+    setenv("PULSE_SERVER", "unix:/nonexistent/sonvia-test/native", 1);
+    setenv("PULSE_CLIENTCONFIG", "/nonexistent/sonvia-test/client.conf", 1);
+    setenv("PULSE_RUNTIME_PATH", "/nonexistent/sonvia-test", 1);
+}
+
+void useLogFolder(const std::string &logFolder)
+{
+    setenv("SONVIA_LOG_DIR", logFolder.c_str(), 1);
+}
+
+static PcmCall pcmCall(short *samples, int count, int bits, int channels)
+{
+    PcmCall call { samples == nullptr, count, bits, channels, {} };
+    if (samples && count > 0)
+        call.samples.assign(samples, samples + count);
+    return call;
+}
+
+int RecordingCaptureChannel::on_notify(int, int, int)
+{
+    return 0;
+}
+
+void RecordingCaptureChannel::on_pcm_buffer(short *samples, int count, int bits, int channels)
+{
+    pcm.push_back(pcmCall(samples, count, bits, channels));
+}
+
+void RecordingCaptureChannel::on_aac_buffer(
+    unsigned char *data, int length, int sampleCount, double timeStamp)
+{
+    packets.push_back({ std::vector<unsigned char>(data, data + length), sampleCount, timeStamp });
+}
+
+int RecordingPlayerChannel::on_notify(int code, int value, int reserved)
+{
+    notifications.push_back({ code, value, reserved });
+    notifiedOrder.push_back(this);
+    return 0;
+}
+
+void RecordingPlayerChannel::on_pcm_buffer(short *samples, int count, int bits, int channels)
+{
+    pcm.push_back(pcmCall(samples, count, bits, channels));
+}
+
+} // namespace enginetest

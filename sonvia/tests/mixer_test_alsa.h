@@ -1,0 +1,30 @@
+#pragma once
+// An ALSA configuration for tests: the system's own plus extra PCMs of the PulseAudio plug-in
+// on the private test server, such as the test sink's monitor standing for the playback card's
+// stereo-mix input. Install it before PortAudio or ALSA first reads its configuration.
+#include "test_environment.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+class TestAlsaConfig {
+public:
+    // `extra` holds ALSA configuration text.
+    explicit TestAlsaConfig(const std::string &extra)
+    {
+        const std::string path = m_dir.path() + "/extra.conf";
+        std::ofstream(path) << extra;
+        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + path).c_str(), 1);
+    }
+    ~TestAlsaConfig() { unsetenv("ALSA_CONFIG_PATH"); }
+
+private:
+    testsupport::TempDir m_dir;
+};
+
+// A pulse PCM named `name` recording or playing `device` of the test server.
+inline std::string pulsePcm(const std::string &name, const std::string &device)
+{
+    return "pcm.\"" + name + "\" {\n  type pulse\n  device \"" + device + "\"\n}\n";
+}

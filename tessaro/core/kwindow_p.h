@@ -1,0 +1,25 @@
+#pragma once
+
+#include "kwindow.h"
+
+#include <QtCore/QMargins>
+#include <QtCore/QTimer>
+
+class QGraphicsScene;
+
+class TESSARO_AUTOTEST_EXPORT KWindowPrivate {
+    Q_DECLARE_PUBLIC(KWindow)
+
+public:
+    KWindowPrivate();
+    virtual ~KWindowPrivate();
+
+    KWindow *q_ptr = nullptr;
+    QGraphicsScene *scene = nullptr;
+    KWidget *root = nullptr;
+    QMargins sceneMargins;
+    bool closeAborted = false;
+    QTimer viewportTimer;
+    bool closing = false;
+    bool skipCloseHandling = false;
+};

@@ -1,0 +1,440 @@
+#include "kxmlui.h"
+#include "kxmlui_p.h"
+
+#include "kconverter_p.h"
+#include "kcreator_p.h"
+#include "kwidget.h"
+#include "kwindow.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMetaProperty>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcXmlUI, "tessaro.xmlui")
+
+namespace {
+
+// The records of the last top-level load stay until the next one starts; a load nested in
+// another (a widget whose xmlPath loads a further description) records into its own state.
+KLoadState g_lastState;
+KLoadState *g_current = nullptr;
+int g_depth = 0;
+// Descriptions being built right now, by resolved name: one that loads itself again, directly
+// or through others, is refused instead of recursing without end.
+QStringList g_activeDescriptions;
+const int maxNesting = 32;
+
+class LoadScope {
+public:
+    LoadScope()
+        : m_outer(g_current)
+    {
+        if (g_depth == 0) {
+            g_lastState.clear();
+            g_current = &g_lastState;
+        } else {
+            g_current = &m_own;
+        }
+        ++g_depth;
+    }
+    ~LoadScope()
+    {
+        --g_depth;
+        g_current = m_outer;
+    }
+    LoadScope(const LoadScope &) = delete;
+    LoadScope &operator=(const LoadScope &) = delete;
+
+private:
+    KLoadState *m_outer;
+    KLoadState m_own;
+};
+
+class ActiveDescription {
+public:
+    explicit ActiveDescription(const QString &key)
+        : m_key(key)
+    {
+        if (m_key.isEmpty()) {
+            m_entered = g_depth < maxNesting;
+        } else if (g_activeDescriptions.contains(m_key)) {
+            qCWarning(lcXmlUI, "the description %s loads itself; the nested load is skipped",
+                qPrintable(m_key));
+        } else if (g_depth >= maxNesting) {
+            qCWarning(lcXmlUI, "descriptions nest deeper than %d levels at %s; skipped", maxNesting,
+                qPrintable(m_key));
+        } else {
+            g_activeDescriptions.append(m_key);
+            m_entered = true;
+        }
+        if (m_key.isEmpty() && !m_entered)
+            qCWarning(lcXmlUI, "descriptions nest deeper than %d levels; skipped", maxNesting);
+    }
+    ~ActiveDescription()
+    {
+        if (m_entered && !m_key.isEmpty())
+            g_activeDescriptions.removeOne(m_key);
+    }
+    explicit operator bool() const { return m_entered; }
+    ActiveDescription(const ActiveDescription &) = delete;
+    ActiveDescription &operator=(const ActiveDescription &) = delete;
+
+private:
+    QString m_key;
+    bool m_entered = false;
+};
+
+// The name a permitted description is opened under, or an empty string.
+QString permittedFileName(const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    if (name.startsWith(QLatin1Char(':')))
+        return name; // the built-in bundle
+    if (QDir::isAbsolutePath(name))
+        return QDir::cleanPath(name); // named by the caller
+    const int colon = name.indexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        // A search-path name: only prefixes the program registered for its folders.
+        if (!QDir::searchPaths(name.left(colon)).isEmpty())
+            return name;
+        qCWarning(lcXmlUI, "%s: the prefix is not a registered search path; not loaded",
+            qPrintable(name));
+        return QString();
+    }
+    // Relative names live under the program's folder, never the current one.
+    const QString base = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    const QString path = QDir::cleanPath(base + QLatin1Char('/') + name);
+    if (!path.startsWith(base + QLatin1Char('/'))) {
+        qCWarning(lcXmlUI, "%s leads out of the program's folder; not loaded", qPrintable(name));
+        return QString();
+    }
+    return path;
+}
+
+QString descriptionKey(const QString &fileName)
+{
+    if (fileName.startsWith(QLatin1Char(':')))
+        return fileName;
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+void runDeferred(KLoadState &)
+{
+    // Connections and invocations of event and invoke tags join here.
+}
+
+template <class Result, class Build> Result load(const XMLNode &document, Build build)
+{
+    LoadScope scope;
+    const Result result = build(document);
+    runDeferred(KXmlUIPrivate::state());
+    return result;
+}
+
+XMLNode sectionOf(const XMLNode &document, const char *name)
+{
+    return document.child(name);
+}
+
+} // namespace
+
+void KLoadState::clear()
+{
+    namedObjects.clear();
+    connections.clear();
+    invocations.clear();
+}
+
+KLoadState &KXmlUIPrivate::state()
+{
+    return g_current ? *g_current : g_lastState;
+}
+
+// --- Reading
+
+bool KXmlUIPrivate::readDescription(const QString &fileName, XMLNode *document, QString *key)
+{
+    const QString path = permittedFileName(fileName);
+    if (path.isEmpty())
+        return false;
+    if (key)
+        *key = descriptionKey(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return XMLNode::parse(file.readAll(), document);
+}
+
+// --- Building
+
+KWindow *KXmlUIPrivate::buildWindow(const XMLNode &document, QWidget *parent)
+{
+    const XMLNode tree = sectionOf(document, "uitree");
+    const XMLNode element = tree.firstChild();
+    if (element.isNull())
+        return nullptr;
+    KWindow *window = createWindowByName(element.name(), parent);
+    if (!window)
+        return nullptr;
+    applyAttributes(element, window);
+    KWidget *root = window->rootWidget();
+    if (root) {
+        for (XMLNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+            buildElement(child, root);
+    }
+    window->construct();
+    return window;
+}
+
+bool KXmlUIPrivate::buildWidgets(const XMLNode &document, KWidget *parent)
+{
+    const XMLNode tree = sectionOf(document, "uitree");
+    if (tree.isNull())
+        return false;
+    for (XMLNode child = tree.firstChild(); !child.isNull(); child = child.nextSibling())
+        buildElement(child, parent);
+    return true;
+}
+
+bool KXmlUIPrivate::buildElement(const XMLNode &element, KWidget *parent)
+{
+    if (!parent)
+        return false;
+    const char *tag = element.name();
+    if (std::strchr(tag, ':'))
+        return false;
+    KWidget *widget = createWidgetByName(tag, parent);
+    if (!widget)
+        return false;
+    parent->addItem(widget);
+    applyAttributes(element, widget);
+    KWidget *holder = widget->layoutWidget();
+    if (!holder)
+        holder = widget;
+    for (XMLNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        const char *childTag = child.name();
+        // Tags of the form prefix:data, prefix:event and prefix:invoke are handed to the
+        // holder or recorded for later; other suffixes are ignored.
+        if (std::strchr(childTag, ':'))
+            continue;
+        buildElement(child, holder);
+    }
+    widget->construct();
+    return true;
+}
+
+// --- Properties
+
+QObject *KXmlUIPrivate::objectAtPath(QObject *object, const QByteArray &prefix)
+{
+    QObject *current = object;
+    for (const QByteArray &step : prefix.split('.')) {
+        if (!current)
+            break;
+        current = current->property(step.constData()).value<QObject *>();
+    }
+    return current;
+}
+
+void KXmlUIPrivate::applyAttributes(const XMLNode &element, QObject *object)
+{
+    QHash<QByteArray, QObject *> reached;
+    const int count = element.attributeCount();
+    for (int i = 0; i < count; ++i) {
+        const char *name = element.attributeName(i);
+        if (!name || !*name)
+            continue;
+        const QString text = QString::fromUtf8(element.attributeValue(i));
+        const char *dot = std::strrchr(name, '.');
+        if (!dot) {
+            setPropertyFromText(object, name, text);
+            continue;
+        }
+        const QByteArray prefix(name, int(dot - name));
+        QObject *target = nullptr;
+        const auto it = reached.constFind(prefix);
+        if (it != reached.constEnd()) {
+            target = it.value();
+        } else {
+            target = objectAtPath(object, prefix);
+            if (!target)
+                continue;
+            reached.insert(prefix, target);
+        }
+        setPropertyFromText(target, dot + 1, text);
+    }
+}
+
+namespace {
+
+// Enumerators by key name ("VBox", "AlignLeft|AlignTop") or by number.
+QVariant enumValue(const QMetaProperty &property, const QString &text)
+{
+    const QMetaEnum enumerator = property.enumerator();
+    const QByteArray keys = text.trimmed().toLatin1();
+    bool ok = false;
+    int value = enumerator.isFlag() ? enumerator.keysToValue(keys.constData(), &ok)
+                                    : enumerator.keyToValue(keys.constData(), &ok);
+    if (!ok)
+        value = text.toInt(&ok, 0);
+    if (!ok)
+        return QVariant();
+    QVariant v(value);
+    if (!v.convert(property.metaType()))
+        return QVariant();
+    return v;
+}
+
+bool writeDeclared(QObject *object, const QMetaProperty &property, const QVariant &value)
+{
+    // Qt would reset the property for an invalid value; the property keeps its value instead.
+    if (!value.isValid() || !property.isWritable())
+        return false;
+    return property.write(object, value);
+}
+
+} // namespace
+
+QVariant KXmlUIPrivate::setPropertyFromText(
+    QObject *object, const char *name, const QString &text, bool *wasSet)
+{
+    if (wasSet)
+        *wasSet = false;
+    if (!object || !name || !*name)
+        return QVariant();
+    const QString objectName = object->objectName();
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfProperty(name);
+    if (index >= 0) {
+        const QMetaProperty property = meta->property(index);
+        QVariant value;
+        if (property.isEnumType() && !valueConverter(property.metaType().id()))
+            value = enumValue(property, text);
+        else
+            value = convertAttributeValue(property.metaType().id(), text);
+        if (!writeDeclared(object, property, value))
+            return QVariant();
+        if (wasSet)
+            *wasSet = true;
+        return value;
+    }
+    if (std::strcmp(name, "objectArgument") == 0) {
+        state().namedObjects.insert(objectName, object);
+        return QVariant();
+    }
+    object->setProperty(name, text);
+    if (wasSet)
+        *wasSet = true;
+    return text;
+}
+
+bool KXmlUI::setPropertyEx(QObject *object, const char *name, const QVariant &value)
+{
+    if (!object || !name || !*name)
+        return false;
+    QObject *target = object;
+    const char *dot = std::strrchr(name, '.');
+    if (dot) {
+        target = KXmlUIPrivate::objectAtPath(object, QByteArray(name, int(dot - name)));
+        if (!target)
+            return false;
+        name = dot + 1;
+    }
+    const QMetaObject *meta = target->metaObject();
+    const int index = meta->indexOfProperty(name);
+    if (index >= 0)
+        return writeDeclared(target, meta->property(index), value);
+    target->setProperty(name, value);
+    return value.isValid();
+}
+
+bool KXmlUI::setPropertyEx(QObject *object, const char *name, const char *value)
+{
+    if (!object || !name || !*name)
+        return false;
+    QObject *target = object;
+    const char *dot = std::strrchr(name, '.');
+    if (dot) {
+        target = KXmlUIPrivate::objectAtPath(object, QByteArray(name, int(dot - name)));
+        if (!target)
+            return false;
+        name = dot + 1;
+    }
+    bool wasSet = false;
+    KXmlUIPrivate::setPropertyFromText(target, name, QString::fromUtf8(value), &wasSet);
+    return wasSet;
+}
+
+// --- Loads
+
+KWindow *KXmlUI::windowFromFile(const char *fileName, QWidget *parent)
+{
+    return windowFromFile(QString::fromLocal8Bit(fileName), parent);
+}
+
+KWindow *KXmlUI::windowFromFile(const QString &fileName, QWidget *parent)
+{
+    XMLNode document;
+    QString key;
+    if (!KXmlUIPrivate::readDescription(fileName, &document, &key))
+        return nullptr;
+    ActiveDescription active(key);
+    if (!active)
+        return nullptr;
+    return load<KWindow *>(
+        document, [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWindow(doc, parent); });
+}
+
+KWindow *KXmlUI::windowFromMemory(const QByteArray &xml, QWidget *parent)
+{
+    XMLNode document;
+    if (!XMLNode::parse(xml, &document))
+        return nullptr;
+    ActiveDescription active(QString {});
+    if (!active)
+        return nullptr;
+    return load<KWindow *>(
+        document, [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWindow(doc, parent); });
+}
+
+bool KXmlUI::widgetFromFile(const char *fileName, KWidget *parent)
+{
+    return widgetFromFile(QString::fromLocal8Bit(fileName), parent);
+}
+
+bool KXmlUI::widgetFromFile(const QString &fileName, KWidget *parent)
+{
+    if (!parent)
+        return false;
+    XMLNode document;
+    QString key;
+    if (!KXmlUIPrivate::readDescription(fileName, &document, &key))
+        return false;
+    ActiveDescription active(key);
+    if (!active)
+        return false;
+    return load<bool>(document,
+        [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWidgets(doc, parent); });
+}
+
+bool KXmlUI::widgetFromMemory(const QByteArray &xml, KWidget *parent)
+{
+    if (!parent)
+        return false;
+    XMLNode document;
+    if (!XMLNode::parse(xml, &document))
+        return false;
+    ActiveDescription active(QString {});
+    if (!active)
+        return false;
+    return load<bool>(document,
+        [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWidgets(doc, parent); });
+}

@@ -1,0 +1,26 @@
+// What the library sets up for the whole process the moment it is loaded, before the
+// program's main() runs and before any application object exists.
+#include "kutility.h"
+
+#include <QtCore/QFile>
+#include <QtGui/QFont>
+#include <QtWidgets/QApplication>
+
+namespace {
+
+void tessaroAttach()
+{
+    // Only recorded here: the application object made later picks it up. "SimSun" is found
+    // through fontconfig's substitution of an installed CJK font.
+    QFont font(QStringLiteral("SimSun"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+
+    // Anchor layouts must not simplify their anchor graph; set before Qt reads it.
+    qputenv("QT_ANCHORLAYOUT_NO_SIMPLIFICATION", "1");
+    qputenv("appdir", QFile::encodeName(KUtility::osExeInstancePath()));
+}
+
+} // namespace
+
+Q_CONSTRUCTOR_FUNCTION(tessaroAttach)
