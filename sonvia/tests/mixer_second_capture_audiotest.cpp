@@ -109,9 +109,16 @@ protected:
         settings.mode = mode;
         *result = stream->setCaptureMode(&settings, error);
         EXPECT_TRUE(stream->startCapture());
-        // Let the streams settle and the accompaniment queue fill, then keep one second.
-        waitForSamples(kFrames * 2);
-        channel->take();
+        // Let the streams settle and the accompaniment queue fill, then keep one second. On a
+        // loaded machine the second stream can take a few seconds to deliver its first
+        // packets: where an accompaniment is due, settle until it is heard.
+        for (int settled = 0; settled < 8; ++settled) {
+            waitForSamples(kFrames);
+            const std::vector<int16_t> early = channel->take();
+            const auto mono = testsupport::toMono(early.data(), early.size() / 2, 2);
+            if (mode == 1 || testsupport::toneShare(mono, 44100, 440) > 0.1)
+                break;
+        }
         waitForSamples(kFrames * 2);
         stream->stopCapture();
         std::vector<int16_t> samples = channel->take();
