@@ -4,6 +4,8 @@
 # The server listens in <runtime-dir>/pulse/native, plays into the null sink "test_sink"
 # (the default sink), and offers two microphones: "test_mic", a steady 880 Hz sine (the
 # default source), and "wav_mic", which carries whatever is played into the sink "mic_feed".
+# The sine is played into a null sink of its own and taken from its monitor: the server's
+# sine source delivers in two-second blocks, a monitor at the latency its reader asks for.
 set -euo pipefail
 action=${1:?start or stop}
 runtime=${2:?runtime folder}
@@ -31,7 +33,9 @@ case "$action" in
     cat > "$runtime/test.pa" <<'PA'
 load-module module-native-protocol-unix auth-anonymous=1
 load-module module-null-sink sink_name=test_sink rate=44100 channels=2
-load-module module-sine-source source_name=test_mic rate=44100 frequency=880
+load-module module-null-sink sink_name=sine_feed rate=44100 channels=2
+load-module module-sine sink=sine_feed frequency=880
+load-module module-remap-source master=sine_feed.monitor source_name=test_mic
 load-module module-null-sink sink_name=mic_feed rate=44100 channels=2
 load-module module-remap-source master=mic_feed.monitor source_name=wav_mic
 set-default-sink test_sink

@@ -87,17 +87,7 @@ bool selectModeWithLoopback(
 bool selectModeWithoutLoopback(
     AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error)
 {
-    // The mixer road serves the microphone only for now.
-    if (wanted.mode != 1) {
-        setError(error, AccompanimentUnavailable);
-        return false;
-    }
-    if (d.looptap)
-        d.looptap->stop();
-    if (d.grablet)
-        d.grablet->stop();
-    d.settings = wanted;
-    return true;
+    return d.setCaptureModeWithMixer(&wanted, error);
 }
 
 } // namespace
