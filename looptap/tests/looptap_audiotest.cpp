@@ -58,7 +58,10 @@ public:
             const auto mono = toMono(data.data() + data.size() - 8192 * 2, 8192, 2);
             report = analyse(mono, 44100);
             toneShareValue = toneShare(mono, 44100, frequency);
-            if (std::abs(report.frequency - frequency) < 5 && toneShareValue > 0.9)
+            // The whole window must hold the tone: a window that begins before the tone
+            // does has its share (silence adds no energy) but not its level.
+            if (std::abs(report.frequency - frequency) < 5 && toneShareValue > 0.9
+                && report.levelDb > -10.5)
                 break;
         }
         if (share)
