@@ -17,7 +17,6 @@ struct CaptureFailure {
     const char *message; // UTF-8; CaptureError carries it as code page 936
 };
 
-const CaptureFailure AccompanimentUnavailable { -20, "所选的伴奏模式暂不可用。" };
 const CaptureFailure InvalidSettings { -21, "采集设置无效。" };
 const CaptureFailure NoLoopbackPlugin { -30, "没有找到系统声音采集组件，无法采集系统声音。" };
 const CaptureFailure LoopbackFailed { -31, "系统声音采集启动失败，请检查声音服务是否正常。" };
