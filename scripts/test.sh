@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and runs every test (the private sound server for the
-# audio tests is started and stopped by CTest's fixture).
+# audio tests is started and stopped by CTest's fixture), then the threaded ones again under
+# ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCAMIX_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" "$@"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# The threaded engine and plug-in tests once more, under ThreadSanitizer.
+"$root/scripts/test-threads.sh"
