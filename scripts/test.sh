@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds, and runs every test (the private sound server for the
 # audio tests is started and stopped by CTest's fixture), then the threaded ones again under
-# ThreadSanitizer.
+# ThreadSanitizer, then a short fuzzing run of each parser of outside bytes (clang).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCAMIX_BUILD_DIR:-$root/build}
@@ -10,3 +10,5 @@ cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
 # The threaded engine and plug-in tests once more, under ThreadSanitizer.
 "$root/scripts/test-threads.sh"
+# The parsers of outside bytes get a short fuzzing run each.
+"$root/scripts/test-fuzz.sh"
