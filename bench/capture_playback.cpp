@@ -1,11 +1,14 @@
 // CPU cost per 2048-frame packet of the engine's capture path (mix + volume + encode) and
 // playback path (decode + mix + master volume), as a share of the packet's real-time length
 // (46.4 ms), and of libavcodec's AAC encoder and decoder called directly with the same
-// settings, so the engine's overhead over the bare codec shows as a ratio.
+// settings, so the engine's overhead over the bare codec shows as a ratio. The bare decoder
+// gets the same frames and produces the same interleaved 16-bit output; the playback path is
+// measured with one channel and with two (mixed in float).
 //
 //   bench_capture_playback [packets]      (default 2000)
 #include "audiostream.h"
 #include "audiostream_p.h"
+#include "samplebuffer.h"
 
 #include <sonvia/sonvia.h>
 
@@ -20,6 +23,7 @@ extern "C" {
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,15 +39,28 @@ double threadCpuMicroseconds()
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-// Best of three runs of `packets` iterations: the least disturbed measurement.
-double perPacket(int packets, const std::function<void(int)> &step)
+constexpr int Runs = 5;
+
+struct Costs {
+    double ours = 1e300;
+    double bare = 1e300;
+};
+
+// Microseconds per packet of our path and of the bare codec, each the best of `Runs` runs of
+// `packets` iterations. The runs of the two alternate, so a busy machine slows both alike.
+Costs perPacket(
+    int packets, const std::function<void(int)> &ours, const std::function<void(int)> &bare)
 {
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
+    Costs best;
+    auto run = [packets](const std::function<void(int)> &step) {
         const double start = threadCpuMicroseconds();
         for (int i = 0; i < packets; ++i)
             step(i);
-        best = std::min(best, (threadCpuMicroseconds() - start) / packets);
+        return (threadCpuMicroseconds() - start) / packets;
+    };
+    for (int r = 0; r < Runs; ++r) {
+        best.ours = std::min(best.ours, run(ours));
+        best.bare = std::min(best.bare, run(bare));
     }
     return best;
 }
@@ -79,15 +96,13 @@ struct QuietPlayer : IAudioPlayerChannel {
     void on_pcm_buffer(short *, int, int, int) override { }
 };
 
-// libavcodec's AAC encoder and decoder as the engine's codec sets them up.
-struct BareCodec {
+// libavcodec's AAC encoder as the engine's codec sets it up.
+struct BareEncoder {
     AVCodecContext *encoder = nullptr;
-    AVCodecContext *decoder = nullptr;
     AVFrame *frame = av_frame_alloc();
-    AVFrame *decoded = av_frame_alloc();
     AVPacket *packet = av_packet_alloc();
 
-    BareCodec()
+    BareEncoder()
     {
         av_log_set_level(AV_LOG_QUIET);
         const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -105,24 +120,11 @@ struct BareCodec {
         frame->format = encoder->sample_fmt;
         av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
         av_frame_get_buffer(frame, 0);
-
-        const AVCodec *dec = avcodec_find_decoder(AV_CODEC_ID_AAC);
-        decoder = avcodec_alloc_context3(dec);
-        decoder->extradata = static_cast<uint8_t *>(
-            av_mallocz(size_t(encoder->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE));
-        std::copy(
-            encoder->extradata, encoder->extradata + encoder->extradata_size, decoder->extradata);
-        decoder->extradata_size = encoder->extradata_size;
-        decoder->sample_rate = 44100;
-        av_channel_layout_default(&decoder->ch_layout, 2);
-        avcodec_open2(decoder, dec, nullptr);
     }
-    ~BareCodec()
+    ~BareEncoder()
     {
         avcodec_free_context(&encoder);
-        avcodec_free_context(&decoder);
         av_frame_free(&frame);
-        av_frame_free(&decoded);
         av_packet_free(&packet);
     }
 
@@ -146,23 +148,80 @@ struct BareCodec {
         }
         return out;
     }
+};
 
-    void decode(const std::vector<uint8_t> &aac, short *pcm)
+// One raw AAC frame (the payload of an ADTS frame) with the zeroed room behind it that
+// libavcodec may read into.
+struct RawFrame {
+    std::vector<uint8_t> bytes;
+    int size = 0;
+};
+
+// Splits the engine's packets into their raw AAC frames, so both decoders get the same stream.
+// The engine writes 7-byte ADTS headers without CRC.
+std::vector<RawFrame> rawFrames(const std::vector<std::vector<unsigned char>> &packets)
+{
+    constexpr int HeaderSize = 7;
+    std::vector<RawFrame> frames;
+    for (const auto &p : packets) {
+        for (size_t at = 0; at + HeaderSize <= p.size();) {
+            const unsigned char *h = p.data() + at;
+            const int length = ((h[3] & 0x03) << 11) | (h[4] << 3) | (h[5] >> 5);
+            if (length <= HeaderSize || at + size_t(length) > p.size())
+                break;
+            RawFrame f;
+            f.size = length - HeaderSize;
+            f.bytes.assign(size_t(f.size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            std::copy_n(h + HeaderSize, f.size, f.bytes.begin());
+            frames.push_back(std::move(f));
+            at += size_t(length);
+        }
+    }
+    return frames;
+}
+
+// libavcodec's AAC decoder called directly, with the same AudioSpecificConfig and the same
+// output as the engine's decoder: interleaved 16-bit samples, made by the same conversion,
+// so the ratio counts only what the engine's path adds around the codec.
+struct BareDecoder {
+    AVCodecContext *context = nullptr;
+    AVFrame *frame = av_frame_alloc();
+    AVPacket *packet = av_packet_alloc();
+
+    explicit BareDecoder(const std::string &specificInfo)
     {
-        packet->data = const_cast<uint8_t *>(aac.data());
-        packet->size = int(aac.size());
-        avcodec_send_packet(decoder, packet);
-        while (avcodec_receive_frame(decoder, decoded) == 0) {
-            const auto *left = reinterpret_cast<const float *>(decoded->data[0]);
-            const auto *right = reinterpret_cast<const float *>(decoded->data[1]);
-            for (int f = 0; f < decoded->nb_samples && f < Frames; ++f) {
-                pcm[2 * f] = short(std::lrint(left[f] * 32767.0f));
-                pcm[2 * f + 1] = short(std::lrint(right[f] * 32767.0f));
-            }
-            av_frame_unref(decoded);
+        const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
+        context = avcodec_alloc_context3(codec);
+        context->extradata = static_cast<uint8_t *>(
+            av_mallocz(specificInfo.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        std::copy(specificInfo.begin(), specificInfo.end(), context->extradata);
+        context->extradata_size = int(specificInfo.size());
+        avcodec_open2(context, codec, nullptr);
+    }
+    ~BareDecoder()
+    {
+        avcodec_free_context(&context);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+
+    // Decodes one frame into pcm; returns the number of samples written.
+    int decode(const RawFrame &aac, short *pcm)
+    {
+        packet->data = const_cast<uint8_t *>(aac.bytes.data());
+        packet->size = aac.size;
+        avcodec_send_packet(context, packet);
+        int written = 0;
+        while (avcodec_receive_frame(context, frame) == 0) {
+            const float *planes[2] = { reinterpret_cast<const float *>(frame->data[0]),
+                reinterpret_cast<const float *>(frame->data[1]) };
+            sampleops::interleave(planes, 2, frame->nb_samples, pcm + written);
+            written += 2 * frame->nb_samples;
+            av_frame_unref(frame);
         }
         packet->data = nullptr;
         packet->size = 0;
+        return written;
     }
 };
 
@@ -191,18 +250,34 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; ++i)
         d->pushAccompaniment(accompaniment[size_t(i)].data(), Samples);
 
-    const double capturePath = perPacket(packets, [&](int i) {
-        d->pushAccompaniment(accompaniment[size_t(i % 16)].data(), Samples);
-        d->onCaptureBuffer(microphone[size_t(i % 16)].data(), Frames);
-    });
+    BareEncoder bareEncoder;
+    const Costs captureCosts = perPacket(
+        packets,
+        [&](int i) {
+            d->pushAccompaniment(accompaniment[size_t(i % 16)].data(), Samples);
+            d->onCaptureBuffer(microphone[size_t(i % 16)].data(), Frames);
+        },
+        [&](int i) { bareEncoder.encode(microphone[size_t(i % 16)].data()); });
 
-    // Packets to play: the engine's own output for the microphone tone.
+    // Packets to play: the engine's own output for the microphone tone, past the priming.
     capture.keep = true;
     for (int i = 0; i < 64; ++i)
         d->onCaptureBuffer(microphone[size_t(i % 16)].data(), Frames);
     d->captureChannel = nullptr;
     const std::vector<std::vector<unsigned char>> played(
         capture.packets.begin() + 2, capture.packets.end());
+    // The bare decoders get the raw AAC frames of the same packets, two per packet.
+    const std::vector<RawFrame> frames = rawFrames(played);
+    std::vector<short> output(Samples);
+    auto bareDecode = [&](BareDecoder &decoder, int packet) {
+        const size_t first = size_t(2 * packet) % frames.size();
+        const int written = decoder.decode(frames[first], output.data());
+        decoder.decode(frames[(first + 1) % frames.size()], output.data() + written);
+    };
+    auto write = [&](QuietPlayer &player, int packet) {
+        const auto &p = played[size_t(packet) % played.size()];
+        player.write(p.data(), int(p.size()), Samples, 0);
+    };
 
     QuietPlayer player(&engine);
     player.setVolume(1.0f);
@@ -211,41 +286,50 @@ int main(int argc, char **argv)
         d->registerPlayerChannel(&player);
     }
     engine.setVolume(0.8f); // scaled, so the master volume step runs
-    std::vector<short> output(Samples);
-    const double playbackPath = perPacket(packets, [&](int i) {
-        const auto &p = played[size_t(i) % played.size()];
-        player.write(p.data(), int(p.size()), Samples, 0);
-        d->onPlayBuffer(output.data(), Frames);
-    });
+    BareDecoder bare(d->decoderSpecificInfo);
+    const Costs playback = perPacket(
+        packets,
+        [&](int i) {
+            write(player, i);
+            d->onPlayBuffer(output.data(), Frames);
+        },
+        [&](int i) { bareDecode(bare, i); });
 
-    BareCodec bare;
-    const double bareEncode
-        = perPacket(packets, [&](int i) { bare.encode(microphone[size_t(i % 16)].data()); });
-    // The bare decoder gets raw AAC frames, as many per packet as the engine's packets hold.
-    std::vector<std::vector<uint8_t>> rawFrames;
-    BareCodec source;
-    for (int i = 0; i < 64; ++i)
-        for (auto &f : source.encode(microphone[size_t(i % 16)].data()))
-            rawFrames.push_back(std::move(f));
-    const double bareDecode = perPacket(packets, [&](int i) {
-        bare.decode(rawFrames[size_t(2 * i) % rawFrames.size()], output.data());
-        bare.decode(rawFrames[size_t(2 * i + 1) % rawFrames.size()], output.data());
-    });
+    // Two channels: the float mix and its scaling to 16 bits run instead of a copy.
+    QuietPlayer second(&engine);
+    second.setVolume(0.5f); // scaled by the channel volume too
+    {
+        std::lock_guard<std::recursive_mutex> guard(d->engineLock);
+        d->registerPlayerChannel(&second);
+    }
+    BareDecoder bareSecond(d->decoderSpecificInfo);
+    const Costs twoChannels = perPacket(
+        packets,
+        [&](int i) {
+            write(player, i);
+            write(second, i + 7);
+            d->onPlayBuffer(output.data(), Frames);
+        },
+        [&](int i) {
+            bareDecode(bare, i);
+            bareDecode(bareSecond, i + 7);
+        });
 
-    std::printf("%d packets of %d frames (%.1f ms each), CPU time per packet, best of 3 runs\n",
-        packets, Frames, PacketMicroseconds / 1000);
-    std::printf("%-44s %9s %10s %8s\n", "", "us", "real time", "ratio");
-    std::printf("%-44s %9.1f %9.3f%% %8s\n", "capture path (mix + volume + encode)", capturePath,
-        100 * capturePath / PacketMicroseconds, "");
-    std::printf("%-44s %9.1f %9.3f%% %8s\n", "  libavcodec encode alone", bareEncode,
-        100 * bareEncode / PacketMicroseconds, "");
-    std::printf("%-44s %9s %10s %7.3fx\n", "  capture path / bare encode", "", "",
-        capturePath / bareEncode);
-    std::printf("%-44s %9.1f %9.3f%% %8s\n", "playback path (decode + mix + master volume)",
-        playbackPath, 100 * playbackPath / PacketMicroseconds, "");
-    std::printf("%-44s %9.1f %9.3f%% %8s\n", "  libavcodec decode alone", bareDecode,
-        100 * bareDecode / PacketMicroseconds, "");
-    std::printf("%-44s %9s %10s %7.3fx\n", "  playback path / bare decode", "", "",
-        playbackPath / bareDecode);
+    std::printf("%d packets of %d frames (%.1f ms each), CPU time per packet, best of %d runs\n",
+        packets, Frames, PacketMicroseconds / 1000, Runs);
+    std::printf("%-46s %9s %10s %8s\n", "", "us", "real time", "ratio");
+    auto report = [](const char *ours, const char *bare, const char *ratio, const Costs &c) {
+        std::printf(
+            "%-46s %9.1f %9.3f%% %8s\n", ours, c.ours, 100 * c.ours / PacketMicroseconds, "");
+        std::printf(
+            "%-46s %9.1f %9.3f%% %8s\n", bare, c.bare, 100 * c.bare / PacketMicroseconds, "");
+        std::printf("%-46s %9s %10s %7.3fx\n", ratio, "", "", c.ours / c.bare);
+    };
+    report("capture path (mix + volume + encode)", "  libavcodec encode alone",
+        "  capture path / bare encode", captureCosts);
+    report("playback path (decode + mix + master volume)", "  libavcodec decode alone",
+        "  playback path / bare decode", playback);
+    report("playback path, two channels", "  libavcodec decode alone, two streams",
+        "  two channels / bare decode", twoChannels);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <sonvia/iaudioplayerchannel.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -45,8 +44,7 @@ void AudioStreamPrivate::onPlayBuffer(short *output, unsigned long frames)
         if (gain >= 1.0f) {
             std::memcpy(output, pcm, size_t(count) * sizeof(short));
         } else {
-            for (int i = 0; i < count; ++i)
-                output[i] = short(float(pcm[i]) * gain);
+            sampleops::scale(pcm, output, count, gain);
         }
         // A packet that decoded short (the first after the encoder's priming) leaves the
         // rest of the buffer silent, never the previous packet's tail.
@@ -56,22 +54,25 @@ void AudioStreamPrivate::onPlayBuffer(short *output, unsigned long frames)
 
     if (int(mixBuffer.size()) < samples)
         mixBuffer.resize(size_t(samples));
-    std::fill_n(mixBuffer.begin(), samples, 0.0f);
+    float *sum = mixBuffer.data();
     bool contributed = false;
     for (auto &[channel, decoder] : players) {
         const SampleBuffer *decoded = takeAndNotify(channel, decoder);
         if (!decoded || decoded->count <= 2)
             continue;
         const int count = std::min(decoded->count, samples);
-        const short *pcm = decoded->data();
-        for (int i = 0; i < count; ++i)
-            mixBuffer[size_t(i)] += float(pcm[i]);
-        contributed = true;
+        if (contributed) {
+            sampleops::accumulate(sum, decoded->data(), count);
+        } else {
+            // The first channel heard sets the sum rather than adding to a cleared one.
+            sampleops::widen(sum, decoded->data(), count);
+            std::fill(sum + count, sum + samples, 0.0f);
+            contributed = true;
+        }
     }
     if (!contributed || gain <= 0) {
         std::fill_n(output, samples, short(0));
         return;
     }
-    for (int i = 0; i < samples; ++i)
-        output[i] = short(std::clamp(std::trunc(mixBuffer[size_t(i)] * gain), -32767.0f, 32767.0f));
+    sampleops::mixDown(sum, output, samples, gain);
 }

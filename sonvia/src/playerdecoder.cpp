@@ -107,9 +107,7 @@ SampleBuffer *PlayerDecoder::decode()
             if (volume < 0.1f) {
                 m_pcm.count = 0;
             } else if (volume < 0.9f) {
-                short *samples = m_pcm.data();
-                for (int i = 0; i < m_pcm.count; ++i)
-                    samples[i] = short(float(samples[i]) * volume);
+                sampleops::scale(m_pcm.data(), m_pcm.data(), m_pcm.count, volume);
             }
         } else if (const char *text = decodeFailureText(result)) {
             m_failures.failure(m_log, text, result);

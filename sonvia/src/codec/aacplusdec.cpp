@@ -1,11 +1,10 @@
 #include "aacplusdec.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "adts.h"
+#include "samplebuffer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,12 +16,7 @@ extern "C" {
 namespace {
 
 constexpr int kMaxFramesPerPacket = 64;
-
-short toSample(float value)
-{
-    const float scaled = std::nearbyint(value * 32768.0f);
-    return short(std::clamp(scaled, -32768.0f, 32767.0f));
-}
+constexpr int kMaxChannels = 8;
 
 } // namespace
 
@@ -107,12 +101,10 @@ int AacPlusDec::Private::decodeFrame(
             av_frame_unref(frame);
             return result;
         }
-        short *to = out + written;
-        for (int c = 0; c < frameChannels; ++c) {
-            const float *plane = reinterpret_cast<const float *>(frame->extended_data[c]);
-            for (int i = 0; i < frame->nb_samples; ++i)
-                to[i * frameChannels + c] = toSample(plane[i]);
-        }
+        const float *planes[kMaxChannels];
+        for (int c = 0; c < frameChannels; ++c)
+            planes[c] = reinterpret_cast<const float *>(frame->extended_data[c]);
+        sampleops::interleave(planes, frameChannels, frame->nb_samples, out + written);
         written += samples;
         av_frame_unref(frame);
     }
