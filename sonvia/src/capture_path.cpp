@@ -1,6 +1,7 @@
 // The capture path: each microphone buffer is mixed with the accompaniment by mode, scaled
 // by the capture channel's volume, shown to the channel as PCM, encoded and handed over.
 #include "audiostream_p.h"
+#include "samplebuffer.h"
 #include "platform/engine_clock.h"
 
 #include <sonvia/iaudiocapturechannel.h>
@@ -122,11 +123,8 @@ void AudioStreamPrivate::onCaptureBuffer(const short *input, unsigned long frame
         channel->on_aac_buffer(packet, 1, samples, double(sonvia::engineClockMicroseconds()));
         return;
     }
-    if (volume < 0.99f) {
-        short *s = work.data();
-        for (int i = 0; i < samples; ++i)
-            s[i] = short(float(s[i]) * volume);
-    }
+    if (volume < 0.99f)
+        sampleops::scale(work.data(), work.data(), samples, volume);
     channel->on_pcm_buffer(work.data(), samples, 16, 2);
 
     int length = 0;
