@@ -2,6 +2,7 @@
 // name is "the player", the original is another program playing at the same time.
 #include "grablet/grablet.h"
 #include "grablet_p.h"
+#include "pcm_collector.h"
 #include "pulse_recorder.h"
 #include "test_environment.h"
 #include "tone_analysis.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <dirent.h>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -35,36 +35,25 @@ using GrabletPtr = std::unique_ptr<IGrablet, GrabletDeleter>;
 
 // Collects the packets; an optional "caller lock" is taken inside each delivery the way
 // the engine takes its lock.
-class PacketCollector final : public IGrabletBuffer {
+class PacketCollector final : public PcmCollector<IGrabletBuffer> {
 public:
     void on_pcm_buffer(short *samples, int count, int bits, int channels) override
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
             waitingForCaller = true;
-            changed.notify_all();
+            arrived.notify_all();
         }
         std::lock_guard<std::mutex> caller(callerLock);
         std::lock_guard<std::mutex> lock(mutex);
         waitingForCaller = false;
-        if (count != 4096 || bits != 16 || channels != 2)
-            ++badPackets;
-        data.insert(data.end(), samples, samples + count);
-        ++packets;
-        changed.notify_all();
-    }
-    int on_notify(int, int, int) override { return 0; }
-
-    int packetCount()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return packets;
+        append(samples, count, bits, channels);
     }
 
     template <typename Predicate> bool waitFor(Predicate predicate)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 15s, predicate);
+        return arrived.wait_for(lock, 15s, predicate);
     }
 
     // Waits until the newest 8192 frames, all captured after packet `after`, carry
@@ -75,7 +64,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + 15s;
         std::unique_lock<std::mutex> lock(mutex);
         while (std::chrono::steady_clock::now() < deadline) {
-            changed.wait_for(lock, 200ms);
+            arrived.wait_for(lock, 200ms);
             if (data.size() < size_t(after) * 4096 + 8192 * 2)
                 continue;
             const auto mono = toMono(data.data() + data.size() - 8192 * 2, 8192, 2);
@@ -89,24 +78,8 @@ public:
     }
 
     std::mutex callerLock;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<int16_t> data;
-    int packets = 0;
-    int badPackets = 0;
     bool waitingForCaller = false;
 };
-
-int threadCount()
-{
-    int count = 0;
-    if (DIR *dir = opendir("/proc/self/task")) {
-        while (dirent *entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
-}
 
 class GrabletCapture : public ::testing::Test {
 protected:
@@ -151,11 +124,11 @@ TEST_F(GrabletCapture, CapturesThePlayerAlone)
     }
 
     grablet->stop();
-    const int afterStop = sink.packetCount();
+    const int afterStop = sink.bufferCount();
     std::this_thread::sleep_for(300ms);
     // stop() does not wait for a delivery already under way, which may still land.
-    EXPECT_LE(sink.packetCount(), afterStop + 1) << "packets after stop";
-    EXPECT_EQ(sink.badPackets, 0);
+    EXPECT_LE(sink.bufferCount(), afterStop + 1) << "packets after stop";
+    EXPECT_EQ(sink.badBuffers, 0);
 }
 
 // The player need not play when capture starts, and a player that ends and comes back
@@ -165,20 +138,20 @@ TEST_F(GrabletCapture, FollowsThePlayersStreamsAsTheyComeAndGo)
     TonePlayer other(TONE_PLAYER_PATH, 440, 0.5);
     grablet->start(grablet->findPlayer(playerPath.c_str()));
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(sink.packetCount(), 0) << "another program's sound was captured";
+    EXPECT_EQ(sink.bufferCount(), 0) << "another program's sound was captured";
 
     auto first = std::make_unique<TonePlayer>(playerPath, 660, 0.5);
     EXPECT_GT(sink.waitForTone(660, 440).first, 0.9);
     first.reset();
     // Let the ended stream's last packets drain before counting.
     std::this_thread::sleep_for(300ms);
-    const int beforeRestart = sink.packetCount();
+    const int beforeRestart = sink.bufferCount();
 
     TonePlayer second(playerPath, 660, 0.5);
     const auto [share660, share440] = sink.waitForTone(660, 440, beforeRestart);
     EXPECT_GT(share660, 0.9);
     EXPECT_LT(share440, 0.001);
-    EXPECT_GE(sink.packetCount(), beforeRestart + 4);
+    EXPECT_GE(sink.bufferCount(), beforeRestart + 4);
     grablet->stop();
 }
 
@@ -190,7 +163,7 @@ TEST_F(GrabletCapture, StopNeverWaitsForADeliveryBlockedOnTheCaller)
     TonePlayer player(playerPath, 660, 0.5);
     const int id = grablet->findPlayer(playerPath.c_str());
     grablet->start(id);
-    ASSERT_TRUE(sink.waitFor([&] { return sink.packets >= 2; }));
+    ASSERT_TRUE(sink.waitFor([&] { return sink.buffers >= 2; }));
 
     auto stopWhileDeliveryWaits = [&](auto action) {
         std::unique_lock<std::mutex> caller(sink.callerLock);
@@ -207,12 +180,12 @@ TEST_F(GrabletCapture, StopNeverWaitsForADeliveryBlockedOnTheCaller)
     EXPECT_TRUE(stopWhileDeliveryWaits([&] { grablet->stop(); }));
     // The delivery that was already under way may complete; nothing follows it.
     ASSERT_TRUE(sink.waitFor([&] { return !sink.waitingForCaller; }));
-    const int afterStop = sink.packetCount();
+    const int afterStop = sink.bufferCount();
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(sink.packetCount(), afterStop);
+    EXPECT_EQ(sink.bufferCount(), afterStop);
 
     grablet->start(id);
-    ASSERT_TRUE(sink.waitFor([&] { return sink.packets >= afterStop + 2; }));
+    ASSERT_TRUE(sink.waitFor([&] { return sink.buffers >= afterStop + 2; }));
     IGrablet *raw = grablet.release();
     EXPECT_TRUE(stopWhileDeliveryWaits([&] { freeGrablet(raw); }));
     // The delivery thread that freeing left behind ends on its own once it gets loose.

@@ -3,7 +3,9 @@
 // at; start and stop keep their promises also when the server or the receiver misbehave.
 #include "looptap/looptap.h"
 #include "looptap_p.h"
+#include "pcm_collector.h"
 #include "pulse_recorder.h"
+#include "test_environment.h"
 #include "tone_analysis.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
-#include <dirent.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,25 +25,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Collects every chunk and checks its shape.
-class Collector final : public ILooptapBuffer {
+class Collector final : public PcmCollector<ILooptapBuffer> {
 public:
-    void on_pcm_buffer(short *samples, int count, int bits, int channels) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (count != 4096 || bits != 16 || channels != 2)
-            ++badChunks;
-        data.insert(data.end(), samples, samples + count);
-        ++chunks;
-        arrived.notify_all();
-    }
-    int on_notify(int, int, int) override { return 0; }
-
-    int chunkCount()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return chunks;
-    }
-
     // Waits (up to a generous limit) until the last 8192 frames carry `frequency`
     // and returns their analysis.
     ToneReport waitForTone(double frequency, double *share = nullptr)
@@ -68,24 +52,7 @@ public:
             *share = toneShareValue;
         return report;
     }
-
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<int16_t> data;
-    int chunks = 0;
-    int badChunks = 0;
 };
-
-int threadCount()
-{
-    int count = 0;
-    if (DIR *dir = opendir("/proc/self/task")) {
-        while (dirent *entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
-}
 
 struct LooptapDeleter {
     void operator()(ILooptap *looptap) const { freeLooptap(looptap); }
@@ -142,11 +109,11 @@ TEST(LooptapCapture, CapturesWhatAnotherProcessPlays)
     EXPECT_NEAR(report.levelDb, 20 * std::log10(0.5 / std::sqrt(2.0)), 2.0);
 
     looptap->stop();
-    const int afterStop = sink.chunkCount();
+    const int afterStop = sink.bufferCount();
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(sink.chunkCount(), afterStop) << "no chunk after stop";
+    EXPECT_EQ(sink.bufferCount(), afterStop) << "no chunk after stop";
     looptap->stop(); // a second stop does nothing
-    EXPECT_EQ(sink.badChunks, 0);
+    EXPECT_EQ(sink.badBuffers, 0);
 }
 
 // Sinks that do not run at 44.1 kHz stereo: the capture records at the sink's own rate and
@@ -171,7 +138,7 @@ TEST(LooptapCapture, ResamplesTheDefaultSinksOwnFormat)
         EXPECT_NEAR(report.frequency, 1000, 5);
         EXPECT_GT(share, 0.9);
         looptap->stop();
-        EXPECT_EQ(sink.badChunks, 0);
+        EXPECT_EQ(sink.badBuffers, 0);
         // Both output channels carry the tone, also from a mono sink.
         std::lock_guard<std::mutex> lock(sink.mutex);
         ASSERT_GE(sink.data.size(), size_t(8192 * 2));

@@ -1,33 +1,6 @@
 #pragma once
-#include "avbase.h"
-#include "iavdevice.h"
-
-class IAVHandler;
-class AudioCapturePrivate;
+#include "audiodevice.h"
 
 // A microphone (or any input) stream that hands each buffer to its handler.
-class SONVIA_AUTOTEST_EXPORT AudioCapture : public IAudioCapture, public AVBase {
-public:
-    AudioCapture();
-    ~AudioCapture() override;
-
-    bool open(int device, int sampleRate) override;
-    // Opening an open device closes the old stream first.
-    bool open(int device, int sampleRate, bool stereo, int samplesPerBuffer);
-    bool start() override;
-    void stop() override;
-    void close() override;
-    bool isOpen() override;
-    bool isIdle() override;
-    int kind() override { return Capture; }
-
-    void setHandler(IAVHandler *handler);
-    IAVHandler *handler() const;
-    // The PortAudio device of the last open; -1 (paNoDevice) before the first.
-    int deviceIndex() const;
-    double sampleRate() const;
-    double latency() const;
-
-private:
-    SONVIA_DECLARE_PRIVATE(AudioCapture)
+class SONVIA_AUTOTEST_EXPORT AudioCapture : public AudioDevice<IAudioCapture, IAVDevice::Capture> {
 };

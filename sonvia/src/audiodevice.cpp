@@ -1,3 +1,4 @@
+#include "audiodevice.h"
 #include "audiodevice_p.h"
 
 #include <cstring>
@@ -105,3 +106,82 @@ bool AudioDevicePrivate::isIdle() const
 {
     return stream && Pa_IsStreamActive(stream) != 1;
 }
+
+// --- The device objects
+
+template <class Interface, IAVDevice::Kind DeviceKind>
+AudioDevice<Interface, DeviceKind>::AudioDevice()
+    : AVBase(nullptr)
+{
+    d_ptr = new AudioDevicePrivate(this, this, DeviceKind == IAVDevice::Capture);
+}
+
+template <class Interface, IAVDevice::Kind DeviceKind>
+AudioDevice<Interface, DeviceKind>::~AudioDevice() = default;
+
+template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::open(int device, int sampleRate)
+{
+    return open(device, sampleRate, true, DeviceKind == IAVDevice::Capture ? 4096 : 2048);
+}
+
+template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::open(
+    int device, int sampleRate, bool stereo, int samplesPerBuffer)
+{
+    return d_func()->open(device, sampleRate, stereo, samplesPerBuffer);
+}
+
+template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::start()
+{
+    return d_func()->start();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+void AudioDevice<Interface, DeviceKind>::stop()
+{
+    d_func()->stop();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+void AudioDevice<Interface, DeviceKind>::close()
+{
+    d_func()->close();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::isOpen()
+{
+    return d_func()->isOpen();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::isIdle()
+{
+    return d_func()->isIdle();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+void AudioDevice<Interface, DeviceKind>::setHandler(IAVHandler *handler)
+{
+    d_func()->handler.store(handler);
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+IAVHandler *AudioDevice<Interface, DeviceKind>::handler() const
+{
+    return d_func()->handler.load();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+int AudioDevice<Interface, DeviceKind>::deviceIndex() const
+{
+    return d_func()->parameters.device;
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+double AudioDevice<Interface, DeviceKind>::sampleRate() const
+{
+    return d_func()->sampleRate;
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+double AudioDevice<Interface, DeviceKind>::latency() const
+{
+    return d_func()->latency;
+}
+
+template class AudioDevice<IAudioCapture, IAVDevice::Capture>;
+template class AudioDevice<IAudioPlayer, IAVDevice::Player>;

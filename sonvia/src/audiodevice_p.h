@@ -30,19 +30,3 @@ public:
     double sampleRate = 0;
     double latency = 0;
 };
-
-class AudioCapturePrivate : public AudioDevicePrivate {
-public:
-    AudioCapturePrivate(AVBase *owner, IAVDevice *device)
-        : AudioDevicePrivate(owner, device, true)
-    {
-    }
-};
-
-class AudioPlayerPrivate : public AudioDevicePrivate {
-public:
-    AudioPlayerPrivate(AVBase *owner, IAVDevice *device)
-        : AudioDevicePrivate(owner, device, false)
-    {
-    }
-};

@@ -15,8 +15,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace capturemodetest;
@@ -82,22 +80,9 @@ IAudioStream *CaptureModeOnServer::stream = nullptr;
 ListeningChannel *CaptureModeOnServer::channel = nullptr;
 TonePlayer *CaptureModeOnServer::microphoneTone = nullptr;
 
-bool nameIsHeld(const std::string &name)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address),
-                           socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()))
-        == 0;
-    close(fd);
-    return !bound;
-}
-
 TEST_F(CaptureModeOnServer, NamedMutexIsHeldWhileTheEngineRuns)
 {
-    EXPECT_TRUE(nameIsHeld(sonvia::namedMutexName(getpid())));
+    EXPECT_FALSE(abstractNameIsFree(sonvia::namedMutexName(getpid())));
 }
 
 // Another program plays 1 kHz into the default sink while the microphone carries 880 Hz.

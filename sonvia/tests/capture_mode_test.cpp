@@ -26,22 +26,14 @@ std::string ownExecutable()
     return length > 0 ? std::string(path, size_t(length)) : std::string();
 }
 
-class CaptureModeWithoutServer : public ::testing::Test {
+class CaptureModeWithoutServer : public OfflineEngineTest {
 protected:
     static void SetUpTestSuite()
     {
-        useNoSoundServer();
-        logs = new testsupport::TempDir;
-        useLogFolder(logs->path());
         // The road is decided at construction; without a server it would be the mixer road.
         setenv("SONVIA_CAPTURE_ROAD", "loopback", 1);
-        engine = new AudioStream;
+        OfflineEngineTest::SetUpTestSuite();
         unsetenv("SONVIA_CAPTURE_ROAD");
-    }
-    static void TearDownTestSuite()
-    {
-        delete engine;
-        delete logs;
     }
 
     static std::string log()
@@ -55,13 +47,7 @@ protected:
         }
         return text;
     }
-
-    static testsupport::TempDir *logs;
-    static AudioStream *engine;
 };
-
-testsupport::TempDir *CaptureModeWithoutServer::logs = nullptr;
-AudioStream *CaptureModeWithoutServer::engine = nullptr;
 
 TEST_F(CaptureModeWithoutServer, PluginsAreLoadedOnTheLoopbackRoad)
 {

@@ -19,20 +19,8 @@ namespace {
 
 constexpr int Samples = 4096;
 
-class CapturePath : public ::testing::Test {
+class CapturePath : public OfflineEngineTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        useNoSoundServer();
-        logs = new testsupport::TempDir;
-        useLogFolder(logs->path());
-        engine = new AudioStream;
-    }
-    static void TearDownTestSuite()
-    {
-        delete engine;
-        delete logs;
-    }
     void SetUp() override
     {
         d = engine->d_func();
@@ -71,14 +59,9 @@ protected:
         return channel->pcm.back().samples;
     }
 
-    static testsupport::TempDir *logs;
-    static AudioStream *engine;
     AudioStreamPrivate *d = nullptr;
     RecordingCaptureChannel *channel = nullptr;
 };
-
-testsupport::TempDir *CapturePath::logs = nullptr;
-AudioStream *CapturePath::engine = nullptr;
 
 TEST_F(CapturePath, QuietOrMutedChannelGetsTheSilencePacket)
 {

@@ -15,32 +15,14 @@ using namespace enginetest;
 
 namespace {
 
-class EngineChannels : public ::testing::Test {
+class EngineChannels : public OfflineEngineTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        useNoSoundServer();
-        logs = new testsupport::TempDir;
-        useLogFolder(logs->path());
-        engine = new AudioStream;
-    }
-    static void TearDownTestSuite()
-    {
-        delete engine;
-        delete logs;
-    }
     void SetUp() override
     {
         engine->setVolume(0.5f);
         engine->setMute(false);
     }
-
-    static testsupport::TempDir *logs;
-    static AudioStream *engine;
 };
-
-testsupport::TempDir *EngineChannels::logs = nullptr;
-AudioStream *EngineChannels::engine = nullptr;
 
 enum class Target { Channel, Master };
 

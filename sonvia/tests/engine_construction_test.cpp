@@ -16,8 +16,6 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fstream>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,20 +27,6 @@ class EngineConstruction : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { useNoSoundServer(); }
 };
-
-// Binds `name` in the abstract namespace; true when nobody holds it.
-bool nameIsFree(const std::string &name)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address),
-                           socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()))
-        == 0;
-    close(fd);
-    return bound;
-}
 
 TEST_F(EngineConstruction, NamedMutexNameSpellsThePidLowestBitFirst)
 {
@@ -71,10 +55,10 @@ TEST_F(EngineConstruction, NamedMutexLivesAsLongAsTheProcess)
     ASSERT_EQ(read(ready[0], &held, 1), 1);
     EXPECT_EQ(held, 1);
     const std::string name = sonvia::namedMutexName(child);
-    EXPECT_FALSE(nameIsFree(name));
+    EXPECT_FALSE(abstractNameIsFree(name));
     (void)!write(release[1], "x", 1);
     waitpid(child, nullptr, 0);
-    EXPECT_TRUE(nameIsFree(name));
+    EXPECT_TRUE(abstractNameIsFree(name));
     for (int fd : { ready[0], ready[1], release[0], release[1] })
         close(fd);
 }

@@ -39,21 +39,17 @@ std::vector<Packet> encodeTone(double frequency, double amplitude, int buffers)
 
 const Packet SilencePacket { 0 };
 
-class PlaybackPath : public ::testing::Test {
+class PlaybackPath : public OfflineEngineTest {
 protected:
     static void SetUpTestSuite()
     {
-        useNoSoundServer();
-        logs = new testsupport::TempDir;
-        useLogFolder(logs->path());
-        engine = new AudioStream;
+        OfflineEngineTest::SetUpTestSuite();
         tone = new std::vector<Packet>(encodeTone(440, 0.4, 12));
         loud = new std::vector<Packet>(encodeTone(300, 0.9, 12));
     }
     static void TearDownTestSuite()
     {
-        delete engine;
-        delete logs;
+        OfflineEngineTest::TearDownTestSuite();
         delete tone;
         delete loud;
     }
@@ -95,15 +91,11 @@ protected:
         channel.pcm.clear();
     }
 
-    static testsupport::TempDir *logs;
-    static AudioStream *engine;
     static std::vector<Packet> *tone;
     static std::vector<Packet> *loud;
     AudioStreamPrivate *d = nullptr;
 };
 
-testsupport::TempDir *PlaybackPath::logs = nullptr;
-AudioStream *PlaybackPath::engine = nullptr;
 std::vector<Packet> *PlaybackPath::tone = nullptr;
 std::vector<Packet> *PlaybackPath::loud = nullptr;
 

@@ -1,6 +1,13 @@
 #include "engine_test_support.h"
 
+#include "audiostream.h"
+
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace enginetest {
 
@@ -16,6 +23,38 @@ void useNoSoundServer()
 void useLogFolder(const std::string &logFolder)
 {
     setenv("SONVIA_LOG_DIR", logFolder.c_str(), 1);
+}
+
+bool abstractNameIsFree(const std::string &name)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address),
+                           socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()))
+        == 0;
+    close(fd);
+    return bound;
+}
+
+testsupport::TempDir *OfflineEngineTest::logs = nullptr;
+AudioStream *OfflineEngineTest::engine = nullptr;
+
+void OfflineEngineTest::SetUpTestSuite()
+{
+    useNoSoundServer();
+    logs = new testsupport::TempDir;
+    useLogFolder(logs->path());
+    engine = new AudioStream;
+}
+
+void OfflineEngineTest::TearDownTestSuite()
+{
+    delete engine;
+    engine = nullptr;
+    delete logs;
+    logs = nullptr;
 }
 
 static PcmCall pcmCall(short *samples, int count, int bits, int channels)

@@ -1,11 +1,17 @@
 #pragma once
 // Helpers shared by the engine's tests: channels that record what the engine hands them,
 // and an environment where no sound server answers.
+#include "test_environment.h"
+
 #include <sonvia/sonvia.h>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+class AudioStream;
 
 namespace enginetest {
 
@@ -13,6 +19,19 @@ namespace enginetest {
 // server), and the engine's logs at `logFolder`. Call before the first engine is made.
 void useNoSoundServer();
 void useLogFolder(const std::string &logFolder);
+// Binds `name` in the abstract socket namespace; true when nobody holds it.
+bool abstractNameIsFree(const std::string &name);
+
+// A test suite that shares one engine, made where no sound server answers and logging to a
+// folder of its own.
+class OfflineEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static testsupport::TempDir *logs;
+    static AudioStream *engine;
+};
 
 struct Notification {
     int code;

@@ -126,8 +126,14 @@ QString descriptionKey(const QString &fileName)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
-template <class Result, class Build> Result load(const XMLNode &document, Build build)
+// Builds from a read description unless it is already being loaded (`key`, empty for one
+// from memory) or loads nest too deep; Result {} when skipped.
+template <class Result, class Build>
+Result load(const XMLNode &document, const QString &key, Build build)
 {
+    ActiveDescription active(key);
+    if (!active)
+        return Result {};
     LoadScope scope;
     const Result result = build(document);
     KXmlUIPrivate::runDeferred(KXmlUIPrivate::state());
@@ -296,6 +302,19 @@ bool writeDeclared(QObject *object, const QMetaProperty &property, const QVarian
     return property.write(object, value);
 }
 
+// The object a plain or dotted property name is set on; *name is left at the property's
+// own name. Null when the path does not lead to an object.
+QObject *targetOf(QObject *object, const char **name)
+{
+    const char *dot = std::strrchr(*name, '.');
+    if (!dot)
+        return object;
+    QObject *target = KXmlUIPrivate::objectAtPath(object, QByteArray(*name, int(dot - *name)));
+    if (target)
+        *name = dot + 1;
+    return target;
+}
+
 } // namespace
 
 QVariant KXmlUIPrivate::setPropertyFromText(
@@ -335,14 +354,9 @@ bool KXmlUI::setPropertyEx(QObject *object, const char *name, const QVariant &va
 {
     if (!object || !name || !*name)
         return false;
-    QObject *target = object;
-    const char *dot = std::strrchr(name, '.');
-    if (dot) {
-        target = KXmlUIPrivate::objectAtPath(object, QByteArray(name, int(dot - name)));
-        if (!target)
-            return false;
-        name = dot + 1;
-    }
+    QObject *target = targetOf(object, &name);
+    if (!target)
+        return false;
     const QMetaObject *meta = target->metaObject();
     const int index = meta->indexOfProperty(name);
     if (index >= 0)
@@ -355,14 +369,9 @@ bool KXmlUI::setPropertyEx(QObject *object, const char *name, const char *value)
 {
     if (!object || !name || !*name)
         return false;
-    QObject *target = object;
-    const char *dot = std::strrchr(name, '.');
-    if (dot) {
-        target = KXmlUIPrivate::objectAtPath(object, QByteArray(name, int(dot - name)));
-        if (!target)
-            return false;
-        name = dot + 1;
-    }
+    QObject *target = targetOf(object, &name);
+    if (!target)
+        return false;
     bool wasSet = false;
     KXmlUIPrivate::setPropertyFromText(target, name, QString::fromUtf8(value), &wasSet);
     return wasSet;
@@ -381,11 +390,8 @@ KWindow *KXmlUI::windowFromFile(const QString &fileName, QWidget *parent)
     QString key;
     if (!KXmlUIPrivate::readDescription(fileName, &document, &key))
         return nullptr;
-    ActiveDescription active(key);
-    if (!active)
-        return nullptr;
-    return load<KWindow *>(
-        document, [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWindow(doc, parent); });
+    return load<KWindow *>(document, key,
+        [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWindow(doc, parent); });
 }
 
 KWindow *KXmlUI::windowFromMemory(const QByteArray &xml, QWidget *parent)
@@ -393,11 +399,8 @@ KWindow *KXmlUI::windowFromMemory(const QByteArray &xml, QWidget *parent)
     XMLNode document;
     if (!XMLNode::parse(xml, &document))
         return nullptr;
-    ActiveDescription active(QString {});
-    if (!active)
-        return nullptr;
-    return load<KWindow *>(
-        document, [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWindow(doc, parent); });
+    return load<KWindow *>(document, QString(),
+        [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWindow(doc, parent); });
 }
 
 bool KXmlUI::widgetFromFile(const char *fileName, KWidget *parent)
@@ -413,10 +416,7 @@ bool KXmlUI::widgetFromFile(const QString &fileName, KWidget *parent)
     QString key;
     if (!KXmlUIPrivate::readDescription(fileName, &document, &key))
         return false;
-    ActiveDescription active(key);
-    if (!active)
-        return false;
-    return load<bool>(document,
+    return load<bool>(document, key,
         [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWidgets(doc, parent); });
 }
 
@@ -427,9 +427,6 @@ bool KXmlUI::widgetFromMemory(const QByteArray &xml, KWidget *parent)
     XMLNode document;
     if (!XMLNode::parse(xml, &document))
         return false;
-    ActiveDescription active(QString {});
-    if (!active)
-        return false;
-    return load<bool>(document,
+    return load<bool>(document, QString(),
         [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWidgets(doc, parent); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Temporary folders for tests, under the build tree's test-runtime folder when CTest runs
-// them (VOCAMIX_TEST_TMP), else under the system's temporary folder.
+// them (VOCAMIX_TEST_TMP), else under the system's temporary folder; and the test process's
+// own state.
 #include <string>
 
 namespace testsupport {
@@ -17,5 +18,8 @@ public:
 private:
     std::string m_path;
 };
+
+// The threads the process runs now.
+int threadCount();
 
 } // namespace testsupport

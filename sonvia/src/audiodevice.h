@@ -1,0 +1,41 @@
+#pragma once
+#include "avbase.h"
+#include "iavdevice.h"
+
+class IAVHandler;
+class AudioDevicePrivate;
+
+// A PortAudio stream in one direction that trades each buffer with its handler: a capture
+// hands over the buffer it filled, a player asks for the buffer it is about to play.
+template <class Interface, IAVDevice::Kind DeviceKind>
+class SONVIA_AUTOTEST_EXPORT AudioDevice : public Interface, public AVBase {
+public:
+    ~AudioDevice() override;
+
+    bool open(int device, int sampleRate) override;
+    // Opening an open device closes the old stream first.
+    bool open(int device, int sampleRate, bool stereo, int samplesPerBuffer);
+    bool start() override;
+    void stop() override;
+    void close() override;
+    bool isOpen() override;
+    bool isIdle() override;
+    int kind() override { return DeviceKind; }
+
+    void setHandler(IAVHandler *handler);
+    IAVHandler *handler() const;
+    // The PortAudio device of the last open; -1 (paNoDevice) before the first.
+    int deviceIndex() const;
+    double sampleRate() const;
+    double latency() const;
+
+protected:
+    AudioDevice();
+
+private:
+    SONVIA_DECLARE_PRIVATE(AudioDevice)
+};
+
+// Both directions are instantiated once, in the library.
+extern template class AudioDevice<IAudioCapture, IAVDevice::Capture>;
+extern template class AudioDevice<IAudioPlayer, IAVDevice::Player>;
