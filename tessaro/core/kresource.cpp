@@ -1,12 +1,13 @@
 #include "kresource.h"
 
 #include "ktheme_p.h"
+#include "kutility.h"
+#include "xmlnode.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QStandardPaths>
 
 namespace {
 
@@ -31,9 +32,8 @@ void KResource::addSearchPath(const QString &prefix, const QString &folder)
 
 void KResource::addDefaultSearchPath()
 {
-    QDir::addSearchPath(QStringLiteral("appdata"),
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    QDir::addSearchPath(QStringLiteral("appdir"), QCoreApplication::applicationDirPath());
+    QDir::addSearchPath(QStringLiteral("appdata"), KUtility::osAppDataPath());
+    QDir::addSearchPath(QStringLiteral("appdir"), KUtility::osExeInstancePath());
 }
 
 QStringList KResource::searchPaths(const QString &prefix)
@@ -103,6 +103,17 @@ QByteArray KResource::loadRawData(const QString &name)
     if (!input.open(QIODevice::ReadOnly))
         return QByteArray();
     return input.readAll();
+}
+
+bool KResource::loadXml(const QString &name, XMLNode &node)
+{
+    const QString file = resolve(name);
+    if (file.isEmpty())
+        return false;
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
+    return XMLNode::parse(input.readAll(), &node);
 }
 
 QString KResource::pixmapCacheKey(const QString &name, bool themed)

@@ -898,6 +898,11 @@ bool KWidget::setPropertyEx(const char *name, const char *value)
     return KXmlUI::setPropertyEx(this, name, value);
 }
 
+QObject *KWidget::findObject(const QString &name)
+{
+    return KUtility::findObject(this, name);
+}
+
 // --- Views and geometry
 
 QGraphicsView *KWidget::view() const

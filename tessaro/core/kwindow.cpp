@@ -69,6 +69,15 @@ KWindow::~KWindow()
     // The widgets go first, while the window and its private part are whole, so nothing they
     // do on their way out reaches a freed part.
     QGraphicsScene *ownScene = d->scene;
+    // By now the subclasses' parts are gone: nothing the window holds may call back into it.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    if (ownScene) {
+        for (QGraphicsItem *item : ownScene->items()) {
+            if (QGraphicsObject *object = item->toGraphicsObject())
+                QObject::disconnect(object, nullptr, this, nullptr);
+        }
+    }
     d->scene = nullptr;
     d->root = nullptr;
     setScene(nullptr);

@@ -126,16 +126,11 @@ QString descriptionKey(const QString &fileName)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
-void runDeferred(KLoadState &)
-{
-    // Connections and invocations of event and invoke tags join here.
-}
-
 template <class Result, class Build> Result load(const XMLNode &document, Build build)
 {
     LoadScope scope;
     const Result result = build(document);
-    runDeferred(KXmlUIPrivate::state());
+    KXmlUIPrivate::runDeferred(KXmlUIPrivate::state());
     return result;
 }
 
@@ -220,12 +215,12 @@ bool KXmlUIPrivate::buildElement(const XMLNode &element, KWidget *parent)
     if (!holder)
         holder = widget;
     for (XMLNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        const char *childTag = child.name();
         // Tags of the form prefix:data, prefix:event and prefix:invoke are handed to the
         // holder or recorded for later; other suffixes are ignored.
-        if (std::strchr(childTag, ':'))
-            continue;
-        buildElement(child, holder);
+        if (const char *colon = std::strchr(child.name(), ':'))
+            handleTag(colon + 1, child, holder);
+        else
+            buildElement(child, holder);
     }
     widget->construct();
     return true;

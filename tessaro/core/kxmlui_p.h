@@ -53,6 +53,13 @@ public:
     // permitted, cannot be read or does not parse.
     static bool readDescription(const QString &fileName, XMLNode *document, QString *key);
 
+    // A child tag of a widget element, by the text after its first ":" ("data", "event",
+    // "invoke"; anything else is ignored).
+    static void handleTag(const char *suffix, const XMLNode &tag, KWidget *holder);
+    // Makes the recorded connections, then performs the recorded invocations; objects that
+    // are gone are skipped.
+    static void runDeferred(const KLoadState &records);
+
     static KWindow *buildWindow(const XMLNode &document, QWidget *parent);
     static bool buildWidgets(const XMLNode &document, KWidget *parent);
     static bool buildElement(const XMLNode &element, KWidget *parent);

@@ -1,12 +1,16 @@
 #include "qgraphicsflowlayout.h"
 #include "qgraphicsflowlayout_p.h"
 
+#include <QtWidgets/QWidget>
+
 #include <cmath>
 
 QGraphicsFlowLayout::QGraphicsFlowLayout(QGraphicsLayoutItem *parent)
     : QGraphicsLayout(parent)
     , d_flow(new QGraphicsFlowLayoutPrivate)
 {
+    // No margins until asked for, rather than the style's.
+    QGraphicsLayout::setContentsMargins(0, 0, 0, 0);
 }
 
 QGraphicsFlowLayout::~QGraphicsFlowLayout()
@@ -71,22 +75,20 @@ qreal QGraphicsFlowLayout::spacing(bool vertical) const
 
 void QGraphicsFlowLayout::setContentsMargins(const QMargins &margins)
 {
-    Q_D(QGraphicsFlowLayout);
-    d->margins = margins;
+    QGraphicsLayout::setContentsMargins(
+        margins.left(), margins.top(), margins.right(), margins.bottom());
 }
 
 void QGraphicsFlowLayout::getContentsMargins(
     qreal *left, qreal *top, qreal *right, qreal *bottom) const
 {
-    Q_D(const QGraphicsFlowLayout);
-    if (left)
-        *left = d->margins.left();
-    if (top)
-        *top = d->margins.top();
-    if (right)
-        *right = d->margins.right();
-    if (bottom)
-        *bottom = d->margins.bottom();
+    QGraphicsLayout::getContentsMargins(left, top, right, bottom);
+}
+
+void QGraphicsFlowLayout::setGeometry(const QRectF &rect)
+{
+    QGraphicsLayout::setGeometry(rect);
+    doLayout(geometry(), false);
 }
 
 void QGraphicsFlowLayout::updateGeometry()
@@ -95,14 +97,17 @@ void QGraphicsFlowLayout::updateGeometry()
     doLayout(geometry(), false);
 }
 
-QSizeF QGraphicsFlowLayout::sizeHint(Qt::SizeHint, const QSizeF &) const
+QSizeF QGraphicsFlowLayout::sizeHint(Qt::SizeHint which, const QSizeF &) const
 {
     Q_D(const QGraphicsFlowLayout);
+    if (which == Qt::MaximumSize)
+        return QSizeF(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     QSizeF size(-1, -1);
     for (const QGraphicsLayoutItem *item : d->items)
         size = size.expandedTo(item->minimumSize());
-    return size
-        + QSizeF(d->margins.left() + d->margins.right(), d->margins.top() + d->margins.bottom());
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    getContentsMargins(&left, &top, &right, &bottom);
+    return size + QSizeF(left + right, top + bottom);
 }
 
 int QGraphicsFlowLayout::heightForWidth(int width) const

@@ -9,5 +9,4 @@ public:
     QList<QGraphicsLayoutItem *> items;
     int horizontalSpacing = 0;
     int verticalSpacing = 0;
-    QMargins margins;
 };

@@ -223,14 +223,15 @@ TEST_F(WidgetTest, AnchorsTieTheEdgesToTheParent)
     settle(parent);
     EXPECT_EQ(child->geometry(), QRectF(10, 5, 180, 90));
 
-    // Missing edges count as Left with offset 0: the bottom anchor (a vertical edge to a
-    // horizontal one) is not made, and the top one holds.
+    // Missing edges count as Left with offset 0: the right edge is tied to the parent's left
+    // edge, and the bottom anchor (a vertical edge to a horizontal one) is not made.
     KWidget *partial = new KWidget;
-    partial->setFixSize(30, 30);
+    partial->setMinimumSize(0, 0);
+    partial->setPreferredSize(0, 30);
     parent->addItem(partial);
-    partial->setAnchor(QStringLiteral("Right:-30|Top:7"));
+    partial->setAnchor(QStringLiteral("Left:0|Top:7"));
     settle(parent);
-    EXPECT_EQ(partial->geometry().top(), 7);
+    EXPECT_EQ(partial->geometry(), QRectF(0, 7, 0, 30));
 
     // Without an anchor layout in the parent nothing happens.
     KWidget *boxParent = parentWith(KWidget::VBox);

@@ -6,7 +6,7 @@ set(THEME_PAINTER_DIR ${PROJECT_SOURCE_DIR}/tessaro/theme/painter)
 add_executable(tessaro_paint_theme ${THEME_PAINTER_DIR}/main.cpp ${THEME_PAINTER_DIR}/themeimages.cpp)
 target_link_libraries(tessaro_paint_theme PRIVATE Qt6::Gui)
 
-foreach(area colormath theme bundle screens painters)
+foreach(area colormath theme bundle screens painters flowlayout)
   vocamix_add_test(foundation_${area}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/foundation_${area}.cpp LIBS tessaro)
   # The tests reach the library's private headers (core/..._p.h).

@@ -4,6 +4,7 @@
 #include <tessaro/kresource.h>
 #include <tessaro/ktheme.h>
 #include <tessaro/kthemechangeevent.h>
+#include <tessaro/xmlnode.h>
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,28 @@ TEST_F(ResourceTest, NamesOfEveryKind)
         KResource::absoluteFileName(QStringLiteral("C:/x/y.png")), QStringLiteral("C:/x/y.png"));
     EXPECT_EQ(KResource::absoluteFileName(QStringLiteral(":/image/theme/lineedit.png")),
         QStringLiteral(":/image/theme/lineedit.png"));
+}
+
+TEST_F(ResourceTest, LoadXml)
+{
+    const QString good = folder + QStringLiteral("/good.xml");
+    writeText(good, "\xEF\xBB\xBF<ui>\r\n<label text=\"\xE6\x8F\x90\xE7\xA4\xBA\"/>\r\n</ui>");
+    XMLNode node;
+    ASSERT_TRUE(KResource::loadXml(good, node));
+    const XMLNode label = node.childByPath("ui/label");
+    ASSERT_FALSE(label.isNull());
+    EXPECT_EQ(label.attributeString("text"), QString::fromUtf8("\xE6\x8F\x90\xE7\xA4\xBA"));
+
+    const QString broken = folder + QStringLiteral("/broken.xml");
+    writeText(broken, "<ui><label></ui>");
+    XMLNode partial;
+    EXPECT_FALSE(KResource::loadXml(broken, partial));
+    EXPECT_FALSE(partial.isNull()); // the reader's document still arrives
+
+    XMLNode untouched = node;
+    EXPECT_FALSE(KResource::loadXml(folder + QStringLiteral("/missing.xml"), untouched));
+    EXPECT_FALSE(KResource::loadXml(QStringLiteral("//server/share/a.xml"), untouched));
+    EXPECT_EQ(untouched, node);
 }
 
 TEST_F(ResourceTest, DefaultSearchPaths)

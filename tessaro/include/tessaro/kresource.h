@@ -8,6 +8,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 
+class XMLNode;
+
 // Turns resource names into files and loads them. A name is one of:
 // - a path of the built-in bundle beginning with ":" (":/image/theme/...");
 // - a search-path name "prefix:path", resolved through QDir's search paths in the order the
@@ -35,6 +37,11 @@ public:
     // Through the theme's caches; themed gives the picture recoloured toward the theme.
     static QPixmap loadPixmap(const QString &name, bool themed = false, bool useCache = true);
     static QByteArray loadRawData(const QString &name);
+    // Reads and parses an XML file (UTF-8; a byte order mark and CRLF are accepted). node gets
+    // the document even when the text has an error, so a caller can look at what was read;
+    // true only when it parsed without error. A name that resolves to nothing or a file that
+    // cannot be opened leaves node untouched.
+    static bool loadXml(const QString &name, XMLNode &node);
     // The theme cache key of the file; a null string when the name resolves to nothing.
     static QString pixmapCacheKey(const QString &name, bool themed);
 

@@ -232,6 +232,8 @@ public:
     // Sets a plain or dotted property from text, exactly as a description's attribute; returns
     // whether a value was set.
     bool setPropertyEx(const char *name, const char *value);
+    // The first object of that name below the widget.
+    QObject *findObject(const QString &name);
 
     // Views and geometry.
     Q_INVOKABLE QGraphicsView *view() const;

@@ -33,6 +33,11 @@ public:
     static bool widgetFromFile(const QString &fileName, KWidget *parent);
     static bool widgetFromMemory(const QByteArray &xml, KWidget *parent);
 
+    // Reads the named skins of the "uiskin" section, replacing all earlier ones; false when
+    // the description has no such section (the earlier skins then stay).
+    static bool initSkin(const char *fileName);
+    static bool initSkin(const QByteArray &xml);
+
     // Sets a plain or dotted ("titlebar.margins") property to a ready value; returns whether
     // a value was set.
     static bool setPropertyEx(QObject *object, const char *name, const QVariant &value);
