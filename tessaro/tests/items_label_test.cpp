@@ -5,6 +5,8 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QGraphicsLinearLayout>
@@ -227,6 +229,44 @@ TEST_F(LabelTest, DisablingGreysAndEnablingRestoresTheShadow)
     label.setEnabled(false);
     label.setEnabled(true);
     EXPECT_EQ(label.graphicsEffect(), nullptr);
+}
+
+// The bounding box of the pixels a label paints, on a transparent image.
+QRect inkOf(KLabel &label)
+{
+    QImage image(label.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    label.paint(&painter, nullptr, nullptr);
+    painter.end();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+TEST_F(LabelTest, PaintsOneLineInsideItsMarginsByAlignment)
+{
+    KLabel label;
+    label.resize(300, 60);
+    label.setText(QStringLiteral("Hi\nthere"));
+    const QFontMetrics metrics(label.font());
+    QRect ink = inkOf(label);
+    ASSERT_FALSE(ink.isEmpty()); // no colour set: drawn in black
+    EXPECT_LT(ink.left(), 4);
+    EXPECT_LT(ink.height(), metrics.height()); // the line break is drawn as a space
+    EXPECT_NEAR(ink.center().y(), 30, metrics.height() / 2);
+
+    label.setTextMargins(QMargins(100, 0, 0, 0));
+    EXPECT_GE(inkOf(label).left(), 100);
+    label.setTextMargins(QMargins(0, 0, 20, 0));
+    label.setTextAlignment(Qt::AlignRight | Qt::AlignTop);
+    ink = inkOf(label);
+    EXPECT_GT(ink.right(), 270);
+    EXPECT_LE(ink.right(), 280);
+    EXPECT_LT(ink.top(), metrics.height());
 }
 
 TEST_F(LabelTest, UnderlinesAndShowsAHandOnlyWhileHovered)
