@@ -89,13 +89,6 @@ bool selectModeWithoutLoopback(
 {
     return d.setCaptureModeWithMixer(&wanted, error);
 }
-    if (d.looptap)
-        d.looptap->stop();
-    if (d.grablet)
-        d.grablet->stop();
-    d.settings = wanted;
-    return true;
-}
 
 } // namespace
 

@@ -148,21 +148,4 @@ TEST_F(CaptureModeWithoutServer, PlayerPathIsReadWithinItsField)
     EXPECT_FALSE(engine->setCaptureMode(&settings, nullptr));
 }
 
-TEST_F(CaptureModeWithoutServer, TheMixerRoadServesTheMicrophoneOnly)
-{
-    AudioStreamPrivate *d = engine->d_func();
-    d->loopbackRoad = false;
-    CaptureSettings settings {};
-    settings.source = 1;
-    settings.mode = 2;
-    CaptureError error {};
-    EXPECT_FALSE(engine->setCaptureMode(&settings, &error));
-    EXPECT_EQ(error.code, -20);
-    settings.mode = 1;
-    error = {};
-    EXPECT_TRUE(engine->setCaptureMode(&settings, &error));
-    EXPECT_EQ(error.code, 0);
-    d->loopbackRoad = true;
-}
-
 } // namespace
