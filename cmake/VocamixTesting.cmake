@@ -23,6 +23,9 @@ function(vocamix_add_test name)
     set(T_TIMEOUT 120)
   endif()
   set(env ${platform} "VOCAMIX_TEST_TMP=${CMAKE_BINARY_DIR}/test-runtime/tmp")
+  if(VOCAMIX_TSAN)
+    list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/tsan.supp")
+  endif()
   if(T_AUDIO)
     list(APPEND env "XDG_RUNTIME_DIR=${VOCAMIX_PULSE_RUNTIME}"
                     "PULSE_SERVER=unix:${VOCAMIX_PULSE_RUNTIME}/pulse/native"

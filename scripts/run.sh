@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOCAMIX_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 if [ ! -x "$build/bin/vocamix" ]; then
-  echo "vocamix was not built: the program is not part of this build yet" >&2
+  echo "vocamix was not built; see the build output above" >&2
   exit 1
 fi
 exec "$build/bin/vocamix" "$@"

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <dirent.h>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -94,6 +95,17 @@ public:
     bool waitingForCaller = false;
 };
 
+int threadCount()
+{
+    int count = 0;
+    if (DIR *dir = opendir("/proc/self/task")) {
+        while (dirent *entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
 class GrabletCapture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -171,6 +183,7 @@ TEST_F(GrabletCapture, FollowsThePlayersStreamsAsTheyComeAndGo)
 // wait for such a delivery, nor must freeing the object.
 TEST_F(GrabletCapture, StopNeverWaitsForADeliveryBlockedOnTheCaller)
 {
+    const int threadsBefore = threadCount();
     TonePlayer player(playerPath, 660, 0.5);
     const int id = grablet->findPlayer(playerPath.c_str());
     grablet->start(id);
@@ -199,5 +212,12 @@ TEST_F(GrabletCapture, StopNeverWaitsForADeliveryBlockedOnTheCaller)
     ASSERT_TRUE(sink.waitFor([&] { return sink.packets >= afterStop + 2; }));
     IGrablet *raw = grablet.release();
     EXPECT_TRUE(stopWhileDeliveryWaits([&] { freeGrablet(raw); }));
-    ASSERT_TRUE(sink.waitFor([&] { return !sink.waitingForCaller; }));
+    // The delivery thread that freeing left behind ends on its own once it gets loose.
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (threadCount() > threadsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(threadCount(), threadsBefore);
+    // Its last touch of the sink was releasing these; taking them orders that before the
+    // sink's destruction for the thread checker too.
+    std::scoped_lock last(sink.callerLock, sink.mutex);
 }

@@ -2,6 +2,7 @@
 
 #include "audiostream_p.h"
 #include "device_walk.h"
+#include "platform/device_identity.h"
 #include "platform/loopback_probe.h"
 #include "platform/named_mutex.h"
 #include "platform/plugin_loader.h"
@@ -165,7 +166,7 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
         d->captureChannel = channel;
     }
     d->microphone.setHandler(this);
-    return d->microphone.open(sonvia::deviceIndexForOrdinal(device, true),
+    return d->microphone.open(deviceForStream(device, true),
         AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
 }
 
@@ -206,7 +207,7 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
             d->registerPlayerChannel(channel);
     }
     d->output.setHandler(this);
-    return d->output.open(sonvia::deviceIndexForOrdinal(device, false),
+    return d->output.open(deviceForStream(device, false),
         AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
 }
 

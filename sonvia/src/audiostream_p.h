@@ -65,6 +65,9 @@ public:
 
     // Switches accompaniment source and mode (capture_mode.cpp).
     bool setCaptureMode(const CaptureSettings *settings, CaptureError *error);
+    // The same on the mixer road, where the sound server offers no loopback
+    // (capture_mode_mixer.cpp).
+    bool setCaptureModeWithMixer(const CaptureSettings *settings, CaptureError *error);
 
     // Master volume as the playback path applies it: 0 at or below 0.1, 1 above 0.9.
     float masterGain() const;
@@ -84,6 +87,8 @@ public:
     std::atomic<bool> masterMute { false };
     std::vector<float> mixBuffer;
     SampleBuffer work;
+    // At most MaxAccompaniment buffers wait; with the one being mixed outside the lock, at
+    // most MaxAccompaniment + 1 ever exist.
     std::vector<SampleBuffer *> accompanimentQueue; // oldest first
     std::vector<SampleBuffer *> accompanimentFree;
     std::recursive_mutex engineLock;

@@ -40,13 +40,14 @@ void AudioStreamPrivate::pushAccompaniment(const short *samples, int count)
         return;
     std::lock_guard<std::mutex> guard(accompanimentLock);
     SampleBuffer *buffer = nullptr;
-    if (!accompanimentFree.empty()) {
-        buffer = accompanimentFree.back();
-        accompanimentFree.pop_back();
-    } else if (int(accompanimentQueue.size()) >= MaxAccompaniment) {
-        // Full: the producer runs ahead of the microphone, drop the oldest packet.
+    if (int(accompanimentQueue.size()) >= MaxAccompaniment) {
+        // Full: the producer runs ahead of the microphone, drop the oldest packet. Checked
+        // first: a buffer coming back from mixing may sit in the free list meanwhile.
         buffer = accompanimentQueue.front();
         accompanimentQueue.erase(accompanimentQueue.begin());
+    } else if (!accompanimentFree.empty()) {
+        buffer = accompanimentFree.back();
+        accompanimentFree.pop_back();
     } else {
         buffer = new SampleBuffer(count);
     }

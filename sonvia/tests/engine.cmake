@@ -26,3 +26,4 @@ vocamix_add_test(engine_construction_test SOURCES engine_construction_test.cpp L
 add_dependencies(engine_construction_test sonvia_testplugin)
 vocamix_add_test(engine_stream_audiotest SOURCES engine_stream_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS} AUDIO)
+vocamix_add_test(engine_concurrency_test SOURCES engine_concurrency_test.cpp LIBS ${ENGINE_TEST_LIBS})

@@ -128,9 +128,12 @@ TEST_F(EngineChannels, CopyTakesStreamVolumeAndMute)
     EXPECT_FALSE(c.mute());
 }
 
+// The engine outlives its holder by design; kept here so leak checkers see it reachable.
+IAudioStream *heldEngine = nullptr;
+
 TEST_F(EngineChannels, HolderBuildsOneEngineAndKeepsIt)
 {
-    IAudioStream *first = nullptr;
+    IAudioStream *&first = heldEngine;
     {
         Sonvia holder;
         first = holder.getAudioStream();

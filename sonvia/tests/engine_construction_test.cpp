@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
@@ -143,7 +144,11 @@ TEST_F(EngineConstruction, MicrophoneModeIsAccepted)
 {
     testsupport::TempDir logs;
     useLogFolder(logs.path());
+    // Without a server the engine would take the mixer road, whose steps fail on a machine
+    // without a sound card.
+    setenv("SONVIA_CAPTURE_ROAD", "loopback", 1);
     AudioStream engine;
+    unsetenv("SONVIA_CAPTURE_ROAD");
     CaptureError error {};
     EXPECT_FALSE(engine.setCaptureMode(nullptr, &error));
 

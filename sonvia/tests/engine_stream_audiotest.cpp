@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -102,6 +100,33 @@ Sonvia *EngineOnServer::holder = nullptr;
 IAudioStream *EngineOnServer::stream = nullptr;
 std::vector<Recorded> EngineOnServer::recording;
 
+// Packets handed over together (within 20 ms) form one delivery: a microphone stream hands
+// over one packet at a time, a source with a long fixed latency (like the test server's
+// sine) seconds of them at once. Returns the index of each delivery's first packet.
+std::vector<size_t> deliveries(const std::vector<Recorded> &packets)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        if (i == 0 || packets[i].timeStamp - packets[i - 1].timeStamp > 20000)
+            starts.push_back(i);
+    }
+    return starts;
+}
+
+// Each delivery carries what was recorded since the one before, so the packets of the
+// deliveries after the first over the time they took give the packet rate, whether the
+// packets come one by one or in bursts. The last delivery is left out: capture may have
+// stopped in the middle of it.
+double packetsPerSecond(const std::vector<Recorded> &packets)
+{
+    const auto starts = deliveries(packets);
+    if (starts.size() < 3)
+        return 0;
+    const size_t last = starts.back();
+    const double seconds = (packets[last - 1].timeStamp - packets.front().timeStamp) / 1e6;
+    return double(last - starts[1]) / seconds;
+}
+
 ToneReport listen()
 {
     const auto heard = recordSource("@DEFAULT_MONITOR@", 16384);
@@ -121,11 +146,17 @@ TEST_F(EngineOnServer, RecordsTheMicrophoneAsTimedAacPackets)
     channel.setVolume(1.0f);
     ASSERT_TRUE(stream->openCapture(-1, &channel));
     ASSERT_TRUE(stream->startCapture());
-    for (int i = 0; i < 400 && channel.count < 70; ++i)
+    // Until three deliveries apart in time have come (the sine source hands over two
+    // seconds at once) and enough packets for the tone.
+    for (int i = 0; i < 400; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::lock_guard<std::mutex> guard(channel.lock);
+        if (channel.packets.size() >= 60 && deliveries(channel.packets).size() >= 3)
+            break;
+    }
     stream->stopCapture();
     stream->closeCapture();
-    ASSERT_GE(channel.count.load(), 70);
+    ASSERT_GE(channel.count.load(), 60);
 
     AacPlusDec decoder;
     decoder.init(44100, 24000, true, nullptr, 0);
@@ -142,13 +173,7 @@ TEST_F(EngineOnServer, RecordsTheMicrophoneAsTimedAacPackets)
             EXPECT_GT(p.timeStamp, channel.packets[i - 1].timeStamp);
         }
     }
-    // 2048 frames at 44100 Hz are 46.4 ms: about 21.5 packets a second. A loaded machine
-    // delivers a late callback and the next one back to back, so take the median spacing.
-    std::vector<double> gaps;
-    for (size_t i = 1; i < channel.packets.size(); ++i)
-        gaps.push_back(channel.packets[i].timeStamp - channel.packets[i - 1].timeStamp);
-    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-    EXPECT_NEAR(gaps[gaps.size() / 2], 46440, 8000);
+    EXPECT_NEAR(packetsPerSecond(channel.packets), 44100.0 / 2048, 1.5);
 
     const auto report = analyse(toMono(decoded.data() + 4 * 4096, 8 * 2048, 2), 44100);
     EXPECT_NEAR(report.frequency, 880, 5);

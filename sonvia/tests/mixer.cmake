@@ -14,3 +14,8 @@ vocamix_add_test(mixer_alsa_audiotest SOURCES mixer_alsa_audiotest.cpp
 target_include_directories(mixer_alsa_audiotest PRIVATE ${MIXER_TEST_INCLUDES})
 vocamix_add_test(mixer_routing_test SOURCES mixer_routing_test.cpp LIBS sonvia)
 target_include_directories(mixer_routing_test PRIVATE ${MIXER_TEST_INCLUDES})
+vocamix_add_test(mixer_second_capture_audiotest SOURCES mixer_second_capture_audiotest.cpp
+  LIBS sonvia AUDIO TIMEOUT 180)
+target_include_directories(mixer_second_capture_audiotest PRIVATE ${MIXER_TEST_INCLUDES})
+target_compile_definitions(mixer_second_capture_audiotest PRIVATE
+  TONE_PLAYER_PATH="$<TARGET_FILE:vocamix_tone_player>")

@@ -154,7 +154,8 @@ bool readVariant(QDataStream &s, int depth, QVariant &out)
     case QMetaType::QVariantHash:
         return readContainer<QVariantHash>(s, depth, out, readMap<QVariantHash>);
     case QMetaType::QBrush:
-        // Gradient stops come with a trusted count; solid, pattern and texture brushes are flat.
+        // Gradient stops come with a trusted count; solid, pattern and texture brushes (the
+        // texture is stored as an image) are flat.
         if (seen < 6 || isGradientStyle(quint8(head[5])))
             return false;
         break;

@@ -4,6 +4,7 @@
 #include <QtCore/QDataStream>
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,17 @@ TEST(Fragments, HostileFormatsKeepTheTextAndFallBackToTheDefaultFormat)
     const Fragments read = KUtility::fragmentsFromByteArray(payload(1, { fine }));
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read[0].second.property(QTextFormat::UserProperty), nested);
+
+    // A texture brush made from an image is flat too.
+    QImage texture(3, 2, QImage::Format_ARGB32);
+    texture.fill(Qt::blue);
+    const QByteArray textured
+        = elementWithProperty([&](QDataStream &s) { s << QVariant(QBrush(texture)); });
+    const Fragments withTexture = KUtility::fragmentsFromByteArray(payload(1, { textured }));
+    ASSERT_EQ(withTexture.size(), 1);
+    const QBrush brush = withTexture[0].second.brushProperty(QTextFormat::UserProperty);
+    EXPECT_EQ(brush.style(), Qt::TexturePattern);
+    EXPECT_EQ(brush.textureImage().size(), QSize(3, 2));
 }
 
 TEST(Fragments, ADamagedElementGivesAnEmptyText)

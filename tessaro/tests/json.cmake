@@ -10,8 +10,9 @@ if(TARGET tessaro)
     LIBS tessaro Qt6::Gui Qt6::Widgets)
 endif()
 
-# The parser's libFuzzer target, built with clang under VOCAMIX_FUZZERS; its smoke run is a
-# test of its own (about 20 seconds, from the seed corpus).
+# libFuzzer targets for the JSON reader and the fragment payload reader, built with clang under
+# VOCAMIX_FUZZERS; each smoke run is a test of its own (about 20 seconds, from its seed corpus).
 if(VOCAMIX_FUZZERS)
   include(${PROJECT_SOURCE_DIR}/tessaro/core/json/fuzz/fuzz.cmake)
+  include(${PROJECT_SOURCE_DIR}/tessaro/core/data/fuzz/fuzz.cmake)
 endif()

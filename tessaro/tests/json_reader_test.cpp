@@ -69,6 +69,11 @@ TEST(JsonReader, ReadsValuesWithTheLexersLiberties)
         { "1.5e-3", QVariant(0.0015) },
         { "1E3", QVariant(1000.0) },
         { "1.2.3", QVariant(0.0) },
+        { "1.", QVariant(1.0) },
+        { "-.5", QVariant(-0.5) },
+        { "+2.5", QVariant(2.5) },
+        { "1e", QVariant(0.0) },
+        { "1e400", QVariant(0.0) }, // out of a double's range, like any invalid number
         { "9223372036854775807", QVariant(std::numeric_limits<qlonglong>::max()) },
         { "-9223372036854775808", QVariant(std::numeric_limits<qlonglong>::min()) },
         // Integers beyond 64 bits become doubles instead of wrapping around.
@@ -76,6 +81,7 @@ TEST(JsonReader, ReadsValuesWithTheLexersLiberties)
         { "-9223372036854775809", QVariant(-9223372036854775809.0) },
         { "18446744073709551616", QVariant(18446744073709551616.0) },
         { "123456789012345678901234567890", QVariant(123456789012345678901234567890.0) },
+        { "[1+2]", QVariantList { 12LL } },
         // Strings and escapes.
         { "\"\"", QVariant(QString()) },
         { "\"a\\\"b\\\\c\\/d\"", QVariant(QStringLiteral("a\"b\\c/d")) },

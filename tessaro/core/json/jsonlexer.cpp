@@ -3,7 +3,9 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QStringView>
 
+#include <charconv>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -26,6 +28,33 @@ int hexPair(const char16_t *p)
     return high < 0 || low < 0 ? 0 : high * 16 + low;
 }
 
+// The number text as QString::toDouble reads it (sign, digits, point, exponent; nothing may
+// follow), 0.0 when it is no valid number or out of a double's range. The text holds only
+// digits, signs, points and e/E, so a correctly rounded std::from_chars gives the same value,
+// much faster.
+double toDouble(const char *begin, const char *end)
+{
+    if (end - begin > 1 && *begin == '+' && begin[1] != '-' && begin[1] != '+')
+        ++begin;
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && stop == end ? value : 0.0;
+}
+
+double toDouble(const char16_t *text, qsizetype length)
+{
+    char buffer[64];
+    std::string longText;
+    char *bytes = buffer;
+    if (length > qsizetype(sizeof buffer)) {
+        longText.resize(std::size_t(length));
+        bytes = longText.data();
+    }
+    for (qsizetype i = 0; i < length; ++i)
+        bytes[i] = char(text[i]);
+    return toDouble(bytes, bytes + length);
+}
+
 } // namespace
 
 JsonLexer::JsonLexer(const QString &text)
@@ -42,8 +71,39 @@ const char *JsonLexer::tokenName(int token)
     return token >= 0 && token < TokenCount ? names[token] : "";
 }
 
+const QVariant &JsonLexer::value() const
+{
+    if (m_stringStart >= 0) {
+        m_value = QString(reinterpret_cast<const QChar *>(m_data + m_stringStart), m_stringLength);
+        m_stringStart = -1;
+    }
+    return m_value;
+}
+
+QVariant JsonLexer::takeValue()
+{
+    value();
+    return std::move(m_value);
+}
+
+QVariant JsonLexer::takeKey()
+{
+    if (m_stringStart < 0)
+        return std::move(m_value);
+    const QStringView key(m_data + m_stringStart, m_stringLength);
+    m_stringStart = -1;
+    std::size_t slot = std::size_t(key.size());
+    if (!key.isEmpty())
+        slot = slot * 31 + key.front().unicode() * 7 + key.back().unicode();
+    QString &cached = m_keys[slot % KeySlots];
+    if (cached.size() != key.size() || QStringView(cached) != key)
+        cached = key.toString();
+    return cached;
+}
+
 int JsonLexer::lex()
 {
+    m_stringStart = -1;
     if (m_value.isValid())
         m_value = QVariant();
     while (m_pos < m_size) {
@@ -104,7 +164,8 @@ int JsonLexer::lexString()
         return Error;
     }
     if (m_data[i] == '"') {
-        m_value = QString(reinterpret_cast<const QChar *>(m_data + start), i - start);
+        m_stringStart = start;
+        m_stringLength = i - start;
         m_pos = i + 1;
         return String;
     }
@@ -191,9 +252,7 @@ int JsonLexer::lexNumber()
     }
 
     if (fractional) {
-        bool ok = false;
-        const double d = QStringView(m_data + start, m_pos - start).toDouble(&ok);
-        m_value = ok ? d : 0.0;
+        m_value = toDouble(m_data + start, m_pos - start);
         return Number;
     }
 
@@ -213,7 +272,7 @@ int JsonLexer::lexNumber()
         if (m_data[i] >= '0' && m_data[i] <= '9')
             digits.append(char(m_data[i]));
     }
-    m_value = digits.toDouble();
+    m_value = toDouble(digits.cbegin(), digits.cend());
     return Number;
 }
 

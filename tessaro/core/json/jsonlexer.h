@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <utility>
+
 // Hand-written tokenizer of the JSON reader. It reads the text in place, in UTF-16 units, and
 // allocates only for string values and for numbers that need QString's double conversion.
 class TESSARO_AUTOTEST_EXPORT JsonLexer {
@@ -32,8 +34,11 @@ public:
     // number, and is invalid for every other token.
     int lex();
 
-    const QVariant &value() const { return m_value; }
-    QVariant takeValue() { return std::move(m_value); }
+    const QVariant &value() const;
+    QVariant takeValue();
+    // The value of a "string" token that names an object member: repeated names share one
+    // QString, which spares an allocation per member in arrays of similar objects.
+    QVariant takeKey();
     int line() const { return m_line; }
     int position() const { return int(m_pos); }
 
@@ -49,5 +54,12 @@ private:
     qsizetype m_size;
     qsizetype m_pos = 0;
     int m_line = 1;
-    QVariant m_value;
+    // A string without escapes is only located while lexing and made into a QString when
+    // its value is asked for.
+    mutable QVariant m_value;
+    mutable qsizetype m_stringStart = -1;
+    qsizetype m_stringLength = 0;
+    // Recently seen member names, by a cheap hash of their text; no allocation up front.
+    static constexpr int KeySlots = 128;
+    QString m_keys[KeySlots];
 };

@@ -97,14 +97,23 @@ constexpr State states[] = {
 #undef NO_SHIFTS
 #undef NO_GOTOS
 
-constexpr bool reducesOnly(const State &state)
-{
-    for (int8_t target : state.shift) {
-        if (target != None)
-            return false;
+constexpr int StateCount = int(sizeof states / sizeof states[0]);
+
+// States without any shift reduce without reading a token.
+struct ReduceOnly {
+    bool state[StateCount] = {};
+    constexpr ReduceOnly()
+    {
+        for (int s = 0; s < StateCount; ++s) {
+            state[s] = true;
+            for (int8_t target : states[s].shift) {
+                if (target != None)
+                    state[s] = false;
+            }
+        }
     }
-    return true;
-}
+};
+constexpr ReduceOnly reducesOnly;
 
 constexpr int InitialRoom = 128;
 
@@ -112,6 +121,14 @@ const QString &stringAt(const QVariant &value)
 {
     // The grammar only ever puts a "string" token's value here.
     return *static_cast<const QString *>(value.constData());
+}
+
+// Inserts (or replaces) a member, moving its value off the stack. Names often arrive in sorted
+// order: the end hint makes that case cheap, and any other order is still placed correctly.
+void insertMember(QVariantMap &map, const QVariant &key, QVariant &value)
+{
+    auto it = map.insert(map.cend(), stringAt(key), QVariant());
+    *it = std::move(value);
 }
 
 } // namespace
@@ -157,7 +174,7 @@ bool JsonParser::parse(JsonLexer *lexer)
         const int s = m_states[top];
         const State &state = states[s];
         int8_t target = None;
-        if (!reducesOnly(state)) {
+        if (!reducesOnly.state[s]) {
             if (lookahead < 0)
                 lookahead = lexer->lex();
             target = state.shift[lookahead];
@@ -175,10 +192,11 @@ bool JsonParser::parse(JsonLexer *lexer)
                     return false;
                 }
             }
-            ++top;
-            grow(top);
+            if (std::size_t(++top) + 1 >= m_states.size())
+                grow(top);
             m_states[top] = target;
-            m_values[top] = lexer->takeValue();
+            // States 7 and 14 follow a member's name.
+            m_values[top] = target == 7 || target == 14 ? lexer->takeKey() : lexer->takeValue();
             lookahead = -1;
             continue;
         }
@@ -188,7 +206,8 @@ bool JsonParser::parse(JsonLexer *lexer)
             return fail(lexer, s);
 
         top -= rules[r].length - 1;
-        grow(top);
+        if (std::size_t(top) + 1 >= m_states.size())
+            grow(top);
         switch (r) {
         case 0:
             m_result = std::move(m_values[top]);
@@ -200,14 +219,11 @@ bool JsonParser::parse(JsonLexer *lexer)
             break;
         case 2:
             m_maps[top] = QVariantMap();
-            m_maps[top].insert(stringAt(m_values[top]), m_values[top + 2]);
+            insertMember(m_maps[top], m_values[top], m_values[top + 2]);
             break;
-        case 3: {
-            QVariantMap &map = m_maps[top];
-            // Keys often arrive sorted: the end hint makes that case cheap, any other is correct.
-            map.insert(map.cend(), stringAt(m_values[top + 2]), m_values[top + 4]);
+        case 3:
+            insertMember(m_maps[top], m_values[top + 2], m_values[top + 4]);
             break;
-        }
         case 4:
             m_maps[top] = QVariantMap();
             break;

@@ -1,0 +1,20 @@
+# Capture mode selection: the settings and their failures without a server, and the real
+# accompaniment sources (the plug-ins) on the private sound server. Registered once the
+# engine's test support (engine.cmake) is defined, whatever the order of the area files.
+function(capture_mode_tests)
+  if(NOT TARGET sonvia OR NOT TARGET sonvia_enginetest_support)
+    return()
+  endif()
+  vocamix_add_test(capture_mode_test SOURCES capture_mode_test.cpp LIBS ${ENGINE_TEST_LIBS})
+  add_dependencies(capture_mode_test looptap grablet)
+
+  foreach(name capture_mode_audiotest capture_mode_noplugin_audiotest)
+    vocamix_add_test(${name} SOURCES ${name}.cpp capture_mode_support.cpp
+      LIBS ${ENGINE_TEST_LIBS} AUDIO)
+    target_compile_definitions(${name} PRIVATE
+      TONE_PLAYER_PATH="$<TARGET_FILE:vocamix_tone_player>")
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/looptap/src)
+    add_dependencies(${name} looptap grablet vocamix_tone_player)
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL capture_mode_tests)

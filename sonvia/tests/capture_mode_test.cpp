@@ -1,0 +1,168 @@
+// Capture mode selection on the loopback road without a sound server: which settings are
+// taken, and the code and GBK message of each accompaniment that cannot start.
+#include "engine_test_support.h"
+
+#include "audiostream.h"
+#include "audiostream_p.h"
+#include "platform/codepage936.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace enginetest;
+
+namespace {
+
+std::string ownExecutable()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, size_t(length)) : std::string();
+}
+
+class CaptureModeWithoutServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        useNoSoundServer();
+        logs = new testsupport::TempDir;
+        useLogFolder(logs->path());
+        // The road is decided at construction; without a server it would be the mixer road.
+        setenv("SONVIA_CAPTURE_ROAD", "loopback", 1);
+        engine = new AudioStream;
+        unsetenv("SONVIA_CAPTURE_ROAD");
+    }
+    static void TearDownTestSuite()
+    {
+        delete engine;
+        delete logs;
+    }
+
+    static std::string log()
+    {
+        std::string text;
+        for (const auto &entry : std::filesystem::directory_iterator(logs->path())) {
+            std::ifstream file(entry.path());
+            std::stringstream content;
+            content << file.rdbuf();
+            text += content.str();
+        }
+        return text;
+    }
+
+    static testsupport::TempDir *logs;
+    static AudioStream *engine;
+};
+
+testsupport::TempDir *CaptureModeWithoutServer::logs = nullptr;
+AudioStream *CaptureModeWithoutServer::engine = nullptr;
+
+TEST_F(CaptureModeWithoutServer, PluginsAreLoadedOnTheLoopbackRoad)
+{
+    AudioStreamPrivate *d = engine->d_func();
+    EXPECT_TRUE(d->loopbackRoad);
+    EXPECT_NE(d->looptap, nullptr);
+    EXPECT_NE(d->grablet, nullptr);
+}
+
+TEST_F(CaptureModeWithoutServer, SettingsAndTheReasonsTheyFail)
+{
+    const std::string self = ownExecutable();
+    struct Case {
+        const char *name;
+        int source;
+        std::string player;
+        int mode;
+        bool accepted;
+        bool stored;
+        int code;
+        const char *message;
+    };
+    const char *invalid = "采集设置无效。";
+    const char *loopbackFailed = "系统声音采集启动失败，请检查声音服务是否正常。";
+    const char *playerNotFound = "没有找到播放器程序，请重新选择播放器。";
+    const Case cases[] = {
+        { "microphone only", 1, "", 1, true, true, 0, "" },
+        { "microphone only ignores the source", 0, "", 1, true, true, 0, "" },
+        { "microphone only with a player chosen", 2, "/nonexistent/player", 1, true, true, 0, "" },
+        { "system sound without a server to record", 1, "", 2, false, true, -31, loopbackFailed },
+        { "karaoke over system sound without a server", 1, "", 3, false, true, -31,
+            loopbackFailed },
+        { "a player that does not exist", 2, "/nonexistent/player", 2, false, true, -41,
+            playerNotFound },
+        { "no player path at all", 2, "", 3, false, true, -41, playerNotFound },
+        // The player's streams are followed once the server has them.
+        { "a player program that exists", 2, self, 3, true, true, 0, "" },
+        { "unknown source", 3, "", 2, false, false, -21, invalid },
+        { "mode 0", 1, "", 0, false, false, -21, invalid },
+        { "mode 4", 1, "", 4, false, false, -21, invalid },
+    };
+    AudioStreamPrivate *d = engine->d_func();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaptureSettings before = d->settings;
+        CaptureSettings settings {};
+        settings.source = c.source;
+        std::strncpy(settings.player, c.player.c_str(), sizeof settings.player - 1);
+        settings.mode = c.mode;
+        CaptureError error {};
+        EXPECT_EQ(engine->setCaptureMode(&settings, &error), c.accepted);
+        EXPECT_EQ(error.code, c.code);
+        // The message is code page 936, as the application shows it.
+        EXPECT_EQ(std::string(error.message), toCodePage936(c.message));
+        EXPECT_EQ(fromCodePage936(error.message), c.message);
+        const CaptureSettings &expected = c.stored ? settings : before;
+        EXPECT_EQ(d->settings.source, expected.source);
+        EXPECT_EQ(d->settings.mode, expected.mode);
+        EXPECT_STREQ(d->settings.player, expected.player);
+    }
+    const std::string text = log();
+    EXPECT_NE(text.find("Avrt:系统声音"), std::string::npos);
+    EXPECT_NE(text.find("Avrt:播放器声器/nonexistent/player"), std::string::npos);
+    EXPECT_NE(text.find("31 Fail for:系统声音采集启动失败"), std::string::npos);
+}
+
+TEST_F(CaptureModeWithoutServer, PlayerPathIsReadWithinItsField)
+{
+    // 260 bytes without a terminator, directly followed by the mode: the path is taken as
+    // its first 259 bytes.
+    CaptureSettings settings {};
+    settings.source = 2;
+    std::memset(settings.player, 'p', sizeof settings.player);
+    settings.mode = 2;
+    CaptureError error {};
+    EXPECT_FALSE(engine->setCaptureMode(&settings, &error));
+    EXPECT_EQ(error.code, -41);
+    EXPECT_EQ(strnlen(engine->d_func()->settings.player, 260), 259u);
+
+    EXPECT_FALSE(engine->setCaptureMode(nullptr, &error));
+    EXPECT_FALSE(engine->setCaptureMode(nullptr, nullptr));
+    // Without an error record the failure is still reported by the result.
+    settings.mode = 4;
+    EXPECT_FALSE(engine->setCaptureMode(&settings, nullptr));
+}
+
+TEST_F(CaptureModeWithoutServer, TheMixerRoadServesTheMicrophoneOnly)
+{
+    AudioStreamPrivate *d = engine->d_func();
+    d->loopbackRoad = false;
+    CaptureSettings settings {};
+    settings.source = 1;
+    settings.mode = 2;
+    CaptureError error {};
+    EXPECT_FALSE(engine->setCaptureMode(&settings, &error));
+    EXPECT_EQ(error.code, -20);
+    settings.mode = 1;
+    error = {};
+    EXPECT_TRUE(engine->setCaptureMode(&settings, &error));
+    EXPECT_EQ(error.code, 0);
+    d->loopbackRoad = true;
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+# Tests of the painted items and the push button.
+set(TESSARO_ITEMS_TEST_INCLUDES
+  ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/..
+  ${CMAKE_CURRENT_LIST_DIR}/../items
+  ${CMAKE_CURRENT_LIST_DIR}/../core
+  ${CMAKE_CURRENT_LIST_DIR}/../include/tessaro)
+
+function(tessaro_items_test name)
+  vocamix_add_test(${name} SOURCES ${ARGN} LIBS tessaro Qt6::Test)
+  target_include_directories(${name} PRIVATE ${TESSARO_ITEMS_TEST_INCLUDES})
+endfunction()
+
+tessaro_items_test(items_button_test items_button_test.cpp)

@@ -1,0 +1,37 @@
+#include "audiochannels.h"
+
+#include "vocamix.h"
+
+MyAudioCaptureChannel::MyAudioCaptureChannel(IAudioStream *stream, Vocamix *owner)
+    : IAudioCaptureChannel(stream)
+    , m_owner(owner)
+{
+}
+
+int MyAudioCaptureChannel::on_notify(int, int, int)
+{
+    return 0;
+}
+
+void MyAudioCaptureChannel::on_pcm_buffer(short *, int, int, int) { }
+
+void MyAudioCaptureChannel::on_aac_buffer(
+    unsigned char *data, int length, int sampleCount, double timeStamp)
+{
+    m_owner->pushCapturedFrame(data, length, sampleCount, timeStamp);
+}
+
+MyAudioPlayerChannel::MyAudioPlayerChannel(IAudioStream *stream, Vocamix *owner)
+    : IAudioPlayerChannel(stream)
+    , m_owner(owner)
+{
+}
+
+int MyAudioPlayerChannel::on_notify(int code, int, int)
+{
+    if (code == 500)
+        m_owner->requestNextFrame();
+    return 0;
+}
+
+void MyAudioPlayerChannel::on_pcm_buffer(short *, int, int, int) { }

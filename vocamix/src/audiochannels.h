@@ -1,0 +1,34 @@
+#pragma once
+
+#include <sonvia/sonvia.h>
+
+class Vocamix;
+
+// The two channels through which the engine reaches the program. Their callbacks run on the
+// engine's audio threads with the engine lock held: they only hand the data to the owner,
+// which copies it into a queued signal. The owner detaches them from the engine before it
+// goes away (Vocamix::shutdownAudio), so no callback reaches a destroyed owner.
+
+class MyAudioCaptureChannel : public IAudioCaptureChannel {
+public:
+    MyAudioCaptureChannel(IAudioStream *stream, Vocamix *owner);
+
+    int on_notify(int code, int value, int reserved) override;
+    void on_pcm_buffer(short *samples, int count, int bits, int channels) override;
+    void on_aac_buffer(unsigned char *data, int length, int sampleCount, double timeStamp) override;
+
+private:
+    Vocamix *m_owner;
+};
+
+class MyAudioPlayerChannel : public IAudioPlayerChannel {
+public:
+    MyAudioPlayerChannel(IAudioStream *stream, Vocamix *owner);
+
+    // Code 500 comes once per consumed output buffer: ask the owner for the next packet.
+    int on_notify(int code, int value, int reserved) override;
+    void on_pcm_buffer(short *samples, int count, int bits, int channels) override;
+
+private:
+    Vocamix *m_owner;
+};

@@ -1,0 +1,305 @@
+#include "vocamix.h"
+
+#include "audiochannels.h"
+
+#include <tessaro/klabel.h>
+#include <tessaro/kpushbutton.h>
+#include <tessaro/kresource.h>
+#include <tessaro/kutility.h>
+#include <tessaro/kwindow.h>
+#include <tessaro/kxmlui.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QSettings>
+#include <QtCore/QStringList>
+
+#include <cstring>
+
+namespace {
+
+// Players whose sound can serve as accompaniment, found through the shortcuts their
+// installers put below the all-users Programs folder.
+struct KnownPlayer {
+    const char *name;
+    const char *shortcut;
+};
+
+const KnownPlayer knownPlayerTable[] = {
+    { "QQ音乐", "\\腾讯软件\\QQ音乐\\QQ音乐.lnk" },
+    { "酷狗音乐", "\\酷狗音乐\\酷狗音乐.lnk" },
+    { "OrviaTallo虚拟视频", "\\OrviaTallo虚拟视频\\OrviaTallo虚拟视频.lnk" },
+};
+constexpr int knownPlayerCount = int(sizeof(knownPlayerTable) / sizeof(knownPlayerTable[0]));
+
+// Packets handed to the player at the start of playback; afterwards one per consumed packet
+// keeps the engine's queue about this deep.
+constexpr int primingPackets = 5;
+
+const char *const namedButtons[] = { "btnMenu", "btnRecord", "btnStop", "btnPlay" };
+
+} // namespace
+
+const char Vocamix::WindowDescription[] = "res:/Resources/layout/vocamix.xml";
+
+Vocamix::Vocamix(QObject *parent)
+    : QObject(parent)
+{
+    std::memset(&captureSettings, 0, sizeof(captureSettings));
+    captureSettings.mode = 1;
+    window = KXmlUI::windowFromFile(WindowDescription, nullptr);
+}
+
+Vocamix::~Vocamix()
+{
+    shutdownAudio();
+    // The engine no longer knows the channels, so nothing can call them any more.
+    delete captureChannel;
+    delete playerChannel;
+}
+
+void Vocamix::registerResourceFolders()
+{
+    const QString own = KUtility::osExeInstancePath();
+    KResource::addSearchPath(QStringLiteral("app"), own);
+    KResource::addSearchPath(QStringLiteral("res"), own);
+    const QString beside
+        = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1String("/../vocamix"));
+    KResource::addSearchPath(QStringLiteral("appdir"), beside);
+    KResource::addSearchPath(QStringLiteral("app"), beside);
+    KResource::addSearchPath(QStringLiteral("res"), beside);
+}
+
+bool Vocamix::init()
+{
+    if (!window) {
+        qCritical("vocamix: cannot load the window description %s (missing or not a valid "
+                  "window description)",
+            WindowDescription);
+        return false;
+    }
+    KWidget *root = window->rootWidget();
+    QStringList missing;
+    KPushButton *buttons[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        buttons[i]
+            = root ? root->findChild<KPushButton *>(QLatin1String(namedButtons[i])) : nullptr;
+        if (!buttons[i])
+            missing << QStringLiteral("KPushButton %1").arg(QLatin1String(namedButtons[i]));
+    }
+    KLabel *label = root ? root->findChild<KLabel *>(QStringLiteral("frameCount")) : nullptr;
+    if (!label)
+        missing << QStringLiteral("KLabel frameCount");
+    if (!missing.isEmpty()) {
+        qCritical("vocamix: the window description %s lacks %s", WindowDescription,
+            qPrintable(missing.join(QLatin1String(", "))));
+        return false;
+    }
+
+    connect(this, &Vocamix::sendBuffer, this, &Vocamix::on_sendBuffer, Qt::QueuedConnection);
+    connect(this, &Vocamix::recvBuffer, this, &Vocamix::on_recvBuffer, Qt::QueuedConnection);
+    // buttons[0], the menu button, opens the accompaniment menu once the program has one.
+    connect(buttons[1], &KPushButton::clicked, this, &Vocamix::on_button_record_clicked);
+    connect(buttons[2], &KPushButton::clicked, this, &Vocamix::on_button_stop_clicked);
+    connect(buttons[3], &KPushButton::clicked, this, &Vocamix::on_button_play_clicked);
+    frameCountLabel = label;
+
+    // Audio stops before the window and the channels go away, whichever way the program ends.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &Vocamix::shutdownAudio);
+    window->setAutoDeleteWhenAppQuit(true);
+    window->show();
+
+    detectPlayers();
+    playerName = loadSetting(QStringLiteral("player")).toString();
+
+    // At start the engine is always asked for the microphone alone; a saved player only
+    // decides the source, its path is looked up when a mode is picked.
+    captureSettings.source = playerName.isEmpty() ? 1 : 2;
+    captureSettings.mode = 1;
+    captureSettings.player[0] = '\0';
+    CaptureError error;
+    std::memset(&error, 0, sizeof(error));
+
+    stream = audioHolder()->getAudioStream();
+    if (!stream) {
+        qWarning("vocamix: the audio engine could not be built; Record and Play do nothing");
+        return true;
+    }
+    captureChannel = new MyAudioCaptureChannel(stream, this);
+    captureOpen = stream->openCapture(-1, captureChannel);
+    if (!captureOpen)
+        qWarning("vocamix: cannot open the default microphone; Record will collect nothing");
+    playerChannel = new MyAudioPlayerChannel(stream, this);
+    playerOpen = stream->openPlayer(-1, playerChannel);
+    if (!playerOpen)
+        qWarning("vocamix: cannot open the default sound output; Play will be silent");
+    if (!stream->setCaptureMode(&captureSettings, &error))
+        qDebug("bad set capture mode.");
+    return true;
+}
+
+Sonvia *Vocamix::audioHolder()
+{
+    if (!holder) {
+        // Deliberately never deleted: the engine it holds outlives every Vocamix.
+        static Sonvia *const processHolder = new Sonvia;
+        holder = processHolder;
+    }
+    return holder;
+}
+
+void Vocamix::detectPlayers()
+{
+    knownPlayers.clear();
+    // A folder that cannot be determined reads as empty; the paths are then used as they are.
+    const QString programs = KUtility::loadCommonProgramShortcutPath();
+    QString targets[knownPlayerCount];
+    for (int i = knownPlayerCount - 1; i >= 0; --i) {
+        targets[i] = KUtility::loadSpecifiedShortcutTargetPath(
+            programs + QString::fromUtf8(knownPlayerTable[i].shortcut));
+    }
+    for (int i = 0; i < knownPlayerCount; ++i) {
+        if (!targets[i].isEmpty())
+            knownPlayers.insert(QString::fromUtf8(knownPlayerTable[i].name), targets[i]);
+    }
+    customPlayers.clear();
+}
+
+QString Vocamix::settingsFilePath()
+{
+    return KUtility::osAppDataPath() + QLatin1String("/vocamix/common.ini");
+}
+
+QVariant Vocamix::loadSetting(const QString &name)
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    return settings.value(QLatin1String("common/") + name);
+}
+
+void Vocamix::saveSetting(const QString &name, const QVariant &value)
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    settings.setValue(QLatin1String("common/") + name, value);
+    settings.sync();
+}
+
+void Vocamix::pushCapturedFrame(
+    const unsigned char *data, int length, int sampleCount, double timeStamp)
+{
+    if (!data || length < 0)
+        return;
+    Q_EMIT sendBuffer(QByteArray(reinterpret_cast<const char *>(data), length), sampleCount,
+        timeStamp, session.load(std::memory_order_acquire));
+}
+
+void Vocamix::requestNextFrame()
+{
+    Q_EMIT recvBuffer(QByteArray(), session.load(std::memory_order_acquire));
+}
+
+void Vocamix::shutdownAudio()
+{
+    beginSession(Activity::Idle);
+    if (!stream)
+        return;
+    stream->stopCapture();
+    stream->stopPlayer();
+    // Under the engine lock: once these return no callback of ours is running or will run.
+    if (captureChannel)
+        stream->removeChannel(captureChannel);
+    if (playerChannel)
+        stream->removeChannel(playerChannel);
+    captureOpen = false;
+    playerOpen = false;
+}
+
+void Vocamix::beginSession(Activity next)
+{
+    activity = next;
+    session.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void Vocamix::showFrameCount(int count)
+{
+    if (frameCountLabel)
+        frameCountLabel->setText(QStringLiteral("%1").arg(count));
+}
+
+void Vocamix::writeToPlayer(const AacFrame &frame)
+{
+    if (!playerChannel)
+        return;
+    playerChannel->write(reinterpret_cast<const unsigned char *>(frame.buf.constData()),
+        int(frame.buf.size()), frame.sampleCount, frame.timeStamp);
+}
+
+void Vocamix::writeHeadOfQueue()
+{
+    writeToPlayer(playQueue.first());
+    playQueue.removeFirst();
+}
+
+void Vocamix::on_button_record_clicked()
+{
+    recordedFrames.clear();
+    playQueue.clear();
+    beginSession(Activity::Recording);
+    showFrameCount(0);
+    if (!stream)
+        return;
+    stream->stopPlayer();
+    stream->stopCapture();
+    if (!captureOpen || !stream->startCapture())
+        qWarning("vocamix: the microphone is not available; nothing is recorded");
+    stream->setVolume(1.0f);
+}
+
+void Vocamix::on_button_stop_clicked()
+{
+    beginSession(Activity::Idle);
+    if (!stream)
+        return;
+    stream->stopCapture();
+    stream->stopPlayer();
+}
+
+void Vocamix::on_button_play_clicked()
+{
+    // The recording stays: Play again replays it, until the next Record replaces it.
+    playQueue = recordedFrames;
+    beginSession(Activity::Playing);
+    if (!stream)
+        return;
+    stream->stopPlayer();
+    stream->stopCapture();
+    if (playerOpen) {
+        // Packets an earlier playback left in the engine's queue would play first: start
+        // the channel afresh.
+        stream->removeChannel(playerChannel);
+        stream->addPlayerChannel(playerChannel);
+    }
+    if (!playerOpen || !stream->startPlayer())
+        qWarning("vocamix: the sound output is not available; nothing is played");
+    stream->setVolume(1.0f);
+    for (int i = 0; i < primingPackets && !playQueue.isEmpty(); ++i)
+        writeHeadOfQueue();
+}
+
+void Vocamix::on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp, quint64 from)
+{
+    if (activity != Activity::Recording || from != session.load(std::memory_order_relaxed))
+        return;
+    recordedFrames.append(AacFrame { buf, sampleCount, timeStamp });
+    showFrameCount(int(recordedFrames.size()));
+}
+
+void Vocamix::on_recvBuffer(QByteArray, quint64 from)
+{
+    if (activity != Activity::Playing || from != session.load(std::memory_order_relaxed))
+        return;
+    showFrameCount(int(playQueue.size()));
+    if (!playQueue.isEmpty())
+        writeHeadOfQueue();
+}

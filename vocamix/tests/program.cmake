@@ -1,0 +1,19 @@
+# The program: its controller without a sound server, on the private sound server, and the
+# built program started as a process under Xvfb.
+if(NOT TARGET vocamix_app)
+  return()
+endif()
+
+vocamix_add_test(program_logic_test SOURCES program_logic_test.cpp
+  LIBS vocamix_app Qt6::Test)
+add_dependencies(program_logic_test vocamix_resources)
+
+vocamix_add_test(program_audiotest SOURCES program_audiotest.cpp
+  LIBS vocamix_app Qt6::Test AUDIO)
+add_dependencies(program_audiotest vocamix_resources)
+
+vocamix_add_test(program_process_test SOURCES program_process_test.cpp
+  LIBS Qt6::Gui AUDIO XVFB)
+target_compile_definitions(program_process_test PRIVATE
+  VOCAMIX_PROGRAM_PATH="$<TARGET_FILE:vocamix>")
+add_dependencies(program_process_test vocamix)

@@ -1,0 +1,397 @@
+// The controller without a sound server: settings file, player detection, the first capture
+// mode, broken window descriptions, and the record/stop/play bookkeeping driven through the
+// channels the way the engine drives them.
+#include "program_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtTest/QSignalSpy>
+
+#include <thread>
+
+using namespace programtest;
+
+namespace {
+
+// No server: the engine builds but opens no device, as on a machine without sound.
+const bool noSoundServer = [] {
+    setenv("PULSE_SERVER", "unix:/nonexistent/vocamix-test/native", 1);
+    setenv("PULSE_CLIENTCONFIG", "/nonexistent/vocamix-test/client.conf", 1);
+    setenv("PULSE_RUNTIME_PATH", "/nonexistent/vocamix-test", 1);
+    return true;
+}();
+
+void removeSettingsFile()
+{
+    QFile::remove(Vocamix::settingsFilePath());
+}
+
+class ProgramLogic : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        removeSettingsFile();
+        QDir(programsFolder()).removeRecursively();
+    }
+};
+
+// --- Settings file
+
+TEST_F(ProgramLogic, SettingsLiveInTheConfigFolder)
+{
+    EXPECT_EQ(Vocamix::settingsFilePath(),
+        sandboxPath(QStringLiteral("config")) + QStringLiteral("/vocamix/common.ini"));
+
+    // Absent file and absent key read as nothing.
+    EXPECT_FALSE(Vocamix::loadSetting(QStringLiteral("player")).isValid());
+    EXPECT_TRUE(Vocamix::loadSetting(QStringLiteral("player")).toString().isEmpty());
+
+    Vocamix::saveSetting(QStringLiteral("player"), QStringLiteral("酷狗音乐"));
+    EXPECT_TRUE(QFile::exists(Vocamix::settingsFilePath())); // folder made, written at once
+    EXPECT_EQ(
+        Vocamix::loadSetting(QStringLiteral("player")).toString(), QStringLiteral("酷狗音乐"));
+
+    QVariantMap players;
+    players.insert(QStringLiteral("Foo.Player"), QStringLiteral("/opt/foo/Foo.Player"));
+    players.insert(QStringLiteral("Bar"), QStringLiteral("/usr/bin/bar"));
+    Vocamix::saveSetting(QStringLiteral("customPlayers"), players);
+    EXPECT_EQ(Vocamix::loadSetting(QStringLiteral("customPlayers")).toMap(), players);
+
+    // An empty choice is stored as an existing key with an empty value.
+    Vocamix::saveSetting(QStringLiteral("player"), QString());
+    QSettings file(Vocamix::settingsFilePath(), QSettings::IniFormat);
+    EXPECT_TRUE(file.contains(QStringLiteral("common/player")));
+    EXPECT_TRUE(Vocamix::loadSetting(QStringLiteral("player")).toString().isEmpty());
+}
+
+TEST_F(ProgramLogic, UnreadableSettingsFileReadsAsEmpty)
+{
+    QDir().mkpath(QFileInfo(Vocamix::settingsFilePath()).path());
+    QFile garbage(Vocamix::settingsFilePath());
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("\x01\x02[[[common\nplayer\n\xff\xfe");
+    garbage.close();
+    EXPECT_TRUE(Vocamix::loadSetting(QStringLiteral("player")).toString().isEmpty());
+}
+
+// --- Player detection
+
+void writeShortcut(const QString &relative, const QByteArray &content)
+{
+    const QString path = programsFolder() + u'/' + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray desktopEntry(const QString &exec)
+{
+    return "[Desktop Entry]\nType=Application\nName=Player\nExec=" + exec.toUtf8() + "\n";
+}
+
+TEST_F(ProgramLogic, DetectsThePlayersWhoseShortcutsExist)
+{
+    Vocamix vocamix;
+    vocamix.detectPlayers();
+    EXPECT_TRUE(VocamixInspector::knownPlayers(vocamix).isEmpty()) << "no shortcut present";
+
+    writeShortcut(QStringLiteral("腾讯软件/QQ音乐/QQ音乐.desktop"),
+        desktopEntry(QStringLiteral("/opt/qqmusic/qqmusic %U")));
+    writeShortcut(QStringLiteral("酷狗音乐/酷狗音乐.desktop"), desktopEntry(QStringLiteral("sh")));
+    // Present but starting nothing: left out.
+    writeShortcut(QStringLiteral("OrviaTallo虚拟视频/OrviaTallo虚拟视频.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Nothing\n");
+    vocamix.detectPlayers();
+
+    QMap<QString, QString> expected;
+    expected.insert(QStringLiteral("QQ音乐"), QStringLiteral("/opt/qqmusic/qqmusic"));
+    expected.insert(
+        QStringLiteral("酷狗音乐"), QStandardPaths::findExecutable(QStringLiteral("sh")));
+    EXPECT_EQ(VocamixInspector::knownPlayers(vocamix), expected);
+
+    // A player that went away is gone after the next detection.
+    QDir(programsFolder() + QStringLiteral("/腾讯软件")).removeRecursively();
+    vocamix.detectPlayers();
+    EXPECT_EQ(
+        VocamixInspector::knownPlayers(vocamix).keys(), QStringList { QStringLiteral("酷狗音乐") });
+}
+
+// --- Start-up
+
+TEST_F(ProgramLogic, FirstCaptureModeIsMicrophoneOnly)
+{
+    struct Case {
+        const char *savedPlayer; // null: no setting
+        int source;
+    };
+    for (const Case &c : { Case { nullptr, 1 }, Case { "", 1 }, Case { "QQ音乐", 2 } }) {
+        SCOPED_TRACE(c.savedPlayer ? c.savedPlayer : "(none)");
+        removeSettingsFile();
+        if (c.savedPlayer)
+            Vocamix::saveSetting(QStringLiteral("player"), QString::fromUtf8(c.savedPlayer));
+        Vocamix vocamix;
+        ASSERT_TRUE(vocamix.init());
+        const CaptureSettings &sent = VocamixInspector::captureSettings(vocamix);
+        EXPECT_EQ(sent.source, c.source);
+        EXPECT_STREQ(sent.player, "") << "a saved player is only looked up when a mode is picked";
+        EXPECT_EQ(sent.mode, 1);
+        EXPECT_EQ(VocamixInspector::playerName(vocamix),
+            QString::fromUtf8(c.savedPlayer ? c.savedPlayer : ""));
+        VocamixInspector::deleteWindow(vocamix);
+    }
+}
+
+TEST_F(ProgramLogic, StartsWithItsWindowAndNoDevices)
+{
+    Vocamix vocamix;
+    ASSERT_TRUE(vocamix.init());
+    KWindow *window = VocamixInspector::window(vocamix);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    for (const char *name : { "btnMenu", "btnRecord", "btnStop", "btnPlay" })
+        EXPECT_NE(VocamixInspector::button(vocamix, name), nullptr) << name;
+    EXPECT_NE(VocamixInspector::stream(vocamix), nullptr);
+    EXPECT_FALSE(VocamixInspector::captureOpen(vocamix));
+    EXPECT_FALSE(VocamixInspector::playerOpen(vocamix));
+
+    // Without devices the buttons do nothing harmful.
+    for (const char *name :
+        { "btnRecord", "btnStop", "btnPlay", "btnRecord", "btnPlay", "btnMenu" })
+        Q_EMIT VocamixInspector::button(vocamix, name)->clicked();
+    spin(50);
+    EXPECT_TRUE(VocamixInspector::recordedFrames(vocamix).isEmpty());
+    VocamixInspector::deleteWindow(vocamix);
+}
+
+class BrokenDescription : public ProgramLogic {
+protected:
+    void SetUp() override
+    {
+        ProgramLogic::SetUp();
+        m_saved = QDir::searchPaths(QStringLiteral("res"));
+        QDir::setSearchPaths(QStringLiteral("res"), { QString::fromStdString(m_folder.path()) });
+        QDir().mkpath(
+            QString::fromStdString(m_folder.path()) + QStringLiteral("/Resources/layout"));
+    }
+    void TearDown() override { QDir::setSearchPaths(QStringLiteral("res"), m_saved); }
+
+    void writeDescription(const QByteArray &xml)
+    {
+        QFile file(QString::fromStdString(m_folder.path())
+            + QStringLiteral("/Resources/layout/vocamix.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+    }
+
+    testsupport::TempDir m_folder;
+    QStringList m_saved;
+};
+
+TEST_F(BrokenDescription, EndsStartUpWithoutBuildingTheEngine)
+{
+    const QByteArray complete = "<uitree><KWindow>"
+                                "<KPushButton objectName=\"btnMenu\"/>"
+                                "<KPushButton objectName=\"btnRecord\"/>"
+                                "<KPushButton objectName=\"btnStop\"/>"
+                                "<KPushButton objectName=\"btnPlay\"/>"
+                                "<KLabel objectName=\"frameCount\"/>"
+                                "</KWindow></uitree>";
+    struct Case {
+        const char *what;
+        QByteArray xml; // empty: no file at all
+    };
+    const Case cases[] = {
+        { "missing", {} },
+        { "not XML", "<uitree><KWindow><KPushButton" },
+        { "no window", "<uitree><KPushButton objectName=\"btnMenu\"/></uitree>" },
+        { "a label in place of a button",
+            QByteArray(complete).replace(
+                "KPushButton objectName=\"btnPlay\"", "KLabel objectName=\"btnPlay\"") },
+        { "no counter", QByteArray(complete).replace("frameCount", "counter") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromStdString(m_folder.path())
+            + QStringLiteral("/Resources/layout/vocamix.xml"));
+        if (!c.xml.isEmpty())
+            writeDescription(c.xml);
+        Vocamix vocamix;
+        EXPECT_FALSE(vocamix.init());
+        EXPECT_EQ(VocamixInspector::stream(vocamix), nullptr);
+        if (KWindow *window = VocamixInspector::window(vocamix)) {
+            EXPECT_FALSE(window->isVisible());
+            VocamixInspector::deleteWindow(vocamix);
+        }
+    }
+    // The same folder with a complete description starts.
+    writeDescription(complete);
+    Vocamix vocamix;
+    EXPECT_TRUE(vocamix.init());
+    VocamixInspector::deleteWindow(vocamix);
+}
+
+// --- Recording and playback bookkeeping
+
+class Bookkeeping : public ProgramLogic {
+protected:
+    void SetUp() override
+    {
+        ProgramLogic::SetUp();
+        ASSERT_TRUE(vocamix.init());
+    }
+    void TearDown() override { VocamixInspector::deleteWindow(vocamix); }
+
+    void click(const char *name) { Q_EMIT VocamixInspector::button(vocamix, name)->clicked(); }
+    QString counter() const { return VocamixInspector::frameCount(vocamix); }
+    const QList<AacFrame> &recorded() const { return VocamixInspector::recordedFrames(vocamix); }
+
+    // Packets from another thread, as the engine's capture thread hands them over.
+    void capture(int count)
+    {
+        std::thread thread([this, count] {
+            for (int i = 0; i < count; ++i) {
+                const unsigned char bytes[3] = { 0xff, 0xf1, static_cast<unsigned char>(next) };
+                vocamix.pushCapturedFrame(bytes, 3, 4096, 1000.0 * next);
+                ++next;
+            }
+        });
+        thread.join();
+    }
+    // The engine consumed one packet of the player channel.
+    void consume(int stillQueued = 0)
+    {
+        std::thread thread([this, stillQueued] {
+            IAudioPlayerChannel *channel = VocamixInspector::playerChannel(vocamix);
+            channel->on_notify(500, stillQueued, 0);
+            channel->on_notify(501, 0, 0);
+        });
+        thread.join();
+        spin(5);
+    }
+
+    WatchedVocamix vocamix;
+    int next = 0;
+};
+
+TEST_F(Bookkeeping, RecordKeepsAndCountsEveryPacket)
+{
+    click("btnRecord");
+    EXPECT_EQ(counter(), QStringLiteral("0"));
+    capture(3);
+    EXPECT_EQ(recorded().size(), 0) << "packets arrive through the event loop";
+    ASSERT_TRUE(waitFor([&] { return counter() == QStringLiteral("3"); }, 2000));
+    ASSERT_EQ(recorded().size(), 3);
+    EXPECT_EQ(recorded().at(2).buf, QByteArray("\xff\xf1\x02", 3));
+    EXPECT_EQ(recorded().at(2).sampleCount, 4096);
+    EXPECT_EQ(recorded().at(2).timeStamp, 2000.0);
+
+    // A silent packet is one zero byte and is kept like any other.
+    const unsigned char silence = 0;
+    vocamix.pushCapturedFrame(&silence, 1, 4096, 1.0e9);
+    ASSERT_TRUE(waitFor([&] { return counter() == QStringLiteral("4"); }, 2000));
+    EXPECT_EQ(recorded().last().buf, QByteArray(1, '\0'));
+
+    // A new Record starts a new recording.
+    click("btnRecord");
+    EXPECT_EQ(counter(), QStringLiteral("0"));
+    EXPECT_TRUE(recorded().isEmpty());
+    capture(1);
+    EXPECT_TRUE(waitFor([&] { return counter() == QStringLiteral("1"); }, 2000));
+}
+
+TEST_F(Bookkeeping, PacketsOnTheirWayWhenRecordingEndsAreDropped)
+{
+    click("btnRecord");
+    capture(2);
+    ASSERT_TRUE(waitFor([&] { return recorded().size() == 2; }, 2000));
+
+    capture(1); // sent before Stop, delivered after it
+    click("btnStop");
+    capture(1); // a late callback after Stop
+    spin(50);
+    EXPECT_EQ(recorded().size(), 2);
+    EXPECT_EQ(counter(), QStringLiteral("2"));
+
+    click("btnRecord");
+    capture(2);
+    ASSERT_TRUE(waitFor([&] { return recorded().size() == 2; }, 2000));
+    capture(1); // sent before Play, delivered after it
+    click("btnPlay");
+    spin(50);
+    EXPECT_EQ(recorded().size(), 2);
+    EXPECT_EQ(vocamix.written.size(), 2);
+
+    // Stale packets of an earlier recording do not slip into the next one.
+    click("btnRecord");
+    capture(1);
+    click("btnRecord");
+    spin(50);
+    EXPECT_TRUE(recorded().isEmpty());
+}
+
+TEST_F(Bookkeeping, PlayFeedsThePlayerInOrderAndCountsDown)
+{
+    click("btnPlay"); // nothing recorded yet: writes nothing
+    spin(20);
+    EXPECT_TRUE(vocamix.written.isEmpty());
+
+    click("btnRecord");
+    capture(8);
+    ASSERT_TRUE(waitFor([&] { return recorded().size() == 8; }, 2000));
+    click("btnStop");
+    const QList<double> recording = timeStamps(recorded());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first play" : "replay");
+        vocamix.written.clear();
+        click("btnPlay");
+        // Primed with five; the counter waits for the engine.
+        EXPECT_EQ(timeStamps(vocamix.written), recording.mid(0, 5));
+        EXPECT_EQ(counter(), QStringLiteral("8"));
+        const char *const expectedCounts[] = { "3", "2", "1", "0", "0" };
+        for (const char *expected : expectedCounts) {
+            consume();
+            EXPECT_EQ(counter(), QString::fromLatin1(expected));
+        }
+        EXPECT_EQ(timeStamps(vocamix.written), recording);
+        EXPECT_EQ(timeStamps(recorded()), recording) << "Play keeps the recording";
+    }
+}
+
+TEST_F(Bookkeeping, FewPacketsAreWrittenAtOnceAndStopEndsTheFeeding)
+{
+    click("btnRecord");
+    capture(3);
+    ASSERT_TRUE(waitFor([&] { return recorded().size() == 3; }, 2000));
+    click("btnPlay");
+    EXPECT_EQ(vocamix.written.size(), 3);
+    EXPECT_EQ(counter(), QStringLiteral("3")) << "unchanged until the engine asks";
+    consume();
+    EXPECT_EQ(counter(), QStringLiteral("0"));
+
+    click("btnRecord");
+    capture(12);
+    ASSERT_TRUE(waitFor([&] { return recorded().size() == 12; }, 2000));
+    vocamix.written.clear();
+    click("btnPlay");
+    consume();
+    click("btnStop");
+    consume(); // a request still on its way when Stop came
+    EXPECT_EQ(vocamix.written.size(), 6);
+    EXPECT_EQ(counter(), QStringLiteral("7"));
+
+    // Record during playback empties both lists.
+    click("btnPlay");
+    click("btnRecord");
+    EXPECT_TRUE(recorded().isEmpty());
+    EXPECT_TRUE(VocamixInspector::playQueue(vocamix).isEmpty());
+    vocamix.written.clear();
+    consume();
+    EXPECT_TRUE(vocamix.written.isEmpty());
+}
+
+} // namespace

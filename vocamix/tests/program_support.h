@@ -1,0 +1,146 @@
+#pragma once
+// What the program's tests share: a sandbox for every folder the program reads or writes
+// (set up before anything caches a folder), one application object, and a view of the
+// controller's state.
+
+#include "audiochannels.h"
+#include "test_environment.h"
+#include "vocamix.h"
+
+#include <tessaro/klabel.h>
+#include <tessaro/kpushbutton.h>
+#include <tessaro/kwindow.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QString>
+#include <QtWidgets/QApplication>
+
+#include <cstdlib>
+#include <functional>
+
+namespace programtest {
+
+inline const QString &sandboxRoot()
+{
+    static testsupport::TempDir dir;
+    static const QString path = QString::fromStdString(dir.path());
+    return path;
+}
+
+inline QString sandboxPath(const QString &relative)
+{
+    return sandboxRoot() + u'/' + relative;
+}
+
+inline bool installSandbox()
+{
+    const auto set = [](const char *name, const QString &relative) {
+        QDir().mkpath(sandboxPath(relative));
+        setenv(name, QFile::encodeName(sandboxPath(relative)).constData(), 1);
+    };
+    set("HOME", QStringLiteral("home"));
+    set("XDG_CONFIG_HOME", QStringLiteral("config"));
+    set("XDG_DATA_HOME", QStringLiteral("data"));
+    set("XDG_DATA_DIRS", QStringLiteral("share"));
+    set("XDG_STATE_HOME", QStringLiteral("state"));
+    set("SONVIA_LOG_DIR", QStringLiteral("log"));
+    return true;
+}
+
+inline const bool sandboxInstalled = installSandbox();
+
+// The all-users Programs folder the player detection reads.
+inline QString programsFolder()
+{
+    return sandboxPath(QStringLiteral("share/applications"));
+}
+
+inline QApplication *application()
+{
+    static int argc = 1;
+    static char name[] = "vocamix_test";
+    static char *argv[] = { name, nullptr };
+    static QApplication *app = [] {
+        auto *created = new QApplication(argc, argv);
+        Vocamix::registerResourceFolders();
+        return created;
+    }();
+    return app;
+}
+
+// Runs the event loop until the condition holds or the time is up; the condition's last answer.
+inline bool waitFor(const std::function<bool()> &condition, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+inline void spin(int milliseconds)
+{
+    waitFor([] { return false; }, milliseconds);
+}
+
+} // namespace programtest
+
+// Declared a friend by Vocamix: what the tests read of its state and reach of its channels.
+struct VocamixInspector {
+    static const QMap<QString, QString> &knownPlayers(const Vocamix &v) { return v.knownPlayers; }
+    static const QMap<QString, QVariant> &customPlayers(const Vocamix &v)
+    {
+        return v.customPlayers;
+    }
+    static QString playerName(const Vocamix &v) { return v.playerName; }
+    static const CaptureSettings &captureSettings(const Vocamix &v) { return v.captureSettings; }
+    static KWindow *window(const Vocamix &v) { return v.window; }
+    static IAudioStream *stream(const Vocamix &v) { return v.stream; }
+    static IAudioCaptureChannel *captureChannel(const Vocamix &v) { return v.captureChannel; }
+    static IAudioPlayerChannel *playerChannel(const Vocamix &v) { return v.playerChannel; }
+    static bool captureOpen(const Vocamix &v) { return v.captureOpen; }
+    static bool playerOpen(const Vocamix &v) { return v.playerOpen; }
+    static const QList<AacFrame> &recordedFrames(const Vocamix &v) { return v.recordedFrames; }
+    static const QList<AacFrame> &playQueue(const Vocamix &v) { return v.playQueue; }
+
+    static KPushButton *button(const Vocamix &v, const char *name)
+    {
+        return v.window ? v.window->rootWidget()->findChild<KPushButton *>(QLatin1String(name))
+                        : nullptr;
+    }
+    static QString frameCount(const Vocamix &v)
+    {
+        return v.frameCountLabel ? v.frameCountLabel->text() : QString();
+    }
+    static void deleteWindow(Vocamix &v) { delete v.window.data(); }
+};
+
+namespace programtest {
+
+// Keeps a copy of every packet handed to the player channel, in the order handed over.
+class WatchedVocamix : public Vocamix {
+public:
+    QList<AacFrame> written;
+
+protected:
+    void writeToPlayer(const AacFrame &frame) override
+    {
+        written.append(frame);
+        Vocamix::writeToPlayer(frame);
+    }
+};
+
+inline QList<double> timeStamps(const QList<AacFrame> &frames)
+{
+    QList<double> stamps;
+    for (const AacFrame &frame : frames)
+        stamps.append(frame.timeStamp);
+    return stamps;
+}
+
+} // namespace programtest
