@@ -35,14 +35,8 @@ public:
     }
     bool startSecondCapture() override { return d.secondCapture.start(); }
     // The second stream delivers under the accompaniment lock only, so stopping it here does
-    // not wait on a delivery that waits for the engine lock. It is closed as well: PortAudio's
-    // ALSA capture over the sound server's plug-in does not resume reliably after a stop, and
-    // the next change that needs it opens it again on the playback card.
-    void stopSecondCapture() override
-    {
-        d.secondCapture.stop();
-        d.secondCapture.close();
-    }
+    // not wait on a delivery that waits for the engine lock.
+    void stopSecondCapture() override { d.secondCapture.stop(); }
     void stopPlayerCapture() override
     {
         if (d.grablet)

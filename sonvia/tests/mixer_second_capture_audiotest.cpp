@@ -20,6 +20,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -158,6 +159,46 @@ IAudioStream *MixerRoadTest::stream = nullptr;
 CollectingChannel *MixerRoadTest::channel = nullptr;
 SilentPlayerChannel *MixerRoadTest::player = nullptr;
 
+// Karaoke: the microphone's 880 Hz and the system's 440 Hz, about equally loud, both reach the
+// channel, whatever mode came before in the process (the first change of the process, after
+// accompaniment only, and after microphone only, which stopped the second stream). A queue
+// that starves, with the accompaniment arriving in a few packets out of many, leaves the 440 Hz
+// share near zero.
+TEST_F(MixerRoadTest, KaraokeMixesMicrophoneAndSystemSound)
+{
+    struct Step {
+        int mode;
+        double share440;
+        double share880;
+    };
+    // Minimum shares; -1 marks a tone that must be absent.
+    const Step steps[] = { { 3, 0.25, 0.25 }, { 2, 0.8, -1 }, { 3, 0.25, 0.25 }, { 1, -1, 0.8 },
+        { 3, 0.25, 0.25 } };
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        const Step &step = steps[k];
+        SCOPED_TRACE("step " + std::to_string(k) + ", mode " + std::to_string(step.mode));
+        CaptureError error {};
+        bool result = false;
+        const std::vector<float> mono = capture(step.mode, &error, &result);
+        EXPECT_TRUE(result);
+        ASSERT_GT(mono.size(), 44100u / 2);
+        const double share440 = testsupport::toneShare(mono, 44100, 440);
+        const double share880 = testsupport::toneShare(mono, 44100, 880);
+        if (step.share440 < 0)
+            EXPECT_LT(share440, 0.05);
+        else
+            EXPECT_GT(share440, step.share440);
+        if (step.share880 < 0)
+            EXPECT_LT(share880, 0.05);
+        else
+            EXPECT_GT(share880, step.share880);
+        // Nothing else: the two tones make up the signal.
+        EXPECT_GT(share440 + share880, 0.9);
+        // A steady signal, not packets between gaps: the 0.5 sines are at -9 dBFS each.
+        EXPECT_GT(testsupport::rmsDb(mono), -12);
+    }
+}
+
 TEST_F(MixerRoadTest, AccompanimentOnlyCarriesTheSystemSound)
 {
     CaptureError error {};
@@ -170,6 +211,8 @@ TEST_F(MixerRoadTest, AccompanimentOnlyCarriesTheSystemSound)
     ASSERT_GT(mono.size(), 44100u / 2);
     const testsupport::ToneReport report = testsupport::analyse(mono, 44100);
     EXPECT_NEAR(report.frequency, 440, 10);
+    // Steady, not a few packets between gaps of silence.
+    EXPECT_GT(report.levelDb, -12);
     EXPECT_GT(testsupport::toneShare(mono, 44100, 440), 0.8);
     EXPECT_LT(testsupport::toneShare(mono, 44100, 880), 0.05);
 
