@@ -3,6 +3,7 @@
 
 #include "kconverter_p.h"
 #include "kcreator_p.h"
+#include "khelper.h"
 #include "kwidget.h"
 #include "kwindow.h"
 
@@ -226,6 +227,33 @@ bool KXmlUIPrivate::buildElement(const XMLNode &element, KWidget *parent)
     return true;
 }
 
+// --- Helpers
+
+bool KXmlUIPrivate::runHelpers(const XMLNode &document, QObject *object)
+{
+    const XMLNode section = sectionOf(document, "uihelper");
+    if (section.isNull())
+        return false;
+    for (XMLNode element = section.firstChild(); !element.isNull(); element = element.nextSibling())
+        runHelper(element, object, object);
+    return true;
+}
+
+bool KXmlUIPrivate::runHelper(const XMLNode &element, QObject *parent, QObject *root)
+{
+    KHelper *helper = createHelperByName(element.name(), parent);
+    if (!helper)
+        return false;
+    applyAttributes(element, helper);
+    helper->setRootObject(root);
+    if (helper->execute()) {
+        for (XMLNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+            runHelper(child, helper, helper->targetObject());
+    }
+    delete helper;
+    return true;
+}
+
 // --- Properties
 
 QObject *KXmlUIPrivate::objectAtPath(QObject *object, const QByteArray &prefix)
@@ -384,8 +412,12 @@ KWindow *KXmlUI::windowFromFile(const QString &fileName, QWidget *parent)
     ActiveDescription active(key);
     if (!active)
         return nullptr;
-    return load<KWindow *>(
-        document, [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWindow(doc, parent); });
+    return load<KWindow *>(document, [parent](const XMLNode &doc) {
+        KWindow *window = KXmlUIPrivate::buildWindow(doc, parent);
+        if (window)
+            KXmlUIPrivate::runHelpers(doc, window);
+        return window;
+    });
 }
 
 KWindow *KXmlUI::windowFromMemory(const QByteArray &xml, QWidget *parent)
@@ -396,8 +428,12 @@ KWindow *KXmlUI::windowFromMemory(const QByteArray &xml, QWidget *parent)
     ActiveDescription active(QString {});
     if (!active)
         return nullptr;
-    return load<KWindow *>(
-        document, [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWindow(doc, parent); });
+    return load<KWindow *>(document, [parent](const XMLNode &doc) {
+        KWindow *window = KXmlUIPrivate::buildWindow(doc, parent);
+        if (window)
+            KXmlUIPrivate::runHelpers(doc, window);
+        return window;
+    });
 }
 
 bool KXmlUI::widgetFromFile(const char *fileName, KWidget *parent)
@@ -416,8 +452,12 @@ bool KXmlUI::widgetFromFile(const QString &fileName, KWidget *parent)
     ActiveDescription active(key);
     if (!active)
         return false;
-    return load<bool>(document,
-        [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWidgets(doc, parent); });
+    return load<bool>(document, [parent](const XMLNode &doc) {
+        const bool built = KXmlUIPrivate::buildWidgets(doc, parent);
+        if (built)
+            KXmlUIPrivate::runHelpers(doc, parent);
+        return built;
+    });
 }
 
 bool KXmlUI::widgetFromMemory(const QByteArray &xml, KWidget *parent)
@@ -430,6 +470,10 @@ bool KXmlUI::widgetFromMemory(const QByteArray &xml, KWidget *parent)
     ActiveDescription active(QString {});
     if (!active)
         return false;
-    return load<bool>(document,
-        [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWidgets(doc, parent); });
+    return load<bool>(document, [parent](const XMLNode &doc) {
+        const bool built = KXmlUIPrivate::buildWidgets(doc, parent);
+        if (built)
+            KXmlUIPrivate::runHelpers(doc, parent);
+        return built;
+    });
 }
