@@ -12,3 +12,6 @@ function(tessaro_items_test name)
 endfunction()
 
 tessaro_items_test(items_button_test items_button_test.cpp)
+tessaro_items_test(items_frame_test items_frame_test.cpp)
+tessaro_items_test(items_label_test items_label_test.cpp)
+tessaro_items_test(items_image_test items_image_test.cpp)

@@ -132,6 +132,9 @@ public:
     void setFixWidthByPixmapWidth();
     void setFixHeightByPixmapHeight();
 
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+        QWidget *widget = nullptr) override;
+
 Q_SIGNALS:
     void enter();
     void leave();
@@ -143,8 +146,6 @@ protected:
     KFrameItem(KFrameItemPrivate &dd, QGraphicsItem *parent);
 
     void doThemeChange() override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-        QWidget *widget = nullptr) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;

@@ -63,6 +63,9 @@ public:
     // Where paint draws the image, in item coordinates before rotation.
     QRectF imageRect() const;
 
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+        QWidget *widget = nullptr) override;
+
 Q_SIGNALS:
     void clicked();
     void pressed(QPointF pt);
@@ -72,8 +75,6 @@ Q_SIGNALS:
 
 protected:
     void doThemeChange() override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-        QWidget *widget = nullptr) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;

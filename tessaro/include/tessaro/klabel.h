@@ -90,14 +90,15 @@ public:
 
     virtual void doSkinChange();
 
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+        QWidget *widget = nullptr) override;
+
 Q_SIGNALS:
     void clicked();
     void editFinished();
 
 protected:
     void resizeEvent(QGraphicsSceneResizeEvent *event) override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-        QWidget *widget = nullptr) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
