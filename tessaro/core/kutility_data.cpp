@@ -12,8 +12,6 @@
 #include <QtGui/QImage>
 #include <QtGui/QMovie>
 #include <QtGui/QPainter>
-#include <QtWidgets/QGraphicsObject>
-#include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QGraphicsView>
 
 #include <array>
@@ -377,11 +375,11 @@ QObject *KUtility::findObjectByPath(QObject *root, const QString &path)
     if (parts.first() == QLatin1String(":")) {
         parts.removeFirst();
         if (current->inherits("KWidget")) {
-            // A widget item starts from the first view that shows its scene.
-            const auto *item = qobject_cast<QGraphicsObject *>(current);
-            const QGraphicsScene *scene = item ? item->scene() : nullptr;
-            const QList<QGraphicsView *> views = scene ? scene->views() : QList<QGraphicsView *>();
-            current = views.value(0);
+            // Through the meta-object, so this file needs nothing else of the widget class.
+            QGraphicsView *view = nullptr;
+            QMetaObject::invokeMethod(
+                current, "view", Qt::DirectConnection, Q_RETURN_ARG(QGraphicsView *, view));
+            current = view;
         } else if (!current->isWidgetType()) {
             while (current->parent())
                 current = current->parent();

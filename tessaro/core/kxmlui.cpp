@@ -3,6 +3,7 @@
 
 #include "kconverter_p.h"
 #include "kcreator_p.h"
+#include "khelper.h"
 #include "kwidget.h"
 #include "kwindow.h"
 
@@ -232,6 +233,33 @@ bool KXmlUIPrivate::buildElement(const XMLNode &element, KWidget *parent)
     return true;
 }
 
+// --- Helpers
+
+bool KXmlUIPrivate::runHelpers(const XMLNode &document, QObject *object)
+{
+    const XMLNode section = sectionOf(document, "uihelper");
+    if (section.isNull())
+        return false;
+    for (XMLNode element = section.firstChild(); !element.isNull(); element = element.nextSibling())
+        runHelper(element, object, object);
+    return true;
+}
+
+bool KXmlUIPrivate::runHelper(const XMLNode &element, QObject *parent, QObject *root)
+{
+    KHelper *helper = createHelperByName(element.name(), parent);
+    if (!helper)
+        return false;
+    applyAttributes(element, helper);
+    helper->setRootObject(root);
+    if (helper->execute()) {
+        for (XMLNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+            runHelper(child, helper, helper->targetObject());
+    }
+    delete helper;
+    return true;
+}
+
 // --- Properties
 
 QObject *KXmlUIPrivate::objectAtPath(QObject *object, const QByteArray &prefix)
@@ -390,8 +418,12 @@ KWindow *KXmlUI::windowFromFile(const QString &fileName, QWidget *parent)
     QString key;
     if (!KXmlUIPrivate::readDescription(fileName, &document, &key))
         return nullptr;
-    return load<KWindow *>(document, key,
-        [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWindow(doc, parent); });
+    return load<KWindow *>(document, key, [parent](const XMLNode &doc) {
+        KWindow *window = KXmlUIPrivate::buildWindow(doc, parent);
+        if (window)
+            KXmlUIPrivate::runHelpers(doc, window);
+        return window;
+    });
 }
 
 KWindow *KXmlUI::windowFromMemory(const QByteArray &xml, QWidget *parent)
@@ -399,8 +431,12 @@ KWindow *KXmlUI::windowFromMemory(const QByteArray &xml, QWidget *parent)
     XMLNode document;
     if (!XMLNode::parse(xml, &document))
         return nullptr;
-    return load<KWindow *>(document, QString(),
-        [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWindow(doc, parent); });
+    return load<KWindow *>(document, QString(), [parent](const XMLNode &doc) {
+        KWindow *window = KXmlUIPrivate::buildWindow(doc, parent);
+        if (window)
+            KXmlUIPrivate::runHelpers(doc, window);
+        return window;
+    });
 }
 
 bool KXmlUI::widgetFromFile(const char *fileName, KWidget *parent)
@@ -416,8 +452,12 @@ bool KXmlUI::widgetFromFile(const QString &fileName, KWidget *parent)
     QString key;
     if (!KXmlUIPrivate::readDescription(fileName, &document, &key))
         return false;
-    return load<bool>(document, key,
-        [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWidgets(doc, parent); });
+    return load<bool>(document, key, [parent](const XMLNode &doc) {
+        const bool built = KXmlUIPrivate::buildWidgets(doc, parent);
+        if (built)
+            KXmlUIPrivate::runHelpers(doc, parent);
+        return built;
+    });
 }
 
 bool KXmlUI::widgetFromMemory(const QByteArray &xml, KWidget *parent)
@@ -427,6 +467,10 @@ bool KXmlUI::widgetFromMemory(const QByteArray &xml, KWidget *parent)
     XMLNode document;
     if (!XMLNode::parse(xml, &document))
         return false;
-    return load<bool>(document, QString(),
-        [parent](const XMLNode &doc) { return KXmlUIPrivate::buildWidgets(doc, parent); });
+    return load<bool>(document, QString(), [parent](const XMLNode &doc) {
+        const bool built = KXmlUIPrivate::buildWidgets(doc, parent);
+        if (built)
+            KXmlUIPrivate::runHelpers(doc, parent);
+        return built;
+    });
 }

@@ -60,6 +60,10 @@ public:
     // are gone are skipped.
     static void runDeferred(const KLoadState &records);
 
+    // Runs the helpers of the "uihelper" section with the object as their parent and root.
+    static bool runHelpers(const XMLNode &document, QObject *object);
+    static bool runHelper(const XMLNode &element, QObject *parent, QObject *root);
+
     static KWindow *buildWindow(const XMLNode &document, QWidget *parent);
     static bool buildWidgets(const XMLNode &document, KWidget *parent);
     static bool buildElement(const XMLNode &element, KWidget *parent);

@@ -21,3 +21,4 @@ target_compile_definitions(base_loader_test PRIVATE
 tessaro_base_test(base_init_test base_init_test.cpp)
 tessaro_base_test(base_deferred_test base_deferred_test.cpp)
 tessaro_base_test(base_skin_test base_skin_test.cpp)
+tessaro_base_test(base_helper_test base_helper_test.cpp)

@@ -13,10 +13,7 @@
 #include <QtWidgets/QGraphicsWidget>
 #include <QtWidgets/QWidget>
 
-#if __has_include(<tessaro/kwidget.h>)
 #include <tessaro/kwidget.h>
-#define HAVE_KWIDGET 1
-#endif
 
 #include <gtest/gtest.h>
 
@@ -263,7 +260,6 @@ TEST(ObjectLookup, ColonKeepsAWidgetRoot)
     EXPECT_EQ(KUtility::findObjectByPath(&top, ":/panel/ok"), ok);
 }
 
-#ifdef HAVE_KWIDGET
 TEST(ObjectLookup, ColonStartsAtTheViewOfAnItem)
 {
     ensureApplication();
@@ -280,6 +276,5 @@ TEST(ObjectLookup, ColonStartsAtTheViewOfAnItem)
     KWidget lonely(nullptr);
     EXPECT_EQ(KUtility::findObjectByPath(&lonely, ":/panel/ok"), nullptr);
 }
-#endif
 
 } // namespace

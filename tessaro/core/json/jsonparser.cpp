@@ -135,20 +135,24 @@ void insertMember(QVariantMap &map, const QVariant &key, QVariant &value)
 
 JsonParser::JsonParser()
 {
-    grow(0);
+    m_states.reserve(InitialRoom);
+    m_values.reserve(InitialRoom);
+    m_maps.reserve(InitialRoom);
+    m_lists.reserve(InitialRoom);
+    grow(1);
 }
 
 void JsonParser::grow(int top)
 {
-    std::size_t room = m_states.empty() ? InitialRoom : m_states.size();
-    while (std::size_t(top) + 1 >= room)
-        room *= 2;
-    if (room == m_states.size())
+    // Room doubles (std::vector's growth); entries are only constructed as the stack first
+    // reaches them, which keeps small documents cheap.
+    const std::size_t needed = std::size_t(top) + 2;
+    if (needed <= m_states.size())
         return;
-    m_states.resize(room);
-    m_values.resize(room);
-    m_maps.resize(room);
-    m_lists.resize(room);
+    m_states.resize(needed);
+    m_values.resize(needed);
+    m_maps.resize(needed);
+    m_lists.resize(needed);
 }
 
 QString JsonParser::errorMessage() const
