@@ -26,6 +26,11 @@ function(vocamix_add_test name)
   if(VOCAMIX_TSAN)
     list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/tsan.supp")
   endif()
+  if(VOCAMIX_ASAN)
+    # Programs the test starts inherit the setting.
+    list(APPEND env
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
+  endif()
   if(T_AUDIO)
     list(APPEND env "XDG_RUNTIME_DIR=${VOCAMIX_PULSE_RUNTIME}"
                     "PULSE_SERVER=unix:${VOCAMIX_PULSE_RUNTIME}/pulse/native"

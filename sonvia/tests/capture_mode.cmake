@@ -15,6 +15,11 @@ function(capture_mode_tests)
       TONE_PLAYER_PATH="$<TARGET_FILE:vocamix_tone_player>")
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/looptap/src)
     add_dependencies(${name} looptap grablet vocamix_tone_player)
+    if(VOCAMIX_ASAN)
+      # The test reaches into the loaded looptap object, whose type information stays inside
+      # the plug-in; the dynamic-type check would need it at link time.
+      target_compile_options(${name} PRIVATE -fno-sanitize=vptr)
+    endif()
   endforeach()
 endfunction()
 cmake_language(DEFER CALL capture_mode_tests)

@@ -98,6 +98,7 @@ protected:
         // The engine lives until the process ends; the player and configuration go now.
         delete tone;
         delete config;
+        delete holder;
         unsetenv("SONVIA_CAPTURE_ROAD");
     }
 
