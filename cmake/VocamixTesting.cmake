@@ -36,6 +36,7 @@ function(vocamix_add_test name)
                     "PULSE_SERVER=unix:${VOCAMIX_PULSE_RUNTIME}/pulse/native"
                     "PULSE_CLIENTCONFIG=${VOCAMIX_PULSE_RUNTIME}/client.conf")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED pulse RESOURCE_LOCK pulse_server)
+    add_dependencies(${name} vocamix_tone_player)
     list(APPEND T_LABELS audio)
   else()
     list(APPEND env "XDG_RUNTIME_DIR=${VOCAMIX_QT_RUNTIME}")

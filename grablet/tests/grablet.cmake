@@ -10,6 +10,3 @@ vocamix_add_test(grablet_capture_audiotest
   LIBS grablet
   AUDIO)
 target_include_directories(grablet_capture_audiotest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
-target_compile_definitions(grablet_capture_audiotest PRIVATE
-  TONE_PLAYER_PATH="$<TARGET_FILE:vocamix_tone_player>")
-add_dependencies(grablet_capture_audiotest vocamix_tone_player)

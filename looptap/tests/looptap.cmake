@@ -10,6 +10,3 @@ vocamix_add_test(looptap_capture_audiotest
   LIBS looptap
   AUDIO)
 target_include_directories(looptap_capture_audiotest PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
-target_compile_definitions(looptap_capture_audiotest PRIVATE
-  TONE_PLAYER_PATH="$<TARGET_FILE:vocamix_tone_player>")
-add_dependencies(looptap_capture_audiotest vocamix_tone_player)

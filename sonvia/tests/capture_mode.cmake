@@ -11,10 +11,8 @@ function(capture_mode_tests)
   foreach(name capture_mode_audiotest capture_mode_noplugin_audiotest)
     vocamix_add_test(${name} SOURCES ${name}.cpp capture_mode_support.cpp
       LIBS ${ENGINE_TEST_LIBS} AUDIO)
-    target_compile_definitions(${name} PRIVATE
-      TONE_PLAYER_PATH="$<TARGET_FILE:vocamix_tone_player>")
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/looptap/src)
-    add_dependencies(${name} looptap grablet vocamix_tone_player)
+    add_dependencies(${name} looptap grablet)
     if(VOCAMIX_ASAN)
       # The test reaches into the loaded looptap object, whose type information stays inside
       # the plug-in; the dynamic-type check would need it at link time.

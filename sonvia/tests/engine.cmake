@@ -15,8 +15,6 @@ vocamix_add_test(engine_channel_test SOURCES engine_channel_test.cpp LIBS ${ENGI
 vocamix_add_test(engine_noserver_test SOURCES engine_noserver_test.cpp LIBS ${ENGINE_TEST_LIBS})
 vocamix_add_test(engine_device_audiotest SOURCES engine_device_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS} AUDIO)
-target_compile_definitions(engine_device_audiotest PRIVATE
-  TONE_PLAYER_PATH="$<TARGET_FILE:vocamix_tone_player>")
 vocamix_add_test(engine_capture_test SOURCES engine_capture_test.cpp LIBS ${ENGINE_TEST_LIBS})
 vocamix_add_test(engine_playback_test SOURCES engine_playback_test.cpp LIBS ${ENGINE_TEST_LIBS})
 

@@ -17,5 +17,3 @@ target_include_directories(mixer_routing_test PRIVATE ${MIXER_TEST_INCLUDES})
 vocamix_add_test(mixer_second_capture_audiotest SOURCES mixer_second_capture_audiotest.cpp
   LIBS sonvia AUDIO TIMEOUT 180)
 target_include_directories(mixer_second_capture_audiotest PRIVATE ${MIXER_TEST_INCLUDES})
-target_compile_definitions(mixer_second_capture_audiotest PRIVATE
-  TONE_PLAYER_PATH="$<TARGET_FILE:vocamix_tone_player>")
