@@ -164,6 +164,9 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
     {
         EngineLock guard(d->engineLock);
         d->captureChannel = channel;
+        // Sized here so the capture callback does not allocate for the first packet.
+        if (d->aacOutput.size() < size_t(AudioStreamPrivate::SamplesPerBuffer))
+            d->aacOutput.resize(size_t(AudioStreamPrivate::SamplesPerBuffer));
     }
     d->microphone.setHandler(this);
     return d->microphone.open(deviceForStream(device, true),
