@@ -3,7 +3,6 @@
 
 #include "ktheme.h"
 
-#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QFontMetrics>
@@ -88,12 +87,7 @@ QStringList KLabel::linkSchemes() const
 void KLabel::setLinkSchemes(const QStringList &schemes)
 {
     Q_D(KLabel);
-    static const QRegularExpression separators(QStringLiteral("[,|]"));
-    d->linkSchemes.clear();
-    for (const QString &entry : schemes) {
-        for (const QString &scheme : entry.split(separators, Qt::SkipEmptyParts))
-            d->linkSchemes.append(scheme.trimmed().toLower());
-    }
+    d->linkSchemes = parseLinkSchemes(schemes);
 }
 
 QColor KLabel::textColor() const
@@ -456,7 +450,7 @@ void KLabel::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     event->accept();
     if (!d->link.isEmpty()) {
         const QUrl url(d->link);
-        if (d->linkSchemes.contains(url.scheme().toLower()))
+        if (isPermittedLink(url, d->linkSchemes))
             QDesktopServices::openUrl(url);
     }
     Q_EMIT clicked();

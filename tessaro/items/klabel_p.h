@@ -2,6 +2,7 @@
 
 #include "core/kwidget_p.h"
 #include "klabel.h"
+#include "klinks_p.h"
 
 #include <QtCore/QPointF>
 #include <QtCore/QStringList>
@@ -31,6 +32,5 @@ public:
     QPointF shadowOffset { 0, 0 };
     qreal shadowBlurRadius = 1.0;
     bool antialiase = false;
-    QStringList linkSchemes { QStringLiteral("http"), QStringLiteral("https"),
-        QStringLiteral("mailto") };
+    QStringList linkSchemes = defaultLinkSchemes();
 };
