@@ -7,7 +7,9 @@ set(TESSARO_ITEMS_TEST_INCLUDES
   ${CMAKE_CURRENT_LIST_DIR}/../include/tessaro)
 
 function(tessaro_items_test name)
-  vocamix_add_test(${name} SOURCES ${ARGN} LIBS tessaro Qt6::Test)
+  # The support header declares a QObject, so each test gets its meta-object.
+  vocamix_add_test(${name} SOURCES ${ARGN} ${CMAKE_CURRENT_LIST_DIR}/items_support.h
+    LIBS tessaro Qt6::Test)
   target_include_directories(${name} PRIVATE ${TESSARO_ITEMS_TEST_INCLUDES})
 endfunction()
 

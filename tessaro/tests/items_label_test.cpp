@@ -17,31 +17,11 @@ namespace {
 
 const QString longText = QStringLiteral("The quick brown fox jumps over the lazy dog");
 
-// Takes the URLs the desktop would open, for every scheme a test registers.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
 class LabelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { itemsTestApplication(); }
 
-    void SetUp() override
-    {
-        for (const char *scheme : { "http", "https", "mailto", "file", "myapp" })
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
-    }
-    void TearDown() override
-    {
-        for (const char *scheme : { "http", "https", "mailto", "file", "myapp" })
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-
-    UrlCatcher catcher;
+    UrlCatcher catcher { "http", "https", "mailto", "file", "myapp" };
     QGraphicsScene scene { 0, 0, 400, 200 };
     ScenePointer pointer { &scene };
 };
@@ -289,5 +269,3 @@ TEST_F(LabelTest, UnderlinesAndShowsAHandOnlyWhileHovered)
 }
 
 } // namespace
-
-#include "items_label_test.moc"

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QGraphicsSceneHoverEvent>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
+
+#include <initializer_list>
 
 // One application object for the whole test program, made on first use.
 inline QApplication *itemsTestApplication()
@@ -64,4 +68,31 @@ private:
 
     QGraphicsScene *m_scene;
     QPointF m_last;
+};
+
+// Stands in for the desktop's handler of the given URL schemes while it lives, and records the
+// URLs the items ask the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlCatcher(std::initializer_list<const char *> schemes)
+    {
+        for (const char *scheme : schemes) {
+            m_schemes.append(QString::fromLatin1(scheme));
+            QDesktopServices::setUrlHandler(m_schemes.last(), this, "open");
+        }
+    }
+    ~UrlCatcher() override
+    {
+        for (const QString &scheme : m_schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+
+private:
+    QStringList m_schemes;
 };

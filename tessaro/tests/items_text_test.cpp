@@ -16,29 +16,9 @@
 
 namespace {
 
-// Stands in for the desktop's handler: records every URL the item asks it to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
 class TextItemTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { itemsTestApplication(); }
-
-    void SetUp() override
-    {
-        for (const char *scheme : { "https", "file", "myapp" })
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
-    }
-    void TearDown() override
-    {
-        for (const char *scheme : { "https", "file", "myapp" })
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
 
     KTextItem *addItem(const QString &html)
     {
@@ -75,7 +55,7 @@ protected:
 
     QGraphicsScene scene { 0, 0, 400, 300 };
     ScenePointer pointer { &scene };
-    UrlCatcher catcher;
+    UrlCatcher catcher { "https", "file", "myapp" };
 };
 
 TEST_F(TextItemTest, TextIsPlainUnlessTheCallerAsksForRichText)
@@ -259,5 +239,3 @@ TEST_F(TextItemTest, DescriptionCreatesAndStylesTheItem)
 }
 
 } // namespace
-
-#include "items_text_test.moc"
