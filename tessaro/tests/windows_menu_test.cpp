@@ -1,3 +1,5 @@
+#include "base_app.h"
+
 #include "kaction.h"
 #include "kmenu.h"
 #include "kmenu_p.h"
@@ -23,21 +25,15 @@
 
 namespace {
 
-QApplication *menuTestApplication()
-{
-    static int argc = 1;
-    static char name[] = "tessaro_menu_test";
-    static char *argv[] = { name, nullptr };
-    static QApplication *app = new QApplication(argc, argv);
-    return app;
-}
-
 class MenuTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { menuTestApplication(); }
+    static void SetUpTestSuite() { baseTestApplication(); }
     void TearDown() override { flushDeletes(); }
 
-    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void flushDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 KMenu *openPopup()
@@ -73,8 +69,8 @@ void choose(KMenu *menu, const QList<QAction *> &path)
     }
 }
 
-QAction *addEntry(QMenu *menu, const QString &text, int code, bool checkable = false,
-    bool checked = false)
+QAction *addEntry(
+    QMenu *menu, const QString &text, int code, bool checkable = false, bool checked = false)
 {
     QAction *action = menu->addAction(text);
     action->setData(code);
@@ -92,8 +88,9 @@ QImage grabShown(KMenu *menu)
 QRect itemRow(KMenu *menu, QAction *action)
 {
     const MenuStyleData data = KMenuStyleHandler::builtInData();
-    const QRect row = menu->rect().marginsRemoved(data.margins).adjusted(
-        data.itemLeftInset, 0, -data.itemRightInset, 0);
+    const QRect row = menu->rect()
+                          .marginsRemoved(data.margins)
+                          .adjusted(data.itemLeftInset, 0, -data.itemRightInset, 0);
     const QRect geometry = menu->actionGeometry(action);
     return QRect(row.left(), geometry.top(), row.width(), geometry.height());
 }
@@ -193,7 +190,8 @@ TEST_F(MenuTest, OtherWidgetsGetTheBaseStyle)
     }
     EXPECT_EQ(style->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(40, 12), &plain),
         windows->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(40, 12), &plain));
-    EXPECT_EQ(style->pixelMetric(QStyle::PM_MenuVMargin), windows->pixelMetric(QStyle::PM_MenuVMargin));
+    EXPECT_EQ(
+        style->pixelMetric(QStyle::PM_MenuVMargin), windows->pixelMetric(QStyle::PM_MenuVMargin));
 
     // A plain menu painted and laid out by the handler.
     plain.setStyle(style);
@@ -274,10 +272,11 @@ TEST_F(MenuTest, BackgroundShapeFollowsTheMask)
         EXPECT_FALSE(shape.contains(body.topLeft())) << "corner is cut";
         EXPECT_FALSE(shape.contains(QPoint(size.width() - 1, size.height() - 1)));
         EXPECT_TRUE(shape.contains(body.center()));
-        for (const QPoint edge : { QPoint(body.center().x(), body.top()),
-                 QPoint(body.center().x(), body.bottom()), QPoint(body.left(), body.center().y()),
-                 QPoint(body.right(), body.center().y()) }) {
-            EXPECT_TRUE(shape.contains(edge)) << size.height() << " " << edge.x() << "," << edge.y();
+        for (const QPoint edge :
+            { QPoint(body.center().x(), body.top()), QPoint(body.center().x(), body.bottom()),
+                QPoint(body.left(), body.center().y()), QPoint(body.right(), body.center().y()) }) {
+            EXPECT_TRUE(shape.contains(edge))
+                << size.height() << " " << edge.x() << "," << edge.y();
         }
         EXPECT_FALSE(shape.contains(QPoint(body.center().x(), body.top() - 1)));
         EXPECT_TRUE(shape.boundingRect() == body) << size.height();
@@ -410,7 +409,8 @@ TEST_F(MenuTest, SelfDrawingActionsPaintOnlyTheirOwnItem)
     EXPECT_GT(countPixels(image, itemRow(menu, badge), red), 100);
     for (QAction *other : { plainTwin, shortcutTwin, static_cast<QAction *>(sizeless) }) {
         EXPECT_EQ(countPixels(image, itemRow(menu, other), red), 0) << other->text().toStdString();
-        EXPECT_GT(countPixels(image, itemRow(menu, other), isInk), 0) << other->text().toStdString();
+        EXPECT_GT(countPixels(image, itemRow(menu, other), isInk), 0)
+            << other->text().toStdString();
     }
     menu->close();
 }
@@ -489,8 +489,8 @@ protected:
     }
 
     // Runs a menu of fixed size around the anchor and reports where it was shown.
-    QPoint shownPosition(KMenu::Direction direction, QPoint offset,
-        const std::function<void(KMenu *)> &prepare = {})
+    QPoint shownPosition(
+        KMenu::Direction direction, QPoint offset, const std::function<void(KMenu *)> &prepare = {})
     {
         KMenu *menu = KMenu::createPopupMenu(0);
         menu->addAction(QStringLiteral("entry"));
@@ -551,8 +551,8 @@ TEST_F(AnchoredMenuTest, WorkedExampleUnderTheAnchor)
 {
     const QRectF r = anchor->rectToScreen();
     // An anchor at (100, 50, 80, 30) puts a BottomLeft menu at (92, 72).
-    EXPECT_EQ(shownPosition(KMenu::BottomLeft, QPoint(100, 50) - r.topLeft().toPoint()),
-        QPoint(92, 72));
+    EXPECT_EQ(
+        shownPosition(KMenu::BottomLeft, QPoint(100, 50) - r.topLeft().toPoint()), QPoint(92, 72));
 }
 
 TEST_F(AnchoredMenuTest, AboutToAdjustCanTakePlacementOver)
@@ -574,6 +574,23 @@ TEST_F(AnchoredMenuTest, AboutToAdjustCanTakePlacementOver)
     });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(placed, QPointF(r.left() - 8, r.bottom() - 8).toPoint());
+}
+
+TEST_F(AnchoredMenuTest, MissingOrHiddenAnchorRunsAtTheCursor)
+{
+    KSpacer unshown;
+    for (KWidget *missing : { static_cast<KWidget *>(nullptr), static_cast<KWidget *>(&unshown) }) {
+        KMenu *menu = KMenu::createPopupMenu(0);
+        menu->addAction(QStringLiteral("entry"));
+        QCursor::setPos(QPoint(310, 220));
+        QPoint at;
+        whenMenuOpens([&](KMenu *open) {
+            at = open->pos();
+            QTest::keyClick(open, Qt::Key_Escape);
+        });
+        menu->exec(missing, KMenu::BottomLeft, QPoint(5, 5));
+        EXPECT_EQ(at, QCursor::pos());
+    }
 }
 
 TEST_F(AnchoredMenuTest, AnchorDeletedBeforeShowingLeavesTheMenuWhereQtPutIt)
@@ -643,8 +660,8 @@ TEST_F(MenuTest, AccompanimentMenuFiresTriggeredForTheChosenEntry)
                 return QList<QAction *> { m.source->menuAction(), m.searchAgain };
             },
             999 },
-        { "mode in main menu",
-            [](AccompanimentMenu &m) { return QList<QAction *> { m.karaoke }; }, 1002 },
+        { "mode in main menu", [](AccompanimentMenu &m) { return QList<QAction *> { m.karaoke }; },
+            1002 },
     };
     for (const Case &c : cases) {
         AccompanimentMenu m;

@@ -102,7 +102,8 @@ QAction *KMenu::exec()
 QAction *KMenu::exec(KWidget *anchor, Direction direction, const QPoint &offset)
 {
     Q_D(KMenu);
-    if (direction == UnderCursor)
+    // Without an anchor on screen there is nothing to place the menu around.
+    if (direction == UnderCursor || !anchor || !anchor->view())
         return exec();
     d->anchor = anchor;
     d->direction = direction;
@@ -257,7 +258,7 @@ void KMenu::actionEvent(QActionEvent *event)
 
 void KMenu::adoptSubMenu(QAction *action)
 {
-    KMenu *sub = qobject_cast<KMenu *>(action->menu());
+    KMenu *sub = action->menu<KMenu *>();
     if (!sub || sub == this)
         return;
     // Qt closes a submenu each time the pointer leaves it; deleting it then would take the

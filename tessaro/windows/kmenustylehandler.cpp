@@ -139,8 +139,8 @@ QRegion KMenuStyleHandler::backgroundShape(const QRect &menuRect) const
     return shape;
 }
 
-void KMenuStyleHandler::drawPrimitive(
-    PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+void KMenuStyleHandler::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+    QPainter *painter, const QWidget *widget) const
 {
     KMenu *menu = styledMenu(widget);
     if (!menu) {
@@ -164,8 +164,8 @@ void KMenuStyleHandler::drawPrimitive(
     }
 }
 
-void KMenuStyleHandler::drawControl(
-    ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+void KMenuStyleHandler::drawControl(ControlElement element, const QStyleOption *option,
+    QPainter *painter, const QWidget *widget) const
 {
     KMenu *menu = styledMenu(widget);
     if (!menu) {
@@ -177,8 +177,9 @@ void KMenuStyleHandler::drawControl(
         return;
     const KMenuPrivate *d = KMenuPrivate::get(menu);
 
-    const QRect row = menu->rect().marginsRemoved(m_data.margins).adjusted(
-        m_data.itemLeftInset, 0, -m_data.itemRightInset, 0);
+    const QRect row = menu->rect()
+                          .marginsRemoved(m_data.margins)
+                          .adjusted(m_data.itemLeftInset, 0, -m_data.itemRightInset, 0);
     QRectF itemRect(row.left(), item->rect.top(), row.width(), item->rect.height());
     const int tabWidth = item->reservedShortcutWidth;
 

@@ -53,8 +53,8 @@ public:
     using QMenu::exec;
     // Runs the menu modally at the cursor; the triggered action or null.
     QAction *exec();
-    // Runs the menu modally around the anchor; UnderCursor runs it at the cursor. The
-    // placement is forgotten afterwards.
+    // Runs the menu modally around the anchor; UnderCursor, or an anchor that is null or shown
+    // in no view, runs it at the cursor. The placement is forgotten afterwards.
     QAction *exec(KWidget *anchor, Direction direction, const QPoint &offset = QPoint());
 
     // Colours that replace the style's for this menu; an invalid colour restores the style's.
