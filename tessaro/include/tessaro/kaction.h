@@ -8,8 +8,9 @@
 
 class QPainter;
 
-// An action that measures and paints its own menu item. The framework's menu asks it for the
-// item of the same text; the base measures nothing (an invalid size) and paints nothing.
+// An action that measures and paints its own menu item. The framework's menu (KMenu) hands
+// each item to the action it shows, never to another action of the same text. An action whose
+// itemSize() is invalid, as the base's is, is drawn by the menu like any plain entry.
 class TESSARO_EXPORT KAction : public QAction {
     Q_OBJECT
 

@@ -1,0 +1,275 @@
+#include "kmenu.h"
+#include "kmenu_p.h"
+
+#include "kmenustylehandler.h"
+#include "kwidget.h"
+
+#include <QtCore/QHash>
+#include <QtGui/QActionEvent>
+#include <QtGui/QCursor>
+#include <QtWidgets/QStyleOptionMenuItem>
+
+namespace {
+
+// The registered styles and the built-in one. Menus only borrow them, so they live until the
+// library unloads; the built-in one is made and filled on first use.
+class MenuStyleRegistry {
+public:
+    ~MenuStyleRegistry()
+    {
+        qDeleteAll(m_styles);
+        delete m_builtIn;
+    }
+
+    KMenuStyleHandler *find(int id)
+    {
+        if (KMenuStyleHandler *style = m_styles.value(id))
+            return style;
+        if (!m_builtIn)
+            m_builtIn = new KMenuStyleHandler(KMenuStyleHandler::builtInData());
+        return m_builtIn;
+    }
+
+    bool add(int id, const MenuStyleData &data)
+    {
+        if (m_styles.contains(id))
+            return false;
+        m_styles.insert(id, new KMenuStyleHandler(data));
+        return true;
+    }
+
+private:
+    QHash<int, KMenuStyleHandler *> m_styles;
+    KMenuStyleHandler *m_builtIn = nullptr;
+};
+
+MenuStyleRegistry &menuStyles()
+{
+    static MenuStyleRegistry registry;
+    return registry;
+}
+
+} // namespace
+
+KMenuPrivate::~KMenuPrivate() = default;
+
+void KMenuPrivate::clearPlacement()
+{
+    anchor = nullptr;
+    direction = KMenu::UnderCursor;
+    offset = QPoint();
+}
+
+KMenu::KMenu(QWidget *parent)
+    : QMenu(parent)
+    , kd_ptr(new KMenuPrivate)
+{
+    kd_ptr->q_ptr = this;
+    // The style paints a shaped body with its own shadow inside transparent margins; the
+    // window manager must add neither a frame nor a shadow of its own.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+KMenu::~KMenu()
+{
+    delete kd_ptr;
+}
+
+KMenu *KMenu::createPopupMenu(int style)
+{
+    KMenu *menu = new KMenu(nullptr);
+    KMenuStyleHandler *handler = menuStyles().find(style);
+    menu->setStyle(handler);
+    menu->setContentsMargins(handler->styleData().margins);
+    return menu;
+}
+
+bool KMenu::addMenuStyle(int style, const MenuStyleData &data)
+{
+    return menuStyles().add(style, data);
+}
+
+QAction *KMenu::exec()
+{
+    Q_D(KMenu);
+    QAction *chosen = QMenu::exec(QCursor::pos());
+    d->clearPlacement();
+    return chosen;
+}
+
+QAction *KMenu::exec(KWidget *anchor, Direction direction, const QPoint &offset)
+{
+    Q_D(KMenu);
+    // Without an anchor on screen there is nothing to place the menu around.
+    if (direction == UnderCursor || !anchor || !anchor->view())
+        return exec();
+    d->anchor = anchor;
+    d->direction = direction;
+    d->offset = offset;
+    // Qt places the menu first; showEvent then moves it around the anchor.
+    QAction *chosen = QMenu::exec();
+    d->clearPlacement();
+    return chosen;
+}
+
+void KMenu::setBackgroundColor(const QColor &color)
+{
+    Q_D(KMenu);
+    d->backgroundColor = color;
+}
+
+QColor KMenu::backgroundColor() const
+{
+    Q_D(const KMenu);
+    return d->backgroundColor;
+}
+
+void KMenu::setTextColor(const QColor &color)
+{
+    Q_D(KMenu);
+    d->textColor = color;
+}
+
+QColor KMenu::textColor() const
+{
+    Q_D(const KMenu);
+    return d->textColor;
+}
+
+void KMenu::setTextDisableColor(const QColor &color)
+{
+    Q_D(KMenu);
+    d->textDisableColor = color;
+}
+
+QColor KMenu::textDisableColor() const
+{
+    Q_D(const KMenu);
+    return d->textDisableColor;
+}
+
+void KMenu::setTextAlignCenter(bool on)
+{
+    Q_D(KMenu);
+    d->textAlignCenter = on;
+}
+
+bool KMenu::textAlignCenter() const
+{
+    Q_D(const KMenu);
+    return d->textAlignCenter;
+}
+
+KWidget *KMenu::anchor() const
+{
+    Q_D(const KMenu);
+    return d->anchor;
+}
+
+KMenu::Direction KMenu::direction() const
+{
+    Q_D(const KMenu);
+    return d->direction;
+}
+
+QPoint KMenu::offset() const
+{
+    Q_D(const KMenu);
+    return d->offset;
+}
+
+void KMenu::showEvent(QShowEvent *event)
+{
+    QMenu::showEvent(event);
+    resetGeometry();
+}
+
+void KMenu::resetGeometry()
+{
+    Q_D(KMenu);
+    if (!d->anchor)
+        return;
+    bool handled = false;
+    emit aboutToAdjust(this, &handled);
+    if (handled || !d->anchor)
+        return;
+
+    const QRectF r = d->anchor->rectToScreen();
+    const qreal menuWidth = width();
+    const qreal menuHeight = height();
+    const QMargins m = contentsMargins();
+    const qreal above = r.top() - menuHeight + m.bottom();
+    const qreal below = r.bottom() - m.top();
+    const qreal leftOf = r.left() - menuWidth + m.right();
+    const qreal rightOf = r.right() - m.left();
+
+    QPointF topLeft;
+    switch (d->direction) {
+    case TopLeft:
+        topLeft = QPointF(r.left() - m.left(), above);
+        break;
+    case TopCenter:
+        topLeft = QPointF(r.center().x() - menuWidth / 2, above);
+        break;
+    case TopRight:
+        topLeft = QPointF(r.right() - menuWidth + m.right(), above);
+        break;
+    case BottomLeft:
+        topLeft = QPointF(r.left() - m.left(), below);
+        break;
+    case BottomCenter:
+        topLeft = QPointF(r.center().x() - menuWidth / 2, below);
+        break;
+    case BottomRight:
+        topLeft = QPointF(r.right() - menuWidth + m.right(), below);
+        break;
+    case LeftTop:
+        topLeft = QPointF(leftOf, r.top() - m.top());
+        break;
+    case LeftCenter:
+        topLeft = QPointF(leftOf, r.center().y() - menuHeight / 2);
+        break;
+    case LeftBottom:
+        topLeft = QPointF(leftOf, r.bottom() - menuHeight + m.bottom());
+        break;
+    case RightTop:
+        topLeft = QPointF(rightOf, r.top() - m.top());
+        break;
+    case RightCenter:
+        topLeft = QPointF(rightOf, r.center().y() - menuHeight / 2);
+        break;
+    case RightBottom:
+        topLeft = QPointF(rightOf, r.bottom() - menuHeight + m.bottom());
+        break;
+    default:
+        return;
+    }
+    move((topLeft + d->offset).toPoint());
+}
+
+void KMenu::actionEvent(QActionEvent *event)
+{
+    QMenu::actionEvent(event);
+    if (event->type() == QEvent::ActionAdded)
+        adoptSubMenu(event->action());
+}
+
+void KMenu::adoptSubMenu(QAction *action)
+{
+    KMenu *sub = action->menu<KMenu *>();
+    if (!sub || sub == this)
+        return;
+    // Qt closes a submenu each time the pointer leaves it; deleting it then would take the
+    // entry out of the running parent.
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!sub->parent())
+        sub->setParent(this, sub->windowFlags());
+}
+
+void KMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
+{
+    QMenu::initStyleOption(option, action);
+    option->styleObject = const_cast<QAction *>(action);
+}
