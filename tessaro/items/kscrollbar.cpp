@@ -112,6 +112,12 @@ int sliderValueFromPosition(int min, int max, int pos, int span, bool upsideDown
     return upsideDown ? int(quint32(max) - quint32(k)) : int(quint32(min) + quint32(k));
 }
 
+// Pointer positions become whole pixels by truncation, as the sub-control rectangles are.
+QPoint pixelAt(const QPointF &pos)
+{
+    return QPoint(truncated(pos.x()), truncated(pos.y()));
+}
+
 bool isPageArea(int control)
 {
     return control == QStyle::SC_ScrollBarAddPage || control == QStyle::SC_ScrollBarSubPage;
@@ -574,8 +580,7 @@ void KScrollBar::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     const QPointF pos = event->pos();
-    const QStyle::SubControl hit
-        = hitTestComplexControl(QPoint(truncated(pos.x()), truncated(pos.y())));
+    const QStyle::SubControl hit = hitTestComplexControl(pixelAt(pos));
     m_pressedControl = hit;
     if (isPageArea(hit)) {
         const qreal along = m_orientation == Qt::Horizontal ? pos.x() : pos.y();
@@ -624,8 +629,7 @@ void KScrollBar::wheelEvent(QGraphicsSceneWheelEvent *event)
 
 void KScrollBar::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
 {
-    const QPointF pos = event->pos();
-    m_hoveredControl = hitTestComplexControl(QPoint(truncated(pos.x()), truncated(pos.y())));
+    m_hoveredControl = hitTestComplexControl(pixelAt(event->pos()));
     if (m_hoveredControl == QStyle::SC_ScrollBarSlider)
         m_slider->setHover();
     displayFullOnHover(true);
@@ -633,8 +637,7 @@ void KScrollBar::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
 
 void KScrollBar::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
 {
-    const QPointF pos = event->pos();
-    m_hoveredControl = hitTestComplexControl(QPoint(truncated(pos.x()), truncated(pos.y())));
+    m_hoveredControl = hitTestComplexControl(pixelAt(event->pos()));
 }
 
 void KScrollBar::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
