@@ -6,8 +6,13 @@
 #include "kicon.h"
 #include "kimageitem.h"
 #include "klabel.h"
+#include "kprogressbar.h"
 #include "kpushbutton.h"
 #include "kradiobutton.h"
+#include "kscrollarea.h"
+#include "kscrollbar.h"
+#include "kscrollwidget.h"
+#include "kslider.h"
 #include "ktextitem.h"
 #include "ktoolbar.h"
 
@@ -21,3 +26,8 @@ K_REGISTER_CREATOR(KToolBar, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KCheckButton, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KRadioButton, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KButtonGroup, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KScrollBar, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KScrollArea, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KScrollWidget, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KSlider, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KProgressBar, KWidgetCreatorBase);
