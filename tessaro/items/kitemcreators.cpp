@@ -5,9 +5,25 @@
 #include "kimageitem.h"
 #include "klabel.h"
 #include "kpushbutton.h"
+#include "kanimationitem.h"
+#include "kcalendar.h"
+#include "kcolortable.h"
+#include "kflipwidget.h"
+#include "kloadingitem.h"
+#include "kmaskimageitem.h"
+#include "ksequentimageitem.h"
+#include "kshapeitem.h"
 
 K_REGISTER_CREATOR(KFrameItem, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KLabel, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KImageItem, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KIcon, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KPushButton, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KShapeItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KMaskImageItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KSequentImageItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KAnimationItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KLoadingItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KCalendar, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KColorTable, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KFlipWidget, KWidgetCreatorBase);
