@@ -1,5 +1,6 @@
 #include "shapes_support.h"
 
+#include "kanimationitem.h"
 #include "kcolortable.h"
 #include "kflipwidget.h"
 #include "kloadingitem.h"
@@ -64,7 +65,11 @@ TEST_F(RenderTest, ItemsBuiltFromADescriptionRender)
     auto *spinner = qobject_cast<KLoadingItem *>(named("spinner"));
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->color(), QColor(255, 0, 0));
-    for (const char *name : { "animation", "calendar", "colors", "flip" })
+    auto *animation = qobject_cast<KAnimationItem *>(named("animation"));
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->playPolicy(), KAnimationItem::PlayToVisible);
+    EXPECT_EQ(animation->roundPixel(), 5);
+    for (const char *name : { "calendar", "colors", "flip" })
         EXPECT_NE(named(name), nullptr) << name;
 
     QCoreApplication::processEvents();
@@ -85,8 +90,8 @@ TEST_F(RenderTest, ItemsBuiltFromADescriptionRender)
         EXPECT_GT(painted, 20) << name;
     }
     // The animation item's border.
-    const QPoint animation = named("animation")->scenePos().toPoint();
-    EXPECT_EQ(image.pixel(animation + QPoint(2, 50)), 0xff0000ffu);
+    const QPoint corner = animation->scenePos().toPoint();
+    EXPECT_EQ(image.pixel(corner + QPoint(2, 50)), 0xff0000ffu);
 }
 
 } // namespace
