@@ -1,17 +1,25 @@
 // Every class of this folder that descriptions create by name.
+#include "kanimationitem.h"
 #include "kbuttongroup.h"
+#include "kcalendar.h"
 #include "kcheckbutton.h"
+#include "kcolortable.h"
 #include "kcreator.h"
+#include "kflipwidget.h"
 #include "kframeitem.h"
 #include "kicon.h"
 #include "kimageitem.h"
 #include "klabel.h"
+#include "kloadingitem.h"
+#include "kmaskimageitem.h"
 #include "kprogressbar.h"
 #include "kpushbutton.h"
 #include "kradiobutton.h"
 #include "kscrollarea.h"
 #include "kscrollbar.h"
 #include "kscrollwidget.h"
+#include "ksequentimageitem.h"
+#include "kshapeitem.h"
 #include "kslider.h"
 #include "ktextitem.h"
 #include "ktoolbar.h"
@@ -31,3 +39,11 @@ K_REGISTER_CREATOR(KScrollArea, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KScrollWidget, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KSlider, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KProgressBar, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KShapeItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KMaskImageItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KSequentImageItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KAnimationItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KLoadingItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KCalendar, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KColorTable, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KFlipWidget, KWidgetCreatorBase);
