@@ -179,7 +179,7 @@ QRegion KPopupWindowPrivate::windowRegionFor(const QRect &r, bool framed, const 
 {
     if (!framed)
         return QRegion(r);
-    const int mw = maskSize.width(), mh = maskSize.height();
+    const int mw = qMax(maskSize.width(), 0), mh = qMax(maskSize.height(), 0);
     const QRect inner = r.adjusted(mw / 2, mh / 2, -(mw - mw / 2), -(mh - mh / 2));
     QRegion region(inner);
 
@@ -251,23 +251,10 @@ void KPopupWindowPrivate::applyWindowFlags(Qt::WindowFlags flags)
         q->show();
 }
 
-void KPopupWindowPrivate::updateWindowStyle()
-{
-    Q_Q(KPopupWindow);
-    if (!q->isWindow())
-        return;
-    Qt::WindowFlags flags = q->windowFlags();
-    if (minimumButton)
-        flags |= Qt::WindowMinimizeButtonHint;
-    if (maximumButton)
-        flags |= Qt::WindowMaximizeButtonHint;
-    applyWindowFlags(flags);
-}
-
 bool KPopupWindowPrivate::isMaximized() const
 {
     Q_Q(const KPopupWindow);
-    return q->isMaximized();
+    return zoomed || q->isMaximized();
 }
 
 QRect KPopupWindowPrivate::workAreaMaximizedGeometry() const
@@ -585,10 +572,6 @@ void KPopupWindow::setWindowStyle(WindowStyles style)
     d->minimumButton = style.testFlag(MinButton);
 
     Qt::WindowFlags flags = windowFlags();
-    if (d->minimumButton)
-        flags |= Qt::WindowMinimizeButtonHint;
-    if (d->maximumButton)
-        flags |= Qt::WindowMaximizeButtonHint;
     if (style.testFlag(SystemMenu))
         flags = (flags & ~Qt::Tool) | Qt::Window | Qt::WindowSystemMenuHint;
     else
@@ -672,7 +655,6 @@ void KPopupWindow::setMaximumButton(bool on)
 {
     Q_D(KPopupWindow);
     d->maximumButton = on;
-    d->updateWindowStyle();
 }
 
 bool KPopupWindow::minimumButton() const
@@ -685,7 +667,6 @@ void KPopupWindow::setMinimumButton(bool on)
 {
     Q_D(KPopupWindow);
     d->minimumButton = on;
-    d->updateWindowStyle();
 }
 
 bool KPopupWindow::systemMenu() const
@@ -871,24 +852,48 @@ QMargins KPopupWindow::frameMargins() const
     return d->frameMargins;
 }
 
+bool KPopupWindow::isZoomed() const
+{
+    Q_D(const KPopupWindow);
+    return d->isMaximized();
+}
+
 void KPopupWindow::showMaximized()
 {
     Q_D(KPopupWindow);
-    if (!isMaximized())
-        d->restoreGeometry = geometry();
-    KWindow::showMaximized();
+    if (d->isMaximized())
+        return;
     const QRect maximized = d->workAreaMaximizedGeometry();
-    if (maximized.isValid())
-        setGeometry(maximized);
+    if (!maximized.isValid()) {
+        KWindow::showMaximized();
+        return;
+    }
+    d->endDrag();
+    d->restoreGeometry = geometry();
+    d->zoomed = true;
+    setGeometry(maximized);
+    if (!isVisible())
+        show();
 }
 
 void KPopupWindow::showNormal()
 {
     Q_D(KPopupWindow);
-    const bool wasMaximized = isMaximized();
-    KWindow::showNormal();
-    if (wasMaximized && d->restoreGeometry.isValid())
+    if (d->zoomed) {
+        d->zoomed = false;
         setGeometry(d->restoreGeometry);
+    }
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)
+        || !isVisible())
+        KWindow::showNormal();
+}
+
+void KPopupWindow::showMaximizeOrRestore()
+{
+    if (isZoomed())
+        showNormal();
+    else
+        showMaximized();
 }
 
 void KPopupWindow::onCloseClick()
@@ -1016,13 +1021,8 @@ void KPopupWindow::closeEvent(QCloseEvent *event)
 
 void KPopupWindow::showEvent(QShowEvent *event)
 {
-    Q_D(KPopupWindow);
     KWindow::showEvent(event);
     updateRequest();
-    // A window that became top-level after its buttons were set gets their hints now, outside
-    // the show in progress.
-    QMetaObject::invokeMethod(
-        this, [d] { d->updateWindowStyle(); }, Qt::QueuedConnection);
 }
 
 void KPopupWindow::changeEvent(QEvent *event)
@@ -1034,8 +1034,8 @@ void KPopupWindow::changeEvent(QEvent *event)
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
     const bool was = change->oldState() & Qt::WindowMaximized;
     if (isMaximized() && !was) {
-        // However the window got maximised (a window manager's shortcut too), its body fills
-        // the work area.
+        // Maximised by the window system (a window manager's shortcut): where it lets us, the
+        // body fills the work area as with our own maximising.
         d->endDrag();
         const QRect maximized = d->workAreaMaximizedGeometry();
         if (maximized.isValid())

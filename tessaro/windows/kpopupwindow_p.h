@@ -62,7 +62,6 @@ public:
     void init();
     void createWindowRegion(const QRect &r);
     void setWindowShape();
-    void updateWindowStyle();
     void applyWindowFlags(Qt::WindowFlags flags);
     // The hit code of a window point for resizing (client when neither dragging nor resizing).
     int hitTest(const QPoint &point) const;
@@ -114,6 +113,8 @@ public:
     QRect resizeStartGeometry;
     QPoint resizeStartPos;
     bool bandCursorShown = false;
-    // The geometry to come back to from our own maximised placement.
+    // Maximising is a placement of our own, the same with and without a window manager: the
+    // window system's maximised state would keep the transparent margins on the screen.
+    bool zoomed = false;
     QRect restoreGeometry;
 };

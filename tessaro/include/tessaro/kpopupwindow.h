@@ -84,6 +84,8 @@ public:
     void setCloseOnF4(bool on);
     bool toolWindow() const;
     void setToolWindow(bool on);
+    // Whether the window offers maximising and minimising (the title bar shows the buttons);
+    // frameless windows carry no native boxes here.
     bool maximumButton() const;
     void setMaximumButton(bool on);
     bool minimumButton() const;
@@ -119,12 +121,16 @@ public:
     void setBackgroundColor(const QColor &color);
     // The margins in force: the mask margins while the window has a frame, else none.
     QMargins frameMargins() const;
+    // Maximised, by showMaximized() or by the window system. Use this, not isMaximized(), to
+    // ask whether the window shows maximised.
+    Q_INVOKABLE bool isZoomed() const;
 
 public Q_SLOTS:
     // Maximising lays the transparent frame margins and the resizing bands just outside the
     // work area, so that the visible body fills it.
     void showMaximized() override;
     void showNormal() override;
+    void showMaximizeOrRestore() override;
 
 Q_SIGNALS:
     void enterPressed(Qt::KeyboardModifiers modifiers);
