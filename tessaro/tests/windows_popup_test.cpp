@@ -507,6 +507,17 @@ TEST_F(PopupWindowTest, MoveCenterUsesTheFixedSizeAndFallsBack)
     child->moveCenter(&loose);
     EXPECT_EQ(child->geometry().center(), top.geometry().center());
 
+    // A widget shown in a view: its rectangle on the screen.
+    KPopupWindow host;
+    host.setAttribute(Qt::WA_DeleteOnClose, false);
+    host.setGeometry(300, 200, 240, 160);
+    host.resetFrame();
+    host.show();
+    KPopupWindow centred;
+    centred.resize(60, 40);
+    centred.moveCenter(host.rootWidget());
+    EXPECT_EQ(centred.geometry().center(), host.rootWidget()->geometryToScreen().center());
+
     // No widget and no parent: the screen's work area.
     KPopupWindow lone;
     lone.resize(100, 50);
@@ -731,6 +742,14 @@ TEST_F(PopupPointerTest, EdgesResizeAndShowBandCursors)
 TEST_F(PopupPointerTest, FixedWindowsShowNoBandsAndDoNotResize)
 {
     auto window = shownWindow();
+    // Resizable, but the window neither drags nor resizes: all of it is client area.
+    window->setResizable(true);
+    window->setDragWindow(false);
+    hover(window.get(), QPoint(290, 100));
+    EXPECT_EQ(window->viewport()->cursor().shape(), Qt::ArrowCursor);
+    window->setDragWindow(true);
+    window->setResizable(false);
+
     const QRect start = window->geometry();
     hover(window.get(), QPoint(290, 100));
     EXPECT_EQ(window->viewport()->cursor().shape(), Qt::ArrowCursor);

@@ -100,10 +100,13 @@ public:
     void setHasFrame(bool on);
     QSize frameSize() const;
     void setFrameSize(const QSize &size);
+    // The stored limits; a coordinate of -1 is none.
     QSize minimumSize() const;
     void setMinimumSize(const QSize &size);
+    void setMinimumSize(int width, int height) { setMinimumSize(QSize(width, height)); }
     QSize maximumSize() const;
     void setMaximumSize(const QSize &size);
+    void setMaximumSize(int width, int height) { setMaximumSize(QSize(width, height)); }
     QSize fixSize() const;
     void setFixSize(const QSize &size);
     QString maskImage() const;
