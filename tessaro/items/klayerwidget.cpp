@@ -50,10 +50,19 @@ void KLayerWidget::construct()
     if (bylayout())
         return;
     QGraphicsItem *shared = parentItem();
-    const QObjectList children = this->children();
-    for (QObject *child : children) {
-        KWidget *widget = qobject_cast<KWidget *>(child);
-        if (!widget || widget->bylayout())
+    // Widgets built inside it may be its children as objects, as items, or both.
+    QList<KWidget *> children;
+    for (QObject *child : this->children()) {
+        if (KWidget *widget = qobject_cast<KWidget *>(child))
+            children.append(widget);
+    }
+    for (QGraphicsItem *item : childItems()) {
+        KWidget *widget = qobject_cast<KWidget *>(item->toGraphicsObject());
+        if (widget && !children.contains(widget))
+            children.append(widget);
+    }
+    for (KWidget *widget : qAsConst(children)) {
+        if (widget->bylayout())
             continue;
         widget->setByLayout(false);
         // Without a parent item the layers stay inside, so that they are neither orphaned
@@ -97,6 +106,9 @@ QVariant KLayerWidget::itemChange(GraphicsItemChange change, const QVariant &val
                 layer->setParent(this);
             }
         }
+    } else if (change == ItemParentHasChanged) {
+        for (KWidget *layer : qAsConst(d->layers))
+            placeLayer(layer);
     }
     return KWidget::itemChange(change, value);
 }

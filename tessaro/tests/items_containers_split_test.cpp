@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 // Counts the timer events that reach the split widget.
@@ -108,6 +110,11 @@ struct LimitCase {
     int extent, leftTopMin, leftTopMax, rightBotMin, rightBotMax;
     int value, secondExtent;
 };
+
+void PrintTo(const LimitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SplitLimitTest : public SplitTest, public ::testing::WithParamInterface<LimitCase> { };
 
