@@ -8,10 +8,13 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimerEvent>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -346,6 +349,39 @@ TEST_F(SplitExtTest, InsertionAndRemovalKeepBarsBetweenWidgets)
     split->removeItem(5);
     EXPECT_EQ(split->itemCount(), 1);
     delete extra;
+}
+
+TEST_F(SplitExtTest, BarSettingsApplyToLaterBars)
+{
+    KSplitWidgetExt *split = makeSplit({ 50, 50 });
+    split->setSplitBarSize(6);
+    split->setSplitBarImage(QStringLiteral(":/image/theme/hslider_bkg.png"));
+    split->setOrientation(Qt::Vertical);
+    split->addItem(pane(50, 30));
+    QList<KSpliter *> made = bars(split);
+    ASSERT_EQ(made.size(), 2);
+    std::sort(made.begin(), made.end(),
+        [](const KSpliter *a, const KSpliter *b) { return a->number() < b->number(); });
+
+    EXPECT_EQ(made.at(0)->preferredSize(), QSizeF(3, 3));
+    EXPECT_EQ(made.at(0)->frameCount(), 0);
+    EXPECT_EQ(made.at(0)->cursor().shape(), Qt::SplitHCursor);
+    EXPECT_EQ(made.at(0)->frameType(), KFrameItem::StretchHMiddle);
+    EXPECT_EQ(made.at(1)->preferredSize(), QSizeF(6, 6));
+    EXPECT_EQ(made.at(1)->frameCount(), 1);
+    EXPECT_EQ(made.at(1)->cursor().shape(), Qt::SplitVCursor);
+    EXPECT_EQ(made.at(1)->frameType(), KFrameItem::StretchVMiddle);
+
+    // Without images: light, dark and light lines along the bar.
+    made.at(0)->setGeometry(0, 0, 3, 10);
+    QImage image(3, 10, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    made.at(0)->paint(&painter, nullptr);
+    painter.end();
+    EXPECT_EQ(QColor(image.pixel(0, 5)), QColor(200, 200, 200));
+    EXPECT_EQ(QColor(image.pixel(1, 5)), QColor(100, 100, 100));
+    EXPECT_EQ(QColor(image.pixel(2, 5)), QColor(200, 200, 200));
 }
 
 TEST_F(SplitExtTest, DraggingABarTakesFromTheNearestWidgetsWithinTheirLimits)
