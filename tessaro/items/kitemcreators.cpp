@@ -10,6 +10,7 @@
 #include "kicon.h"
 #include "kimageitem.h"
 #include "klabel.h"
+#include "klayerwidget.h"
 #include "kloadingitem.h"
 #include "kmaskimageitem.h"
 #include "kprogressbar.h"
@@ -21,6 +22,12 @@
 #include "ksequentimageitem.h"
 #include "kshapeitem.h"
 #include "kslider.h"
+#include "ksplitwidget.h"
+#include "ksplitwidgetext.h"
+#include "kstackedwidget.h"
+#include "ktabitem.h"
+#include "ktablewidget.h"
+#include "ktabwidget.h"
 #include "ktextitem.h"
 #include "ktoolbar.h"
 
@@ -47,3 +54,10 @@ K_REGISTER_CREATOR(KLoadingItem, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KCalendar, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KColorTable, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KFlipWidget, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KSplitWidget, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KSplitWidgetExt, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KStackedWidget, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KTabItem, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KTabWidget, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KTableWidget, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KLayerWidget, KWidgetCreatorBase);
