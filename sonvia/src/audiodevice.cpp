@@ -1,5 +1,8 @@
 #include "audiodevice.h"
 #include "audiodevice_p.h"
+#include "platform/device_identity.h"
+#include "platform/loopback_probe.h"
+#include "platform/server_stream.h"
 
 #include <cstring>
 
@@ -9,6 +12,11 @@ IAVHandler::~IAVHandler() = default;
 
 int IAVHandler::onDeviceData(
     IAVDevice *, void *, unsigned long, const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags)
+{
+    return 0;
+}
+
+int IAVHandler::onDeviceEvent(IAVDevice *, int, const char *)
 {
     return 0;
 }
@@ -52,6 +60,8 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     close();
     if (deviceIndex < 0)
         deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+    if (sonvia::deviceStreamsOnServer())
+        return openOnServer(deviceIndex, rate, stereo, samplesPerBuffer);
     if (deviceIndex < 0)
         return false;
     const PaDeviceInfo *info = Pa_GetDeviceInfo(deviceIndex);
@@ -79,8 +89,29 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     return true;
 }
 
+bool AudioDevicePrivate::openOnServer(int deviceIndex, int rate, bool stereo, int samplesPerBuffer)
+{
+    // The server's default when PortAudio has none to name: the server is the authority.
+    parameters.device = deviceIndex;
+    parameters.channelCount = stereo ? 2 : 1;
+    parameters.sampleFormat = paInt16;
+    parameters.suggestedLatency = 0;
+    parameters.hostApiSpecificStreamInfo = nullptr;
+    if (!server)
+        server = std::make_unique<ServerStream>(device, input);
+    server->setHandler(handler.load());
+    if (!server->open(serverEndpointOf(deviceIndex, input), rate,
+            parameters.channelCount, samplesPerBuffer / parameters.channelCount))
+        return false;
+    sampleRate = rate;
+    latency = server->latency();
+    return true;
+}
+
 bool AudioDevicePrivate::start()
 {
+    if (server && server->isOpen())
+        return server->start();
     if (!stream)
         return false;
     return Pa_StartStream(stream) == paNoError;
@@ -88,23 +119,42 @@ bool AudioDevicePrivate::start()
 
 void AudioDevicePrivate::stop()
 {
+    if (server)
+        server->stop();
+    // Aborting drops what is queued: a stop that waited for it to play out would hold the
+    // caller for as long as the buffers last.
     if (stream)
-        Pa_StopStream(stream);
+        Pa_AbortStream(stream);
 }
 
 void AudioDevicePrivate::close()
 {
-    if (!stream)
-        return;
-    Pa_CloseStream(stream);
+    if (server)
+        server->close();
+    if (stream)
+        Pa_CloseStream(stream);
     stream = nullptr;
     sampleRate = 0;
     latency = 0;
 }
 
+bool AudioDevicePrivate::isOpen() const
+{
+    return stream != nullptr || (server && server->isOpen());
+}
+
 bool AudioDevicePrivate::isIdle() const
 {
+    if (server && server->isOpen())
+        return !server->isRunning();
     return stream && Pa_IsStreamActive(stream) != 1;
+}
+
+void AudioDevicePrivate::setHandler(IAVHandler *newHandler)
+{
+    handler.store(newHandler);
+    if (server)
+        server->setHandler(newHandler);
 }
 
 // --- The device objects
@@ -160,7 +210,7 @@ bool AudioDevice<Interface, DeviceKind>::isIdle()
 template <class Interface, IAVDevice::Kind DeviceKind>
 void AudioDevice<Interface, DeviceKind>::setHandler(IAVHandler *handler)
 {
-    d_func()->handler.store(handler);
+    d_func()->setHandler(handler);
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
 IAVHandler *AudioDevice<Interface, DeviceKind>::handler() const

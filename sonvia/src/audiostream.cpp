@@ -304,6 +304,25 @@ int AudioStream::onDeviceData(IAVDevice *device, void *buffer, unsigned long fra
     return 0;
 }
 
+int AudioStream::onDeviceEvent(IAVDevice *device, int event, const char *text)
+{
+    SONVIA_D(AudioStream);
+    int which = 0;
+    const char *name = "microphone";
+    if (device == &d->output) {
+        which = 1;
+        name = "output";
+    } else if (device == &d->secondCapture) {
+        which = 2;
+        name = "second capture";
+    }
+    EngineLock guard(d->engineLock);
+    d->encoderLog << logStamp() << name << ": " << (text ? text : "") << std::endl;
+    if (event == DeviceLost && d->captureChannel)
+        d->captureChannel->on_notify(IAudioCaptureChannel::NotifyDeviceLost, which, 0);
+    return 0;
+}
+
 void AudioStream::writePacket(
     IAudioPlayerChannel *channel, const unsigned char *data, int length, double timeStamp)
 {
