@@ -100,8 +100,8 @@ bool AudioDevicePrivate::openOnServer(int deviceIndex, int rate, bool stereo, in
     if (!server)
         server = std::make_unique<ServerStream>(device, input);
     server->setHandler(handler.load());
-    if (!server->open(serverEndpointOf(deviceIndex, input), rate,
-            parameters.channelCount, samplesPerBuffer / parameters.channelCount))
+    if (!server->open(serverEndpointOf(deviceIndex, input), rate, parameters.channelCount,
+            samplesPerBuffer / parameters.channelCount))
         return false;
     sampleRate = rate;
     latency = server->latency();

@@ -169,8 +169,8 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
             d->aacOutput.resize(size_t(AudioStreamPrivate::SamplesPerBuffer));
     }
     d->microphone.setHandler(this);
-    return d->microphone.open(deviceForStream(device, true),
-        AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
+    return d->microphone.open(deviceForStream(device, true), AudioStreamPrivate::SampleRate, true,
+        AudioStreamPrivate::SamplesPerBuffer);
 }
 
 bool AudioStream::setCaptureMode(const CaptureSettings *settings, CaptureError *error)
@@ -210,8 +210,8 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
             d->registerPlayerChannel(channel);
     }
     d->output.setHandler(this);
-    return d->output.open(deviceForStream(device, false),
-        AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
+    return d->output.open(deviceForStream(device, false), AudioStreamPrivate::SampleRate, true,
+        AudioStreamPrivate::SamplesPerBuffer);
 }
 
 bool AudioStream::startPlayer()

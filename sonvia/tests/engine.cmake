@@ -25,3 +25,9 @@ add_dependencies(engine_construction_test sonvia_testplugin)
 vocamix_add_test(engine_stream_audiotest SOURCES engine_stream_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS} AUDIO)
 vocamix_add_test(engine_concurrency_test SOURCES engine_concurrency_test.cpp LIBS ${ENGINE_TEST_LIBS})
+
+# Kills and restarts a sound server of its own (not the shared one).
+vocamix_add_test(engine_server_loss_audiotest SOURCES engine_server_loss_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS})
+add_dependencies(engine_server_loss_audiotest vocamix_tone_player)
+set_property(TEST engine_server_loss_audiotest APPEND PROPERTY LABELS audio)

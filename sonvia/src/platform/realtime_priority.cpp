@@ -62,8 +62,8 @@ const DBus &dbus()
             && get(api.newMethodCall, "dbus_message_new_method_call")
             && get(api.appendArgs, "dbus_message_append_args")
             && get(api.sendWithReplyAndBlock, "dbus_connection_send_with_reply_and_block")
-            && get(api.messageUnref, "dbus_message_unref")
-            && get(api.errorInit, "dbus_error_init") && get(api.errorFree, "dbus_error_free");
+            && get(api.messageUnref, "dbus_message_unref") && get(api.errorInit, "dbus_error_init")
+            && get(api.errorFree, "dbus_error_free");
     });
     return api;
 }
@@ -87,16 +87,15 @@ bool askRealtimeKit(pid_t thread)
         return false;
     api.setExitOnDisconnect(bus, 0);
     bool granted = false;
-    if (void *call = api.newMethodCall("org.freedesktop.RealtimeKit1",
-            "/org/freedesktop/RealtimeKit1", "org.freedesktop.RealtimeKit1",
-            "MakeThreadRealtime")) {
+    if (void *call
+        = api.newMethodCall("org.freedesktop.RealtimeKit1", "/org/freedesktop/RealtimeKit1",
+            "org.freedesktop.RealtimeKit1", "MakeThreadRealtime")) {
         constexpr int TypeUint64 = 't';
         constexpr int TypeUint32 = 'u';
         constexpr int TypeInvalid = 0;
         uint64_t id = uint64_t(thread);
         uint32_t priority = Priority;
-        if (api.appendArgs(
-                call, TypeUint64, &id, TypeUint32, &priority, TypeInvalid)) {
+        if (api.appendArgs(call, TypeUint64, &id, TypeUint32, &priority, TypeInvalid)) {
             api.errorInit(&error);
             void *reply = api.sendWithReplyAndBlock(bus, call, BusTimeoutMilliseconds, &error);
             granted = reply != nullptr;

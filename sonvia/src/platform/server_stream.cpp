@@ -185,8 +185,8 @@ struct ServerStream::Core {
             while (used < bytes && running.load() && !quit.load()) {
                 const size_t take = std::min(bytes - used, packetBytes - packetFill);
                 if (data)
-                    std::memcpy(packet.data() + packetFill, static_cast<const char *>(data) + used,
-                        take);
+                    std::memcpy(
+                        packet.data() + packetFill, static_cast<const char *>(data) + used, take);
                 else // a hole in the record stream: silence
                     std::memset(packet.data() + packetFill, 0, take);
                 packetFill += take;
@@ -206,8 +206,8 @@ struct ServerStream::Core {
         if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
             return;
         size_t writable = pa_stream_writable_size(stream);
-        while (writable != size_t(-1) && writable >= packetBytes && running.load()
-            && !quit.load()) {
+        while (
+            writable != size_t(-1) && writable >= packetBytes && running.load() && !quit.load()) {
             hand(packet.data());
             if (pa_stream_write(stream, packet.data(), packetBytes, nullptr, 0, PA_SEEK_RELATIVE)
                 < 0)
@@ -239,8 +239,7 @@ struct ServerStream::Core {
     }
 
     // Waits until `done` holds or the bound passes; false on timeout.
-    template <class Done>
-    bool waitUntil(Clock::time_point deadline, Done done)
+    template <class Done> bool waitUntil(Clock::time_point deadline, Done done)
     {
         std::unique_lock<std::mutex> guard(waitMutex);
         return changed.wait_until(guard, deadline, done);
@@ -419,8 +418,7 @@ bool ServerStream::open(
             attr.tlength = uint32_t(c->packetBytes * QueuedPlaybackBuffers);
             attr.minreq = uint32_t(c->packetBytes);
             attr.prebuf = uint32_t(-1);
-            const auto flags
-                = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+            const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
             const char *device = endpoint.empty() ? nullptr : endpoint.c_str();
             pa_stream_set_state_callback(c->stream, onStreamState, c.get());
             int result;
@@ -431,8 +429,8 @@ bool ServerStream::open(
                 pa_stream_set_write_callback(c->stream, onWrite, c.get());
                 c->fillEvent = c->api->defer_new(c->api, onFill, c.get());
                 c->api->defer_enable(c->fillEvent, 0);
-                result = pa_stream_connect_playback(
-                    c->stream, device, &attr, flags, nullptr, nullptr);
+                result
+                    = pa_stream_connect_playback(c->stream, device, &attr, flags, nullptr, nullptr);
             }
             if (result < 0)
                 c.reset();
