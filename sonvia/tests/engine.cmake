@@ -31,3 +31,13 @@ vocamix_add_test(engine_server_loss_audiotest SOURCES engine_server_loss_audiote
   LIBS ${ENGINE_TEST_LIBS})
 add_dependencies(engine_server_loss_audiotest vocamix_tone_player)
 set_property(TEST engine_server_loss_audiotest APPEND PROPERTY LABELS audio)
+
+# The device audio tests once more on the PortAudio road.
+foreach(test engine_device_audiotest engine_stream_audiotest)
+  add_test(NAME ${test}_portaudio COMMAND ${test})
+  get_test_property(${test} ENVIRONMENT env)
+  get_test_property(${test} LABELS labels)
+  set_tests_properties(${test}_portaudio PROPERTIES
+    ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS "${labels}" TIMEOUT 120
+    FIXTURES_REQUIRED pulse RESOURCE_LOCK pulse_server)
+endforeach()
