@@ -10,6 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runtime=$build/bench-runtime/pulse
+mkdir -p "$build/bench-runtime"
 work=$(mktemp -d "$build/bench-runtime/work.XXXXXX")
 seconds=10
 idle_seconds=20
@@ -58,14 +59,19 @@ HOME=$work/home XDG_CONFIG_HOME=$work/home XDG_DATA_HOME=$work/home \
 program=$!
 sleep 3
 ticks() { awk '{ print $14 + $15 }' "/proc/$program/stat"; }
+gui_ticks() { awk '{ print $14 + $15 }' "/proc/$program/task/$program/stat"; }
 before=$(ticks)
+gui_before=$(gui_ticks)
 sleep "$idle_seconds"
 after=$(ticks)
+gui_after=$(gui_ticks)
 kill "$program"
 wait "$program" 2>/dev/null || true
 hz=$(getconf CLK_TCK)
-idle=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$idle_seconds" \
-  'BEGIN { printf "%.3f", 100 * t / hz / s }')
+share() { awk -v t="$1" -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.3f", 100 * t / hz / s }'; }
+idle=$(share $((after - before)))
+gui=$(share $((gui_after - gui_before)))
+audio=$(share $((after - before - gui_after + gui_before)))
 
 echo "| Measure (private sound server, ${seconds} s) | vocamix engine | ffmpeg | ratio |"
 echo "|---|---|---|---|"
@@ -74,4 +80,6 @@ echo "| Karaoke (mic + system sound) to AAC, CPU s | $engine_karaoke | $ffmpeg_k
 echo
 echo "| Program idle, window open, ${idle_seconds} s | % of one core |"
 echo "|---|---|"
-echo "| vocamix | $idle |"
+echo "| vocamix, whole process | $idle |"
+echo "| of which the GUI thread | $gui |"
+echo "| of which the other threads (audio) | $audio |"
