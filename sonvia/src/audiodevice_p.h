@@ -6,6 +6,7 @@
 #include <portaudio.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class ServerStream;
@@ -26,6 +27,10 @@ public:
     bool isOpen() const;
     bool isIdle() const;
     void setHandler(IAVHandler *handler);
+    // Tells the handler, once per stream, that the stream died.
+    void reportLost(const char *why);
+    // A PortAudio call, bounded in time; true when it returned paNoError.
+    bool portAudioCall(const std::function<PaError()> &call);
 
     IAVDevice *const device;
     const bool input;
@@ -34,6 +39,8 @@ public:
     PaStreamParameters parameters {};
     PaStream *stream = nullptr; // the PortAudio road
     std::unique_ptr<ServerStream> server; // the sound-server road, made on first use
+    std::atomic<bool> stopping { false }; // the PortAudio stream ends because we asked
+    std::atomic<bool> lost { false }; // the PortAudio stream died
     double sampleRate = 0;
     double latency = 0;
 };

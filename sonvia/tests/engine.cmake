@@ -41,3 +41,9 @@ foreach(test engine_device_audiotest engine_stream_audiotest)
     ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS "${labels}" TIMEOUT 120
     FIXTURES_REQUIRED pulse RESOURCE_LOCK pulse_server)
 endforeach()
+
+# The server dying under PortAudio's road: every call still returns within its bound.
+add_test(NAME engine_server_loss_audiotest_portaudio COMMAND engine_server_loss_audiotest)
+get_test_property(engine_server_loss_audiotest ENVIRONMENT env)
+set_tests_properties(engine_server_loss_audiotest_portaudio PROPERTIES
+  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 120)
