@@ -236,8 +236,7 @@ bool Vocamix::startCaptureStream()
         if (!captureOpen)
             captureOpen = stream->openCapture(-1, captureChannel);
         if (captureOpen && stream->startCapture()) {
-            if (playerOpen)
-                showServerState(false);
+            showServerState(false); // the server answers again
             return true;
         }
         captureOpen = false;
@@ -258,8 +257,7 @@ bool Vocamix::startPlayerStream()
             stream->addPlayerChannel(playerChannel);
         }
         if (playerOpen && stream->startPlayer()) {
-            if (captureOpen)
-                showServerState(false);
+            showServerState(false); // the server answers again
             return true;
         }
         playerOpen = false;

@@ -95,6 +95,13 @@ TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
 
     server.kill();
     ASSERT_TRUE(waitFor([&] { return showsLoss(); }, 5000)) << "the window shows the loss";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !VocamixInspector::captureOpen(*vocamix)
+                && !VocamixInspector::playerOpen(*vocamix);
+        },
+        5000))
+        << "both streams are known lost";
     EXPECT_TRUE(warned(QStringLiteral("sound server is gone")));
     const int recorded = int(VocamixInspector::recordedFrames(*vocamix).size());
     EXPECT_GE(recorded, 5) << "what was recorded stays";
