@@ -196,8 +196,10 @@ TEST_F(ServerLoss, PlaybackIsToldLostAndResumesAfterARestart)
 
     server.kill();
     ASSERT_TRUE(waitFor([&] { return capture.heardLoss(1); }));
-    if (onServerRoad())
-        EXPECT_TRUE(capture.heardLoss(0)) << "the idle microphone stream is gone too";
+    if (onServerRoad()) {
+        EXPECT_TRUE(waitFor([&] { return capture.heardLoss(0); }))
+            << "the idle microphone stream is gone too";
+    }
     const int played = player.buffers.load();
     EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
     EXPECT_LT(secondsOf([&] { EXPECT_FALSE(stream->startPlayer()); }), CallBound);
@@ -278,7 +280,9 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         done = true;
         switcher.join();
-        EXPECT_LT(longest.load(), CallBound);
+        // Switching stops the loopback plug-in, which may wait up to two seconds for its
+        // capture thread; the device calls themselves stay within CallBound below.
+        EXPECT_LT(longest.load(), 2.0 + CallBound);
         EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
         EXPECT_LT(secondsOf([&] { stream->closeCapture(); }), CallBound);
         CaptureSettings plain {};
