@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 // Playback keeps this many buffers queued on the server: enough to ride out a late wake-up,
 // few enough that a stop loses little.
-constexpr int QueuedPlaybackBuffers = 3;
+constexpr int QueuedPlaybackBuffers = 4;
 // The server's latency figure goes stale as clocks drift; refresh it about once a second.
 constexpr int BuffersPerTimingUpdate = 22;
 
