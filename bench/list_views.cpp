@@ -91,12 +91,13 @@ struct QtListSetup {
     }
 };
 
-void KListFill(benchmark::State &state)
+// Fills a freshly shown view; making and destroying it is not timed.
+template <class Setup> void fillOnce(benchmark::State &state)
 {
     const QStringList texts = rowTexts(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto setup = std::make_unique<KListSetup>();
+        auto setup = std::make_unique<Setup>();
         state.ResumeTiming();
         setup->fill(texts);
         state.PauseTiming();
@@ -104,20 +105,16 @@ void KListFill(benchmark::State &state)
         state.ResumeTiming();
     }
 }
+
+void KListFill(benchmark::State &state)
+{
+    fillOnce<KListSetup>(state);
+}
 BENCHMARK(KListFill)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void QListViewFill(benchmark::State &state)
 {
-    const QStringList texts = rowTexts(int(state.range(0)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto setup = std::make_unique<QtListSetup>();
-        state.ResumeTiming();
-        setup->fill(texts);
-        state.PauseTiming();
-        setup.reset();
-        state.ResumeTiming();
-    }
+    fillOnce<QtListSetup>(state);
 }
 BENCHMARK(QListViewFill)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
