@@ -1,6 +1,7 @@
 // The rich text editor: Enter rules, length limit, links, fragment lists and the clipboard.
 #include "views_richtext_support.h"
 
+#include "ktextobject.h"
 #include "kutility.h"
 #include "qtextbrowserex.h"
 
@@ -10,6 +11,7 @@
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QClipboard>
 #include <QtGui/QTextBlock>
+#include <QtWidgets/QScrollBar>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -20,7 +22,7 @@ using Fragments = QList<QPair<QString, QTextCharFormat>>;
 
 class RichTextBrowserTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { richTextTestApplication(); }
+    static void SetUpTestSuite() { baseTestApplication(); }
     void SetUp() override
     {
         edit.resize(300, 200);
@@ -190,6 +192,71 @@ TEST_F(RichTextBrowserTest, FragmentsCutAtTheRangeAndMarkBlockBreaks)
     EXPECT_EQ(fragments.size(), 8);
 }
 
+// Records the events its objects get.
+class RecordingObject : public KTextObject {
+public:
+    RecordingObject()
+        : KTextObject(nullptr)
+    {
+    }
+    void commonEvent(QMouseEvent *e, unsigned int id) override { events.append({ e->type(), id }); }
+    QList<QPair<QEvent::Type, unsigned int>> events;
+};
+
+// A handler of another class registered for an object type.
+class ForeignObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &) override { return { 80, 36 }; }
+    void drawObject(QPainter *, const QRectF &, QTextDocument *, int, const QTextFormat &) override
+    {
+    }
+};
+
+TEST_F(RichTextBrowserTest, InlineObjectEventsReachOnlyTextObjectsWithAnId)
+{
+    RecordingObject recorder;
+    ForeignObject foreign;
+    QAbstractTextDocumentLayout *layout = edit.document()->documentLayout();
+    layout->registerHandler(QTextFormat::UserObject, &recorder);
+    layout->registerHandler(QTextFormat::UserObject + 1, &foreign);
+
+    QTextCursor cursor(edit.document());
+    const struct {
+        int type;
+        unsigned int id;
+    } objects[] = { { QTextFormat::UserObject, 7 }, { QTextFormat::UserObject, 0 },
+        { QTextFormat::UserObject + 1, 9 } };
+    for (const auto &o : objects) {
+        QTextCharFormat format;
+        format.setObjectType(o.type);
+        format.setProperty(KRichText::TextObjectIdProperty, o.id);
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    }
+    for (int position = 0; position < 3; ++position)
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(position));
+
+    ASSERT_EQ(recorder.events.size(), 2);
+    EXPECT_EQ(recorder.events[0], qMakePair(QEvent::MouseButtonPress, 7u));
+    EXPECT_EQ(recorder.events[1], qMakePair(QEvent::MouseButtonRelease, 7u));
+}
+
+TEST_F(RichTextBrowserTest, ScrollBarSheetUsesTheBackgroundWhereTheBorderIsTransparent)
+{
+    edit.setVerticalScrollBarStyleColor(
+        Qt::transparent, QColor(1, 2, 3), QColor(4, 5, 6), QColor(7, 8, 9), 12);
+    const QString sheet = edit.verticalScrollBar()->styleSheet();
+    EXPECT_TRUE(sheet.startsWith(
+        QStringLiteral("QScrollBar:vertical{border:1px;background:transparent;width:12px}"
+                       "QScrollBar::handle:vertical{background:#010203;border:1px solid #010203;"
+                       "border-radius:3px;min-height:20px;}")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral(
+        "QScrollBar::handle:vertical:pressed{background:#070809;border:1px solid #070809;")));
+    EXPECT_TRUE(sheet.endsWith(QStringLiteral(
+        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background: none;}")));
+}
+
 class RichTextClipboardTest : public RichTextBrowserTest {
 protected:
     void SetUp() override
@@ -236,6 +303,33 @@ TEST_F(RichTextClipboardTest, CopyAndPasteKeepImagesLinksAndAnimations)
     EXPECT_EQ(link.anchorHref(), QStringLiteral("http://a/"));
     EXPECT_TRUE(target.exactCharFormat(5).property(KRichText::AnimatedImageProperty).toBool());
     EXPECT_TRUE(KTextCursor(target.textCursor()).moviePool()->contains(gif));
+}
+
+TEST_F(RichTextClipboardTest, ParagraphBreaksTravelAndReceiversMayTakeFragments)
+{
+    edit.setPlainText(QStringLiteral("first\nsecond"));
+    QTextCursor selection(edit.document());
+    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    edit.setTextCursor(selection);
+    edit.copy();
+    const Fragments payload = KUtility::fragmentsFromByteArray(
+        QApplication::clipboard()->mimeData()->data(QLatin1String(KRichText::MimeFormat)));
+    ASSERT_EQ(payload.size(), 2);
+    EXPECT_EQ(payload[1].first, QStringLiteral("\r\n"));
+
+    QStringList offered;
+    QObject::connect(&target, &QTextBrowserEx::insertMimiData, &target,
+        [&offered](QTextCursor &tc, QString txt, QTextCharFormat, bool &handled) {
+            offered << txt;
+            if (txt == QStringLiteral("first")) {
+                tc.insertText(QStringLiteral("FIRST"));
+                handled = true;
+            }
+        });
+    target.paste();
+    EXPECT_EQ(offered, QStringList({ "first", "\r\n" }));
+    EXPECT_EQ(target.document()->blockCount(), 2);
+    EXPECT_TRUE(target.toPlainText().startsWith(QStringLiteral("FIRST")));
 }
 
 TEST_F(RichTextClipboardTest, TruncatedPayloadIsRefused)
@@ -343,3 +437,5 @@ TEST_F(RichTextClipboardTest, RawImagesGetCountedNames)
     EXPECT_EQ(resourceImage(edit.document(), names[1]).pixelColor(0, 0), QColor(Qt::yellow));
 }
 } // namespace
+
+#include "views_richtext_browser_test.moc"

@@ -14,7 +14,7 @@
 namespace {
 class RichTextCursorTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { richTextTestApplication(); }
+    static void SetUpTestSuite() { baseTestApplication(); }
 
     QTextCharFormat formatAt(int position)
     {

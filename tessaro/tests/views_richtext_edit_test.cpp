@@ -7,6 +7,7 @@
 #include "qtextbrowserex.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
@@ -31,7 +32,7 @@ public Q_SLOTS:
 
 class RichTextEditTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { richTextTestApplication(); }
+    static void SetUpTestSuite() { baseTestApplication(); }
     void SetUp() override
     {
         root = new KWidget;
@@ -237,6 +238,28 @@ TEST_F(RichTextEditTest, SettingsAndAccessors)
     textEdit->setPlainText(QStringLiteral("abc"));
     textEdit->deleteText();
     EXPECT_EQ(textEdit->plainText(), QStringLiteral("bc"));
+}
+
+TEST_F(RichTextEditTest, AnimatedGifAnimatesOnItsTimer)
+{
+    const QString gif = richTextFixture("two_frames.gif");
+    KTextCursor cursor = textEdit->textCursor();
+    cursor.insertImage(gif);
+    MoviePool *pool = cursor.moviePool();
+    ASSERT_TRUE(pool && pool->contains(gif));
+    QSet<QRgb> frames;
+    const auto seenBothFrames = [&] {
+        const QImage frame = resourceImage(textEdit->document(), gif);
+        if (!frame.isNull())
+            frames.insert(frame.pixel(0, 0));
+        return frames.size() == 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seenBothFrames(), 2000);
+
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    QTRY_VERIFY_WITH_TIMEOUT(!pool->isRunning(), 2000);
+    EXPECT_FALSE(pool->contains(gif));
 }
 
 TEST_F(RichTextEditTest, HitTestKeepsTextFromDraggingTheWindow)

@@ -1,21 +1,12 @@
 #pragma once
 
+#include "base_app.h"
 #include "ktextcursor.h"
 #include "moviepool.h"
 
 #include <QtCore/QTimerEvent>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QApplication>
-
-// One application object for the whole test program, made on first use.
-inline QApplication *richTextTestApplication()
-{
-    static int argc = 1;
-    static char name[] = "tessaro_richtext_test";
-    static char *argv[] = { name, nullptr };
-    static QApplication *app = new QApplication(argc, argv);
-    return app;
-}
 
 inline QString richTextFixture(const char *name)
 {
