@@ -240,6 +240,28 @@ TEST_F(RichTextEditTest, SettingsAndAccessors)
     EXPECT_EQ(textEdit->plainText(), QStringLiteral("bc"));
 }
 
+TEST_F(RichTextEditTest, CopyAndPasteBetweenTwoEdits)
+{
+    KTextEdit other(root);
+    other.resize(300, 200);
+    QImage image(5, 5, QImage::Format_ARGB32);
+    image.fill(Qt::magenta);
+    KTextCursor cursor = textEdit->textCursor();
+    cursor.insertImage(QStringLiteral("named"), image, QTextImageFormat());
+    cursor.insertText(QStringLiteral("go"), QColor(Qt::blue), QStringLiteral("http://k/"),
+        QStringLiteral("key"), true);
+    textEdit->selectAll();
+    textEdit->copy();
+    other.paste();
+
+    EXPECT_EQ(other.plainText(), textEdit->plainText());
+    auto *target = static_cast<QTextBrowserEx *>(other.realWidget());
+    EXPECT_EQ(resourceImage(other.document(), QStringLiteral("named")).pixelColor(0, 0),
+        QColor(Qt::magenta));
+    EXPECT_EQ(target->exactCharFormat(1).property(KRichText::LinkKeyProperty).toString(),
+        QStringLiteral("key"));
+}
+
 TEST_F(RichTextEditTest, AnimatedGifAnimatesOnItsTimer)
 {
     const QString gif = richTextFixture("two_frames.gif");
