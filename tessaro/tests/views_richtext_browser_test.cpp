@@ -11,9 +11,9 @@
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QClipboard>
 #include <QtGui/QTextBlock>
-#include <QtWidgets/QScrollBar>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -29,16 +29,7 @@ protected:
         edit.show();
     }
     QTextCharFormat formatAt(int position) { return edit.exactCharFormat(position); }
-    // The viewport point at the middle of the character at position.
-    QPoint pointOf(int position)
-    {
-        QTextCursor c(edit.document());
-        c.setPosition(position);
-        const QRect r = edit.cursorRect(c);
-        QTextCursor next(edit.document());
-        next.setPosition(position + 1);
-        return QPoint((r.left() + edit.cursorRect(next).left()) / 2, r.center().y());
-    }
+    QPoint pointOf(int position) { return characterCenter(&edit, position); }
     QTextBrowserEx edit;
 };
 

@@ -167,6 +167,22 @@ TEST_F(MoviePoolTest, SingleFramesAreStillImages)
     EXPECT_FALSE(resourceImage(&doc, still).isNull());
 }
 
+TEST_F(MoviePoolTest, AddingAKnownNameKeepsOrRestartsItsMovie)
+{
+    KTextCursor cursor { QTextCursor(&doc) };
+    MoviePool *pool = insertGif(cursor);
+    tickPool(pool);
+    const QColor shown = frameColor();
+    // Without replace nothing changes, even for another file.
+    EXPECT_TRUE(pool->addMovie(gif, richTextFixture("one_frame.gif"), false));
+    EXPECT_EQ(pool->image(gif).pixelColor(0, 0), shown);
+    // With replace the new file is taken as it is, unchecked, from its start.
+    EXPECT_TRUE(pool->addMovie(gif, richTextFixture("one_frame.gif"), true));
+    EXPECT_TRUE(pool->contains(gif));
+    EXPECT_FALSE(pool->contains(QStringLiteral("unknown")));
+    EXPECT_TRUE(pool->image(QStringLiteral("unknown")).isNull());
+}
+
 TEST_F(MoviePoolTest, TwoDueImagesInOneBlockBothAdvance)
 {
     const QString copy

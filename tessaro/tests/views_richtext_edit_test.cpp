@@ -45,15 +45,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QTextBrowserEx *editor() { return static_cast<QTextBrowserEx *>(textEdit->realWidget()); }
-    QPoint pointOf(int position)
-    {
-        QTextCursor c(textEdit->document());
-        c.setPosition(position);
-        QTextCursor next(textEdit->document());
-        next.setPosition(position + 1);
-        const QRect r = editor()->cursorRect(c);
-        return QPoint((r.left() + editor()->cursorRect(next).left()) / 2, r.center().y());
-    }
+    QPoint pointOf(int position) { return characterCenter(editor(), position); }
     // The entries of the context menu a right click opens, with their enabled states.
     QList<QPair<QString, bool>> contextMenuEntries()
     {
@@ -151,6 +143,23 @@ TEST_F(RichTextEditTest, LinkClicksEmitOrOpenTheBrowser)
     ASSERT_EQ(plain.count(), 1);
     EXPECT_EQ(plain.at(0).at(0).toString(), QStringLiteral("http://b/"));
     EXPECT_EQ(browser.opened.size(), 1);
+}
+
+TEST_F(RichTextEditTest, PointerShowsAHandOverLinks)
+{
+    KTextCursor cursor = textEdit->textCursor();
+    cursor.insertText(QStringLiteral("plain "), QTextCharFormat());
+    cursor.insertText(QStringLiteral("link"), QColor(Qt::blue), QStringLiteral("http://a/"),
+        QStringLiteral("k"), true);
+    const auto moveTo = [this](int position) {
+        const QPointF at(pointOf(position));
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor()->viewport(), &move);
+    };
+    moveTo(8);
+    EXPECT_EQ(textEdit->proxyWidget()->cursor().shape(), Qt::PointingHandCursor);
+    moveTo(1);
+    EXPECT_EQ(textEdit->proxyWidget()->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(RichTextEditTest, FindAndReplaceOneOccurrencePerCall)

@@ -7,6 +7,7 @@
 #include <QtCore/QTimerEvent>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QTextEdit>
 
 inline QString richTextFixture(const char *name)
 {
@@ -25,4 +26,15 @@ inline void tickPool(MoviePool *pool, int ticks = 1)
 inline QImage resourceImage(QTextDocument *doc, const QString &name)
 {
     return doc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+}
+
+// The viewport point at the middle of the character at position.
+inline QPoint characterCenter(QTextEdit *edit, int position)
+{
+    QTextCursor c(edit->document());
+    c.setPosition(position);
+    QTextCursor next(edit->document());
+    next.setPosition(position + 1);
+    const QRect r = edit->cursorRect(c);
+    return QPoint((r.left() + edit->cursorRect(next).left()) / 2, r.center().y());
 }
