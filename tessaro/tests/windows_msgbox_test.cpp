@@ -145,8 +145,9 @@ TEST_F(MessageBoxTest, OneButtonBoxAnswersEachWay)
                 && named<KPushButton>(box, "button1")->width() == 0;
             c.act(box);
         });
-        const int answer = KMessageBox::information(root(), QString::fromUtf8("提示"),
-            QStringLiteral("Line one"), QString::fromUtf8("确定"), QString(), QString(), -1);
+        // Literal arguments, as the program passes them.
+        const int answer = KMessageBox::information(
+            root(), "提示", QStringLiteral("Line one"), "确定", "", "", -1);
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(title, QString::fromUtf8("提示"));
         EXPECT_EQ(shownText, QStringLiteral("Line one"));
@@ -298,6 +299,39 @@ TEST_F(MessageBoxTest, DescriptionThatBuildsNoMessageBoxAnswersZero)
     }
     static KCreator<KMessageBox, KWindow, QWidget, KWindowCreatorBase> restored("KMessageBox");
     EXPECT_EQ(answer, 0);
+}
+
+// The skin stays for the rest of the process: this test runs last.
+TEST_F(MessageBoxTest, SkinAppliesToEveryLaterBox)
+{
+    const QString buttonImage = QStringLiteral(":/image/theme/rectframe_normal.png");
+    const QString closeImage = QStringLiteral(":/image/theme/framemin_normal.png");
+    KMessageBox::setBackgroundColor(QColor(10, 20, 30));
+    KMessageBox::setMaskMargins(QMargins(4, 5, 6, 7));
+    KMessageBox::setButtonImage(buttonImage);
+    KMessageBox::setCloseButtonImage(closeImage);
+    for (int round = 0; round < 2; ++round) {
+        ModalGuard<KDialogBase> guard;
+        QColor background;
+        QMargins frame, scene;
+        QStringList buttonImages;
+        QString closePath;
+        whenShown<KMessageBox>([&](KMessageBox *box) {
+            background = box->backgroundColor();
+            frame = box->frameMargins();
+            scene = box->sceneMargins();
+            for (const char *name : { "button0", "button1", "button2" })
+                buttonImages << named<KPushButton>(box, name)->imagePath();
+            closePath = box->titlebar()->closePath();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        EXPECT_EQ(KMessageBox::question(root(), "Q", "t", "A", "B", "C"), 2);
+        EXPECT_EQ(background, QColor(10, 20, 30));
+        EXPECT_EQ(frame, QMargins(4, 5, 6, 7));
+        EXPECT_EQ(scene, frame);
+        EXPECT_EQ(buttonImages, QStringList({ buttonImage, buttonImage, buttonImage }));
+        EXPECT_EQ(closePath, closeImage);
+    }
 }
 
 } // namespace

@@ -127,8 +127,10 @@ void KDialogBase::closeEvent(QCloseEvent *event)
     KPopupWindow::closeEvent(event);
     if (!alive)
         return;
-    // A refusing receiver of aboutToClose() cannot keep a dialog open.
+    // A refusing receiver of aboutToClose() cannot keep a dialog open; a delete-on-close
+    // dialog that closed is then deleted as any other.
     event->accept();
+    d->closeAborted = false;
     if (QEventLoop *running = d->loop) {
         d->loop = nullptr;
         running->exit(d->result);
