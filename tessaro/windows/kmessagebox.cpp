@@ -9,6 +9,7 @@
 #include "kxmlui.h"
 
 #include <QtCore/QGlobalStatic>
+#include <QtCore/QtMath>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QGraphicsView>
@@ -195,7 +196,9 @@ bool KMessageBoxPrivate::initMessageBox(const QString &title, const QString &tex
         if (widest > 0 && size.width() > widest)
             size = textShower->hitTextSize(widest);
         textShower->setFixSize(size);
-        q->resize(q->calcWindowPreferSize().toSize());
+        // Rounded up: a window a fraction too narrow would wrap the last word of the text.
+        const QSizeF prefer = q->calcWindowPreferSize();
+        q->resize(qCeil(prefer.width()), qCeil(prefer.height()));
     }
     return true;
 }
