@@ -80,8 +80,9 @@ void KTitlebarPrivate::registerCloseTip()
     if (closeTipRegistered || !q->viewport())
         return;
     closeTipRegistered = true;
-    // The close button carries its tip text; the shared text tip that shows it registers the
-    // button here.
+    // The close button carries its tip text ("关闭窗口"); this is where the button joins the
+    // shared text tip, which needs the viewport to listen on. No tip window is built into the
+    // library yet, so nothing is shown.
 }
 
 KTitlebar::KTitlebar(QGraphicsItem *parent)
