@@ -18,6 +18,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -230,6 +231,10 @@ struct BareDecoder {
 int main(int argc, char **argv)
 {
     const int packets = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+    // ALSA's JACK plug-in, opened while PortAudio lists devices, names its client after the
+    // program and warns on stderr, out of reach of the ALSA error handler the engine
+    // silences, when the name is longer than JACK allows: go by a short name, as vocamix does.
+    program_invocation_short_name = const_cast<char *>("bench");
 
     // Synthetic audio: a microphone tone and an accompaniment tone, a few packets of each
     // used round-robin so generating them costs nothing during the measurement.

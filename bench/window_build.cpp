@@ -1,4 +1,6 @@
-// The cost of building a window from a description against building the same tree in code.
+// The cost of building a window from a description against building the same tree in code,
+// and how the build time grows with the nesting depth and with the attributes of one element
+// (it should grow in proportion).
 #include <tessaro/kspacer.h>
 #include <tessaro/kwidget.h>
 #include <tessaro/kwindow.h>
@@ -61,16 +63,22 @@ KWindow *buildInCode()
     return window;
 }
 
-void WindowFromDescription(benchmark::State &state)
+// Builds the window of the description over and over; deleting it is not timed.
+void buildRepeatedly(benchmark::State &state, const QByteArray &xml)
 {
-    const QByteArray xml = description();
     for (auto _ : state) {
         KWindow *window = KXmlUI::windowFromMemory(xml, nullptr);
-        benchmark::DoNotOptimize(window);
+        if (!window)
+            state.SkipWithError("not built");
         state.PauseTiming();
         delete window;
         state.ResumeTiming();
     }
+}
+
+void WindowFromDescription(benchmark::State &state)
+{
+    buildRepeatedly(state, description());
 }
 BENCHMARK(WindowFromDescription)->Unit(benchmark::kMillisecond);
 
@@ -85,6 +93,29 @@ void WindowInCode(benchmark::State &state)
     }
 }
 BENCHMARK(WindowInCode)->Unit(benchmark::kMillisecond);
+
+// A window holding boxes nested `levels` deep.
+void NestedBoxes(benchmark::State &state)
+{
+    const int levels = int(state.range(0));
+    const QByteArray xml = "<uitree><KWindow>"
+        + QByteArray("<KSpacer layout=\"VBox\">").repeated(levels)
+        + QByteArray("</KSpacer>").repeated(levels) + "</KWindow></uitree>";
+    buildRepeatedly(state, xml);
+}
+BENCHMARK(NestedBoxes)->Arg(63)->Arg(126)->Arg(252)->Unit(benchmark::kMillisecond);
+
+// One box with `count` attributes that are no property of it (each becomes a dynamic one).
+void ManyAttributes(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    QByteArray xml = "<uitree><KWindow><KSpacer";
+    for (int i = 0; i < count; ++i)
+        xml += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    xml += "/></KWindow></uitree>";
+    buildRepeatedly(state, xml);
+}
+BENCHMARK(ManyAttributes)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

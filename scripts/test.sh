@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs every test (the private sound server for the
-# audio tests is started and stopped by CTest's fixture), then the engine's and plug-ins' tests
-# again under the address and thread sanitizers, then a short fuzzing run of each parser of
-# outside bytes (clang).
+# Installs the dependencies and runs every test: the whole suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (the private sound server for the audio tests is started and
+# stopped by CTest's fixture), the engine's and plug-ins' threaded tests under ThreadSanitizer,
+# then a short fuzzing run of each parser of outside bytes (clang).
+#
+# The suite runs once, in the sanitized build: a plain build of the same sources to run the same
+# tests again would double the time (about 28 CPU-minutes to build) and catch nothing more, and
+# the whole run has to fit in half an hour on a 2-core machine. scripts/build.sh makes the
+# plain build for running the program and the benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VOCAMIX_BUILD_DIR:-$root/build}
-"$root/scripts/build.sh" "$@"
-cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
-# The engine and plug-in tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the threaded ones under ThreadSanitizer.
 "$root/scripts/test-memory.sh"
 "$root/scripts/test-threads.sh"
-# The parsers of outside bytes get a short fuzzing run each.
 "$root/scripts/test-fuzz.sh"

@@ -69,7 +69,7 @@ public:
     // (capture_mode_mixer.cpp).
     bool setCaptureModeWithMixer(const CaptureSettings *settings, CaptureError *error);
 
-    // Master volume as the playback path applies it: 0 at or below 0.1, 1 above 0.9.
+    // Master volume as a single player channel gets it: 0 at or below 0.1, 1 above 0.9.
     float masterGain() const;
 
     // IGrabletBuffer and ILooptapBuffer: deliveries of accompaniment.

@@ -11,8 +11,4 @@ namespace sonvia {
 // false. A null callback: false.
 SONVIA_AUTOTEST_EXPORT bool walkDevices(IAudioEnumCB *callback, bool input);
 
-// The PortAudio index of the `ordinal`-th device (from 0) of the default host API with
-// channels of the direction; -1 (the default device) when there is none.
-SONVIA_AUTOTEST_EXPORT int deviceIndexForOrdinal(int ordinal, bool input);
-
 } // namespace sonvia

@@ -30,9 +30,8 @@ void AudioStreamPrivate::onPlayBuffer(short *output, unsigned long frames)
         std::fill_n(output, samples, short(0));
         return;
     }
-    const float gain = masterGain();
-
     if (players.size() == 1) {
+        const float gain = masterGain();
         auto &[channel, decoder] = *players.begin();
         const SampleBuffer *decoded = takeAndNotify(channel, decoder);
         const int count = decoded ? std::min(decoded->count, samples) : 0;
@@ -70,6 +69,9 @@ void AudioStreamPrivate::onPlayBuffer(short *output, unsigned long frames)
             contributed = true;
         }
     }
+    // The mix takes the master volume as it stands: the snapping to silence and to full
+    // level belongs to a single channel only.
+    const float gain = masterMute.load() ? 0.0f : masterVolume.load();
     if (!contributed || gain <= 0) {
         std::fill_n(output, samples, short(0));
         return;

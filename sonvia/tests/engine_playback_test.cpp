@@ -251,6 +251,47 @@ TEST_F(PlaybackPath, SeveralChannelsAddAndSaturate)
         std::all_of(output.begin() + decoded, output.end(), [](short s) { return s == 0; }));
 }
 
+TEST_F(PlaybackPath, SeveralChannelsTakeThePlainMasterVolume)
+{
+    // The single channel's snapping (silent at or below 0.1, full above 0.9) does not
+    // apply to a mix: the sum is scaled by the master volume as it stands.
+    const float masters[] = { 0.95f, 0.5f, 0.05f };
+    RecordingPlayerChannel a(engine), b(engine);
+    registerChannel(a);
+    registerChannel(b);
+    a.setVolume(1.0f);
+    b.setVolume(1.0f);
+    for (int i = 0; i < 3; ++i) {
+        write(a, (*tone)[size_t(i)]);
+        write(b, (*tone)[size_t(i)]);
+        play();
+    }
+    for (float master : masters) {
+        SCOPED_TRACE(testing::Message() << "master " << master);
+        engine->setVolume(master);
+        a.pcm.clear();
+        b.pcm.clear();
+        write(a, (*tone)[6]);
+        write(b, (*tone)[7]);
+        const auto output = play();
+        ASSERT_EQ(a.pcm.size(), 1u);
+        ASSERT_EQ(b.pcm.size(), 1u);
+        int worst = 0;
+        for (int i = 0; i < Samples; ++i) {
+            const float sum = float(a.pcm[0].samples[size_t(i)]) + b.pcm[0].samples[size_t(i)];
+            const int expected = int(std::clamp(sum * master, -32767.0f, 32767.0f));
+            worst = std::max(worst, std::abs(output[size_t(i)] - expected));
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(*std::max_element(output.begin(), output.end()), 0);
+    }
+    engine->setMute(true);
+    write(a, (*tone)[8]);
+    write(b, (*tone)[9]);
+    const auto muted = play();
+    EXPECT_TRUE(std::all_of(muted.begin(), muted.end(), [](short s) { return s == 0; }));
+}
+
 TEST_F(PlaybackPath, ChannelsAreServedInAddressOrder)
 {
     RecordingPlayerChannel channels[3] = { RecordingPlayerChannel(engine),

@@ -12,6 +12,9 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using ConverterTable = QHash<int, KValueConverter>;
@@ -22,9 +25,16 @@ QStringList parts(const QString &text, QChar separator = QLatin1Char(','))
     return text.split(separator, Qt::KeepEmptyParts);
 }
 
+// Qt's largest widget size. Coordinates beyond it mean nothing on screen, and the int
+// arithmetic of layouts and margins overflows on values near the ends of int's range.
+constexpr float MaxCoordinate = 16777215.0f;
+
 float number(const QString &text)
 {
-    return text.toFloat(); // not a number reads as 0
+    const float value = text.toFloat(); // not a number reads as 0
+    if (std::isnan(value))
+        return 0;
+    return std::clamp(value, -MaxCoordinate, MaxCoordinate);
 }
 
 QPointF pointF(const QString &text)
@@ -77,8 +87,9 @@ QVariant toRect(const QString &text)
     const QStringList p = parts(text);
     if (p.size() != 4)
         return QRect(0, 0, 0, 0);
-    return QRect(qRound(number(p.at(0))), qRound(number(p.at(1))), qRound(number(p.at(2))),
-        qRound(number(p.at(3))));
+    // Rounded in double precision: a float sum near the limit would round past it.
+    auto rounded = [](const QString &part) { return qRound(double(number(part))); };
+    return QRect(rounded(p.at(0)), rounded(p.at(1)), rounded(p.at(2)), rounded(p.at(3)));
 }
 
 QVariant toMargins(const QString &text)

@@ -1,4 +1,5 @@
 #include "kresource.h"
+#include "kresource_p.h"
 
 #include "ktheme_p.h"
 #include "kutility.h"
@@ -8,6 +9,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcResource, "tessaro.resource")
 
 namespace {
 
@@ -94,26 +100,63 @@ QPixmap KResource::loadPixmap(const QString &name, bool themed, bool useCache)
     return pixmap;
 }
 
+bool KResourcePrivate::readRegularFile(const QString &path, qint64 maxBytes, QByteArray *bytes)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    if (!info.isFile()) {
+        qCWarning(lcResource, "%s is not a regular file; not read", qPrintable(path));
+        return false;
+    }
+    if (info.size() > maxBytes) {
+        qCWarning(lcResource, "%s is larger than %lld bytes; not read", qPrintable(path),
+            static_cast<long long>(maxBytes));
+        return false;
+    }
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
+    // The file may have grown since it was looked at: the limit holds for what is read.
+    QByteArray read;
+    read.reserve(qsizetype(info.size()));
+    char chunk[16384];
+    for (;;) {
+        const qint64 count = input.read(chunk, sizeof chunk);
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        if (read.size() + count > maxBytes) {
+            qCWarning(lcResource, "%s is larger than %lld bytes; not read", qPrintable(path),
+                static_cast<long long>(maxBytes));
+            return false;
+        }
+        read.append(chunk, qsizetype(count));
+    }
+    if (bytes)
+        *bytes = std::move(read);
+    return true;
+}
+
 QByteArray KResource::loadRawData(const QString &name)
 {
     const QString file = resolve(name);
-    if (file.isEmpty())
+    QByteArray bytes;
+    if (file.isEmpty()
+        || !KResourcePrivate::readRegularFile(file, std::numeric_limits<qint64>::max(), &bytes))
         return QByteArray();
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return input.readAll();
+    return bytes;
 }
 
 bool KResource::loadXml(const QString &name, XMLNode &node)
 {
     const QString file = resolve(name);
-    if (file.isEmpty())
+    QByteArray bytes;
+    if (file.isEmpty()
+        || !KResourcePrivate::readRegularFile(file, KResourcePrivate::MaxDescriptionSize, &bytes))
         return false;
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        return false;
-    return XMLNode::parse(input.readAll(), &node);
+    return XMLNode::parse(bytes, &node);
 }
 
 QString KResource::pixmapCacheKey(const QString &name, bool themed)

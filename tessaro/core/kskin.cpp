@@ -30,6 +30,8 @@ Q_GLOBAL_STATIC(SkinTable, skinTable)
 // Skins being applied right now: a skin whose values lead back to itself (its own skinName,
 // or a description that applies it) stops instead of recursing without end.
 QStringList g_applying;
+// A chain of distinct skins, each naming the next, ends here.
+const int maxSkinChain = 32;
 
 bool inherits(const QMetaObject *meta, const QMetaObject *base)
 {
@@ -69,6 +71,11 @@ void applySkin(QObject *object, const QString &skinName)
         return;
     if (g_applying.contains(skinName)) {
         qCWarning(lcXmlUI, "the skin %s applies itself again; skipped", qPrintable(skinName));
+        return;
+    }
+    if (g_applying.size() >= maxSkinChain) {
+        qCWarning(lcXmlUI, "skins apply one another deeper than %d levels at %s; skipped",
+            maxSkinChain, qPrintable(skinName));
         return;
     }
     g_applying.append(skinName);
@@ -119,15 +126,13 @@ bool readSkins(const XMLNode &document)
         if (!entry.metaObject)
             continue;
         QString name;
-        const int count = element.attributeCount();
-        for (int i = 0; i < count; ++i) {
-            const char *attribute = element.attributeName(i);
-            if (!*attribute)
+        for (const XMLNode::Attribute &attribute : element.attributes()) {
+            if (!*attribute.name)
                 continue;
-            if (std::strcmp(attribute, "name") == 0)
-                name = QString::fromUtf8(element.attributeValue(i));
+            if (std::strcmp(attribute.name, "name") == 0)
+                name = QString::fromUtf8(attribute.value);
             else
-                entry.texts.insert(attribute, element.attributeValue(i));
+                entry.texts.insert(attribute.name, attribute.value);
         }
         if (!name.isEmpty())
             skinTable()->insert(name, entry);

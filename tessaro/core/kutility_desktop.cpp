@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -358,52 +359,75 @@ bool KUtility::addPathToEnvironment(const QString &dir)
 
 // --- Command lines and the file manager
 
-char **KUtility::CommandLineToArgvA(const char *cmdLine, int *argc)
+namespace {
+
+template <class Char> Char **splitCommandLine(const Char *cmdLine, int *argc)
 {
     if (!argc)
         return nullptr;
+    static const Char empty[1] = {};
     if (!cmdLine)
-        cmdLine = "";
-    const size_t length = std::strlen(cmdLine);
+        cmdLine = empty;
+    const size_t length = std::char_traits<Char>::length(cmdLine);
     // An argument takes at least one character and a blank (or two quotes), so
     // (length + 2) / 2 pointers and the final null always fit.
     const size_t pointerCount = (length + 2) / 2 + 1;
-    char **argv = static_cast<char **>(std::malloc(pointerCount * sizeof(char *) + length + 2));
+    Char **argv = static_cast<Char **>(
+        std::malloc(pointerCount * sizeof(Char *) + (length + 2) * sizeof(Char)));
     if (!argv) {
         *argc = 0;
         return nullptr;
     }
-    char *out = reinterpret_cast<char *>(argv + pointerCount);
+    Char *out = reinterpret_cast<Char *>(argv + pointerCount);
     int count = 0;
     bool inQuotes = false;
     bool mayStart = true;
-    for (const char *p = cmdLine; *p; ++p) {
-        const char c = *p;
+    for (const Char *p = cmdLine; *p; ++p) {
+        const Char c = *p;
         if (inQuotes) {
-            if (c == '"')
+            if (c == Char('"'))
                 inQuotes = false;
             else
                 *out++ = c;
-        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        } else if (c == Char(' ') || c == Char('\t') || c == Char('\r') || c == Char('\n')) {
             if (!mayStart)
-                *out++ = '\0';
+                *out++ = Char(0);
             mayStart = true;
         } else {
             if (mayStart) {
                 argv[count++] = out;
                 mayStart = false;
             }
-            if (c == '"')
+            if (c == Char('"'))
                 inQuotes = true;
             else
                 *out++ = c;
         }
     }
     if (!mayStart)
-        *out = '\0';
+        *out = Char(0);
     argv[count] = nullptr;
     *argc = count;
     return argv;
+}
+
+} // namespace
+
+char **KUtility::CommandLineToArgvA(const char *cmdLine, int *argc)
+{
+    return splitCommandLine(cmdLine, argc);
+}
+
+wchar_t **KUtility::CommandLineToArgvW(const wchar_t *cmdLine, int *argc)
+{
+    return splitCommandLine(cmdLine, argc);
+}
+
+void KUtility::openUrlWithPostData(const QString &url, const QString &postData)
+{
+    // Offered to programs for an address with form data; nothing here sends one.
+    Q_UNUSED(url);
+    Q_UNUSED(postData);
 }
 
 bool KUtility::openDirAndSelectFile(const QString &file)

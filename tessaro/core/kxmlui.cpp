@@ -4,17 +4,20 @@
 #include "kconverter_p.h"
 #include "kcreator_p.h"
 #include "khelper.h"
+#include "kresource_p.h"
 #include "kwidget.h"
 #include "kwindow.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaProperty>
+#include <QtCore/QPointer>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcXmlUI, "tessaro.xmlui")
 
@@ -29,6 +32,40 @@ int g_depth = 0;
 // or through others, is refused instead of recursing without end.
 QStringList g_activeDescriptions;
 const int maxNesting = 32;
+// Element levels of one description, and of all the descriptions nested in a load together:
+// building, data tags and helpers recurse once per level.
+const int maxElementDepth = 256;
+int g_elementDepth = 0;
+
+class ElementLevel {
+public:
+    ElementLevel() { ++g_elementDepth; }
+    ~ElementLevel() { --g_elementDepth; }
+    ElementLevel(const ElementLevel &) = delete;
+    ElementLevel &operator=(const ElementLevel &) = delete;
+};
+
+// The number of element levels below `node`, counted without recursion; the count stops once
+// it exceeds `limit`.
+int nestingDepth(const XMLNode &node, int limit)
+{
+    std::vector<XMLNode> path;
+    int deepest = 0;
+    XMLNode current = node.firstChild();
+    while (!current.isNull()) {
+        path.push_back(current);
+        deepest = std::max(deepest, int(path.size()));
+        if (deepest > limit)
+            break;
+        XMLNode next = current.firstChild();
+        while (next.isNull() && !path.empty()) {
+            next = path.back().nextSibling();
+            path.pop_back();
+        }
+        current = next;
+    }
+    return deepest;
+}
 
 class LoadScope {
 public:
@@ -135,6 +172,12 @@ Result load(const XMLNode &document, const QString &key, Build build)
     ActiveDescription active(key);
     if (!active)
         return Result {};
+    const int room = maxElementDepth - g_elementDepth;
+    if (nestingDepth(document, room) > room) {
+        qCWarning(lcXmlUI, "%s: elements nest deeper than %d levels; nothing is built",
+            key.isEmpty() ? "a description" : qPrintable(key), maxElementDepth);
+        return Result {};
+    }
     LoadScope scope;
     const Result result = build(document);
     KXmlUIPrivate::runDeferred(KXmlUIPrivate::state());
@@ -169,10 +212,10 @@ bool KXmlUIPrivate::readDescription(const QString &fileName, XMLNode *document, 
         return false;
     if (key)
         *key = descriptionKey(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!KResourcePrivate::readRegularFile(path, KResourcePrivate::MaxDescriptionSize, &bytes))
         return false;
-    return XMLNode::parse(file.readAll(), document);
+    return XMLNode::parse(bytes, document);
 }
 
 // --- Building
@@ -208,8 +251,9 @@ bool KXmlUIPrivate::buildWidgets(const XMLNode &document, KWidget *parent)
 
 bool KXmlUIPrivate::buildElement(const XMLNode &element, KWidget *parent)
 {
-    if (!parent)
+    if (!parent || g_elementDepth >= maxElementDepth)
         return false;
+    const ElementLevel level;
     const char *tag = element.name();
     if (std::strchr(tag, ':'))
         return false;
@@ -276,12 +320,11 @@ QObject *KXmlUIPrivate::objectAtPath(QObject *object, const QByteArray &prefix)
 void KXmlUIPrivate::applyAttributes(const XMLNode &element, QObject *object)
 {
     QHash<QByteArray, QObject *> reached;
-    const int count = element.attributeCount();
-    for (int i = 0; i < count; ++i) {
-        const char *name = element.attributeName(i);
+    for (const XMLNode::Attribute &attribute : element.attributes()) {
+        const char *name = attribute.name;
         if (!name || !*name)
             continue;
-        const QString text = QString::fromUtf8(element.attributeValue(i));
+        const QString text = QString::fromUtf8(attribute.value);
         const char *dot = std::strrchr(name, '.');
         if (!dot) {
             setPropertyFromText(object, name, text);
@@ -312,8 +355,19 @@ QVariant enumValue(const QMetaProperty &property, const QString &text)
     bool ok = false;
     int value = enumerator.isFlag() ? enumerator.keysToValue(keys.constData(), &ok)
                                     : enumerator.keyToValue(keys.constData(), &ok);
-    if (!ok)
+    if (!ok) {
+        // A number stands only for a value the enumeration has: one of its keys, or for
+        // flags a combination of their bits.
         value = text.toInt(&ok, 0);
+        if (ok && !enumerator.isFlag())
+            ok = enumerator.valueToKey(value) != nullptr;
+        if (ok && enumerator.isFlag()) {
+            int known = 0;
+            for (int i = 0; i < enumerator.keyCount(); ++i)
+                known |= enumerator.value(i);
+            ok = (value & ~known) == 0;
+        }
+    }
     if (!ok)
         return QVariant();
     QVariant v(value);
@@ -341,6 +395,25 @@ QObject *targetOf(QObject *object, const char **name)
     if (target)
         *name = dot + 1;
     return target;
+}
+
+// Qt searches an object's dynamic properties one by one on every set, so thousands of them
+// from one description would take time growing with their square. Past a count no
+// description needs, further names are refused (with one warning per object).
+const int maxDynamicProperties = 1024;
+
+bool mayAddDynamicProperty(QObject *object, const char *name)
+{
+    const QList<QByteArray> names = object->dynamicPropertyNames();
+    if (names.size() < maxDynamicProperties || names.contains(name))
+        return true;
+    static QPointer<QObject> warned;
+    if (warned != object) {
+        warned = object;
+        qCWarning(lcXmlUI, "%s: more than %d attributes that are no property; the rest are skipped",
+            object->metaObject()->className(), maxDynamicProperties);
+    }
+    return false;
 }
 
 } // namespace
@@ -372,6 +445,8 @@ QVariant KXmlUIPrivate::setPropertyFromText(
         state().namedObjects.insert(objectName, object);
         return QVariant();
     }
+    if (!mayAddDynamicProperty(object, name))
+        return QVariant();
     object->setProperty(name, text);
     if (wasSet)
         *wasSet = true;

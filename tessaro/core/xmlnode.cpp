@@ -156,6 +156,14 @@ XMLNode XMLNode::nextSibling() const
     return XMLNode(m_document, nextElement(elementOf(m_node).next_sibling()).internal_object());
 }
 
+QList<XMLNode::Attribute> XMLNode::attributes() const
+{
+    QList<Attribute> list;
+    for (pugi::xml_attribute a = elementOf(m_node).first_attribute(); a; a = a.next_attribute())
+        list.append(Attribute { a.name(), a.value() });
+    return list;
+}
+
 int XMLNode::attributeCount() const
 {
     int count = 0;

@@ -22,3 +22,8 @@ tessaro_base_test(base_init_test base_init_test.cpp)
 tessaro_base_test(base_deferred_test base_deferred_test.cpp)
 tessaro_base_test(base_skin_test base_skin_test.cpp)
 tessaro_base_test(base_helper_test base_helper_test.cpp)
+
+# libFuzzer target for the window loader, built with clang under VOCAMIX_FUZZERS.
+if(VOCAMIX_FUZZERS)
+  include(${PROJECT_SOURCE_DIR}/tessaro/core/fuzz/fuzz.cmake)
+endif()

@@ -120,6 +120,17 @@ TEST_F(ConverterTest, EveryTextFormGivesItsValue)
             QVariant::fromValue(ValueHolder::Options(ValueHolder::First | ValueHolder::Second)) },
         { "alignment", "AlignLeft|AlignTop",
             QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignTop)) },
+        { "options", "3",
+            QVariant::fromValue(ValueHolder::Options(ValueHolder::First | ValueHolder::Second)) },
+        // Numbers beyond Qt's largest widget size are held there: converting them to int
+        // or negating them would overflow.
+        { "margins", "1e10,0,-2147483648,-1e308",
+            QVariant::fromValue(QMargins(16777215, 0, -16777215, -16777215)) },
+        { "sizeF", "-1e308,1", QSizeF(-16777215, 1) },
+        { "size", "1e10,inf", QSize(16777215, 16777215) },
+        { "point", "-1e39,nan", QPoint(-16777215, 0) },
+        { "rect", "0,0,3e9,1", QRect(0, 0, 16777215, 1) },
+        { "rectF", "0,0,1e300,1", QRectF(0, 0, 16777215, 1) },
     };
     for (const Case &c : cases) {
         ValueHolder holder;
@@ -138,6 +149,10 @@ TEST_F(ConverterTest, TextThatDoesNotConvertLeavesThePropertyUnchanged)
         { "real", "much", {} },
         { "mode", "Sleeping", {} },
         { "options", "First|Fourth", {} },
+        // A number stands only for a value the enumeration has.
+        { "mode", "8", {} },
+        { "mode", "-1", {} },
+        { "options", "8", {} },
     };
     for (const Case &c : cases) {
         ValueHolder holder;

@@ -3,6 +3,7 @@
 #include "kcreator.h"
 #include "kframeitem.h"
 #include "kpushbutton.h"
+#include "kresource.h"
 #include "kspacer.h"
 #include "ktextitem.h"
 #include "ktheme.h"
@@ -21,10 +22,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <memory>
 
-// Stand-ins for classes of the framework's upper layers, with the parts of their interface
-// that the message box description uses.
+// Stand-ins for the classes of the message box description that are not built yet, with the
+// parts of their interface that the description uses. Each goes once its class exists; the
+// frame item and the push button are the real ones.
+
+// Stands in for KTitlebar until it exists.
 class StandInTitlebar : public KWidget {
     Q_OBJECT
     Q_PROPERTY(QString iconPath MEMBER iconPath)
@@ -33,6 +40,7 @@ public:
     QString iconPath = QStringLiteral("unset");
 };
 
+// Stands in for KMessageBox until it exists.
 class StandInMessageBox : public KWindow {
     Q_OBJECT
     Q_PROPERTY(QObject *titlebar READ titlebar)
@@ -381,6 +389,144 @@ TEST_F(LoaderTest, NestedLoadsKeepTheirOwnRecords)
     EXPECT_TRUE(names.contains(QStringLiteral("before")));
     EXPECT_TRUE(names.contains(QStringLiteral("after")));
     EXPECT_FALSE(names.contains(QStringLiteral("inner")));
+}
+
+// --- Hostile descriptions: each is refused or built within seconds, without a crash.
+
+QByteArray nested(const char *open, const char *close, int levels)
+{
+    QByteArray text;
+    text.reserve(int(levels * (std::strlen(open) + std::strlen(close))));
+    for (int i = 0; i < levels; ++i)
+        text += open;
+    for (int i = 0; i < levels; ++i)
+        text += close;
+    return text;
+}
+
+TEST_F(LoaderTest, NestingBeyondTheLimitBuildsNothing)
+{
+    // uitree, the window and 254 boxes are 256 levels: the most a description may have.
+    const QByteArray box = "<KSpacer objectName=\"box\">";
+    const auto window = [&](int boxes) {
+        return "<uitree><KWindow>" + nested(box, "</KSpacer>", boxes) + "</KWindow></uitree>";
+    };
+    std::unique_ptr<KWindow> deepest(KXmlUI::windowFromMemory(window(254)));
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_EQ(deepest->findChildren<KSpacer *>(QStringLiteral("box")).size(), 254);
+    EXPECT_EQ(KXmlUI::windowFromMemory(window(255)), nullptr);
+
+    struct Deep {
+        const char *what;
+        QByteArray text;
+    };
+    const int levels = 100000;
+    const Deep cases[] = {
+        { "widgets",
+            "<uitree><KWindow>" + nested(box, "</KSpacer>", levels) + "</KWindow></uitree>" },
+        { "data",
+            "<uitree><KWindow><KSpacer><x:data>" + nested("<a>", "</a>", levels)
+                + "</x:data></KSpacer></KWindow></uitree>" },
+        { "helpers",
+            "<uitree><KWindow/></uitree><uihelper>" + nested("<KHelper>", "</KHelper>", levels)
+                + "</uihelper>" },
+    };
+    for (const Deep &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KXmlUI::windowFromMemory(c.text), nullptr);
+        KWidget *parent = freshParent();
+        EXPECT_FALSE(KXmlUI::widgetFromMemory(c.text, parent));
+        EXPECT_TRUE(parent->childItems().isEmpty());
+    }
+
+    // Nested descriptions share the limit: a description of 200 levels fits once, but not
+    // inside another 200 levels deep.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString inner = writeFile(dir, "inner.xml",
+        "<uitree>" + nested("<KSpacer objectName=\"inner\">", "</KSpacer>", 199) + "</uitree>");
+    KWidget *single = freshParent();
+    EXPECT_TRUE(KXmlUI::widgetFromFile(inner, single));
+    EXPECT_EQ(single->findChildren<KSpacer *>(QStringLiteral("inner")).size(), 199);
+    KWidget *outer = freshParent();
+    EXPECT_TRUE(KXmlUI::widgetFromMemory("<uitree>" + box.repeated(199) + "<KWidget xmlPath=\""
+            + inner.toUtf8() + "\"/>" + QByteArray("</KSpacer>").repeated(199) + "</uitree>",
+        outer));
+    EXPECT_EQ(outer->findChildren<KSpacer *>(QStringLiteral("box")).size(), 199);
+    EXPECT_TRUE(outer->findChildren<KSpacer *>(QStringLiteral("inner")).isEmpty());
+}
+
+TEST_F(LoaderTest, ManyAttributesOnOneElementLoad)
+{
+    QByteArray text = "<uitree><KSpacer objectName=\"crowded\"";
+    const int count = 50000;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    text += " fixWidth=\"33\"/></uitree>";
+    KWidget *parent = freshParent();
+    ASSERT_TRUE(KXmlUI::widgetFromMemory(text, parent));
+    KSpacer *crowded = named<KSpacer>(parent, "crowded");
+    ASSERT_NE(crowded, nullptr);
+    // The first thousand names that are no property become dynamic properties; Qt would
+    // search all of them on every further one, so the rest are skipped.
+    EXPECT_EQ(crowded->property("a0").toString(), QStringLiteral("0"));
+    EXPECT_EQ(crowded->property("a1022").toString(), QStringLiteral("1022"));
+    EXPECT_FALSE(crowded->property("a49999").isValid());
+    EXPECT_EQ(crowded->dynamicPropertyNames().size(), 1024);
+    EXPECT_EQ(crowded->fixWidth(), 33); // declared properties are still set
+}
+
+TEST_F(LoaderTest, OnlyRegularFilesOfModestSizeAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo.xml"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A description padded past the size limit; the file is sparse, so this is quick.
+    const QString huge = writeFile(dir, "huge.xml", "<uitree><KSpacer objectName=\"huge\"/>");
+    QFile padded(huge);
+    ASSERT_TRUE(padded.open(QIODevice::Append));
+    ASSERT_TRUE(padded.resize(8 * 1024 * 1024));
+    padded.close();
+
+    for (const QString &name : { QStringLiteral("/dev/zero"), fifo, dir.path(), huge }) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(KXmlUI::windowFromFile(name, nullptr), nullptr);
+        EXPECT_FALSE(KXmlUI::widgetFromFile(name, freshParent()));
+        EXPECT_FALSE(KXmlUI::initSkin(QFile::encodeName(name).constData()));
+        XMLNode node;
+        EXPECT_FALSE(KResource::loadXml(name, node));
+        // The same through a widget's xmlPath, inside a load.
+        KWidget *parent = freshParent();
+        EXPECT_TRUE(KXmlUI::widgetFromMemory(
+            "<uitree><KWidget objectName=\"holder\" xmlPath=\"" + name.toUtf8() + "\"/></uitree>",
+            parent));
+        KWidget *holder = named<KWidget>(parent, "holder");
+        ASSERT_NE(holder, nullptr);
+        EXPECT_TRUE(holder->childItems().isEmpty());
+    }
+}
+
+TEST_F(LoaderTest, OutOfRangeNumbersAreHeldOrRefused)
+{
+    // Each of these once overflowed an int or stored an enumerator that does not exist.
+    KWidget *parent = freshParent();
+    ASSERT_TRUE(KXmlUI::widgetFromMemory(
+        "<uitree><KSpacer objectName=\"w\" layout=\"HBox\" minimumSize=\"-1e308,1\""
+        " margins=\"1e10,0,0,0\"><KPushButton objectName=\"b\" text=\"OK\""
+        " textMargins=\"0,0,-2147483648,0\"/></KSpacer>"
+        "<KSpacer objectName=\"v\" layout=\"8\"/></uitree>",
+        parent));
+    KSpacer *w = named<KSpacer>(parent, "w");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->margins(), QMargins(16777215, 0, 0, 0));
+    EXPECT_EQ(named<KPushButton>(parent, "b")->textMargins(), QMargins(0, 0, -16777215, 0));
+    EXPECT_EQ(named<KSpacer>(parent, "v")->layoutType(), KWidget::None);
+    // Laying the items out with these values stays within range as well.
+    parent->resize(300, 100);
+    w->resize(300, 100);
+    QCoreApplication::processEvents();
+    w->layout()->activate();
 }
 
 } // namespace

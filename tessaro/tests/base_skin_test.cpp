@@ -144,6 +144,22 @@ TEST_F(SkinTest, ASkinThatAppliesItselfStops)
     EXPECT_EQ(other.text(), QStringLiteral("pong"));
 }
 
+TEST_F(SkinTest, AChainOfSkinsStopsAfterThirtyTwo)
+{
+    // Each skin names the next; a long chain would recurse once per skin.
+    QByteArray text = "<uiskin>";
+    const int count = 20000;
+    for (int i = 0; i < count; ++i)
+        text += "<SkinnedItem name=\"s" + QByteArray::number(i) + "\" skinName=\"s"
+            + QByteArray::number(i + 1) + "\" text=\"" + QByteArray::number(i) + "\"/>";
+    text += "</uiskin>";
+    ASSERT_TRUE(KXmlUI::initSkin(text));
+    SkinnedItem item;
+    item.setSkinName(QStringLiteral("s0"));
+    EXPECT_EQ(item.order.count(QStringLiteral("text")), 32);
+    EXPECT_EQ(item.text(), QStringLiteral("0"));
+}
+
 TEST_F(SkinTest, DescriptionsApplySkinsByAttribute)
 {
     ASSERT_TRUE(KXmlUI::initSkin(

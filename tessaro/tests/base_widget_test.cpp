@@ -13,6 +13,8 @@
 #include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
 
+#include <QtCore/QPointer>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -416,15 +418,33 @@ public:
         : KWidget(*new CountingWidgetPrivate, parent)
     {
     }
+    ~CountingWidget() override { ++destroying; }
+    // Calls of note() that came once destruction had begun, when the private part is
+    // going or gone.
+    static int lateNotes;
+    static int destroying;
 public Q_SLOTS:
-    void note() { static_cast<CountingWidgetPrivate *>(kd_ptr)->seen.append(1); }
+    void note()
+    {
+        if (destroying > 0 || !kd_ptr) {
+            ++lateNotes;
+            return;
+        }
+        static_cast<CountingWidgetPrivate *>(kd_ptr)->seen.append(1);
+    }
 };
+
+int CountingWidget::lateNotes = 0;
+int CountingWidget::destroying = 0;
 
 TEST_F(WidgetTest, ChildrenGoingAwayNeverReachAFreedPrivatePart)
 {
     // Each child tells its parent when it is destroyed; the parent's private part is gone by
-    // then, so the parent must no longer listen. (An AddressSanitizer build shows a fault.)
+    // then, so the parent must no longer listen.
+    CountingWidget::lateNotes = 0;
+    CountingWidget::destroying = 0;
     CountingWidget *parent = new CountingWidget;
+    QList<QPointer<KWidget>> children;
     for (int i = 0; i < 3; ++i) {
         KWidget *child = new KWidget;
         parent->addItem(child);
@@ -433,13 +453,17 @@ TEST_F(WidgetTest, ChildrenGoingAwayNeverReachAFreedPrivatePart)
         child->addItem(grandChild);
         QObject::connect(grandChild, &QObject::destroyed, parent, &CountingWidget::note);
         QObject::connect(grandChild, &KWidget::enabledChanged, parent, &CountingWidget::note);
+        children << child << grandChild;
     }
     KWidget *graphicsOnly = new KWidget;
     parent->addGraphicsItem(graphicsOnly);
     QObject::connect(graphicsOnly, &QObject::destroyed, parent, &CountingWidget::note);
+    children << graphicsOnly;
     parent->setGrayToDisable(true);
     delete parent;
-    SUCCEED();
+    EXPECT_EQ(CountingWidget::lateNotes, 0);
+    for (const QPointer<KWidget> &child : children)
+        EXPECT_TRUE(child.isNull()); // they all went with their parent
 }
 
 } // namespace

@@ -241,25 +241,46 @@ public:
         : KWindow(*new NotingWindowPrivate, nullptr)
     {
     }
+    ~NotingWindow() override { ++destroying; }
+    // Calls of note() that came once destruction had begun.
+    static int lateNotes;
+    static int destroying;
 public Q_SLOTS:
-    void note() { static_cast<NotingWindowPrivate *>(kd_ptr)->seen.append(1); }
+    void note()
+    {
+        if (destroying > 0 || !kd_ptr) {
+            ++lateNotes;
+            return;
+        }
+        static_cast<NotingWindowPrivate *>(kd_ptr)->seen.append(1);
+    }
 };
+
+int NotingWindow::lateNotes = 0;
+int NotingWindow::destroying = 0;
 
 TEST_F(WindowTest, WidgetsGoingAwayNeverReachAFreedPrivatePart)
 {
-    // Every widget tells the window when it is destroyed. (An AddressSanitizer build shows a
-    // fault.)
+    // Every widget tells the window when it is destroyed; by then the window is on its way
+    // out, so none of them may reach it.
+    NotingWindow::lateNotes = 0;
+    NotingWindow::destroying = 0;
     NotingWindow *window = new NotingWindow;
+    QList<QPointer<KWidget>> widgets;
     for (int i = 0; i < 3; ++i) {
         KWidget *widget = new KWidget;
         window->rootWidget()->addItem(widget);
         QObject::connect(widget, &QObject::destroyed, window, &NotingWindow::note);
         QObject::connect(widget, &KWidget::visibleChanged, window, &NotingWindow::note);
+        widgets << widget;
     }
     QObject::connect(window->rootWidget(), &QObject::destroyed, window, &NotingWindow::note);
+    widgets << window->rootWidget();
     window->show();
     delete window;
-    SUCCEED();
+    EXPECT_EQ(NotingWindow::lateNotes, 0);
+    for (const QPointer<KWidget> &widget : widgets)
+        EXPECT_TRUE(widget.isNull()); // they all went with the window
 }
 
 } // namespace

@@ -127,7 +127,7 @@ struct ArgvCase {
     std::vector<std::string> arguments;
 };
 
-TEST(CommandLineToArgvA, SplitsAtBlanksWithQuotesAndNoEscapes)
+TEST(CommandLineToArgv, SplitsAtBlanksWithQuotesAndNoEscapes)
 {
     const ArgvCase cases[] = {
         { "app.exe \"a b\" c", { "app.exe", "a b", "c" } },
@@ -139,6 +139,7 @@ TEST(CommandLineToArgvA, SplitsAtBlanksWithQuotesAndNoEscapes)
         { "\"\"", { "" } },
         { "", {} },
         { "   ", {} },
+        { "播放器.exe \"歌 曲\"", { "播放器.exe", "歌 曲" } },
     };
     for (const ArgvCase &c : cases) {
         int argc = -1;
@@ -149,10 +150,20 @@ TEST(CommandLineToArgvA, SplitsAtBlanksWithQuotesAndNoEscapes)
             EXPECT_EQ(argv[i], c.arguments[i]) << c.line;
         EXPECT_EQ(argv[argc], nullptr) << c.line;
         std::free(argv);
+
+        // The wide form splits the same line the same way.
+        const std::wstring wide = QString::fromUtf8(c.line).toStdWString();
+        wchar_t **wargv = KUtility::CommandLineToArgvW(wide.c_str(), &argc);
+        ASSERT_NE(wargv, nullptr) << c.line;
+        ASSERT_EQ(argc, int(c.arguments.size())) << c.line;
+        for (int i = 0; i < argc; ++i)
+            EXPECT_EQ(QString::fromWCharArray(wargv[i]).toStdString(), c.arguments[i]) << c.line;
+        EXPECT_EQ(wargv[argc], nullptr) << c.line;
+        std::free(wargv);
     }
 }
 
-TEST(CommandLineToArgvA, WorstCaseArgumentCountFitsTheBlock)
+TEST(CommandLineToArgv, WorstCaseArgumentCountFitsTheBlock)
 {
     // Single-character arguments and empty quoted ones use the most pointers per character;
     // AddressSanitizer builds catch an overrun here.
@@ -168,6 +179,12 @@ TEST(CommandLineToArgvA, WorstCaseArgumentCountFitsTheBlock)
         EXPECT_EQ(argc, count);
         EXPECT_EQ(argv[argc], nullptr);
         std::free(argv);
+        const std::wstring wide(line.begin(), line.end());
+        wchar_t **wargv = KUtility::CommandLineToArgvW(wide.c_str(), &argc);
+        ASSERT_NE(wargv, nullptr);
+        EXPECT_EQ(argc, count);
+        EXPECT_EQ(wargv[argc], nullptr);
+        std::free(wargv);
     }
 }
 

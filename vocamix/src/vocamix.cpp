@@ -12,6 +12,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QStringList>
 
@@ -179,15 +180,37 @@ QString Vocamix::settingsFilePath()
     return KUtility::osAppDataPath() + QLatin1String("/vocamix/common.ini");
 }
 
+namespace {
+
+// The settings class reads whatever the path names: a FIFO would block the program inside it
+// for ever, a device would never end. Only a regular file (or none yet) is used.
+bool settingsFileUsable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return true;
+    qWarning(
+        "vocamix: %s is not a regular file; the settings are not read or saved", qPrintable(path));
+    return false;
+}
+
+} // namespace
+
 QVariant Vocamix::loadSetting(const QString &name)
 {
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    const QString path = settingsFilePath();
+    if (!settingsFileUsable(path))
+        return QVariant();
+    QSettings settings(path, QSettings::IniFormat);
     return settings.value(QLatin1String("common/") + name);
 }
 
 void Vocamix::saveSetting(const QString &name, const QVariant &value)
 {
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    const QString path = settingsFilePath();
+    if (!settingsFileUsable(path))
+        return;
+    QSettings settings(path, QSettings::IniFormat);
     settings.setValue(QLatin1String("common/") + name, value);
     settings.sync();
 }

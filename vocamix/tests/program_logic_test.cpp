@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtTest/QSignalSpy>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <thread>
 
 using namespace programtest;
@@ -75,6 +79,29 @@ TEST_F(ProgramLogic, UnreadableSettingsFileReadsAsEmpty)
     garbage.write("\x01\x02[[[common\nplayer\n\xff\xfe");
     garbage.close();
     EXPECT_TRUE(Vocamix::loadSetting(QStringLiteral("player")).toString().isEmpty());
+}
+
+TEST_F(ProgramLogic, SettingsPathThatIsNoRegularFileIsLeftAlone)
+{
+    // A FIFO would block the settings class for ever; a folder cannot hold settings.
+    const QString path = Vocamix::settingsFilePath();
+    QDir().mkpath(QFileInfo(path).path());
+    for (const char *kind : { "fifo", "folder" }) {
+        SCOPED_TRACE(kind);
+        if (std::strcmp(kind, "fifo") == 0)
+            ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(path));
+        EXPECT_FALSE(Vocamix::loadSetting(QStringLiteral("player")).isValid());
+        Vocamix::saveSetting(QStringLiteral("player"), QStringLiteral("酷狗音乐"));
+        const QFileInfo after(path);
+        EXPECT_TRUE(after.exists());
+        EXPECT_FALSE(after.isFile());
+        if (std::strcmp(kind, "fifo") == 0)
+            ASSERT_TRUE(QFile::remove(path));
+        else
+            ASSERT_TRUE(QDir().rmdir(path));
+    }
 }
 
 // --- Player detection

@@ -101,24 +101,29 @@ TEST_F(ProgramProcess, ShowsItsWindowAndQuitsCleanlyOnSigterm)
     }
     ASSERT_FALSE(geometry.isEmpty())
         << "no window; the program said: " << m_process.readAllStandardError().toStdString();
-    QThread::msleep(800); // let it paint
-
     const QString shot = qEnvironmentVariable("VOCAMIX_TEST_TMP", QDir::tempPath())
         + QStringLiteral("/vocamix_window.png");
     QDir().mkpath(QFileInfo(shot).path());
-    QProcess import;
-    import.start(
-        QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), shot });
-    ASSERT_TRUE(import.waitForFinished(20000));
-    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
-    QImage screen(shot);
-    ASSERT_FALSE(screen.isNull());
-
-    const QImage window = screen.copy(geometry).convertToFormat(QImage::Format_RGB32);
+    // The first paint may come well after the window is mapped (a sanitizer build is slow):
+    // look again until it shows or the deadline passes.
+    QImage window;
     QSet<QRgb> colours;
-    for (int y = 0; y < window.height(); ++y)
-        for (int x = 0; x < window.width(); ++x)
-            colours.insert(window.pixel(x, y));
+    QDeadlineTimer painted(15000);
+    do {
+        QThread::msleep(300);
+        QProcess import;
+        import.start(
+            QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), shot });
+        ASSERT_TRUE(import.waitForFinished(20000));
+        ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+        const QImage screen(shot);
+        ASSERT_FALSE(screen.isNull());
+        window = screen.copy(geometry).convertToFormat(QImage::Format_RGB32);
+        colours.clear();
+        for (int y = 0; y < window.height(); ++y)
+            for (int x = 0; x < window.width(); ++x)
+                colours.insert(window.pixel(x, y));
+    } while (colours.size() <= 50 && !painted.hasExpired());
     EXPECT_GT(colours.size(), 50) << "the window looks blank; see " << shot.toStdString();
     // The button icons: red Record, green Play.
     EXPECT_GT(pixelsNear(window, QColor(0xe5, 0x48, 0x4d)), 40) << shot.toStdString();

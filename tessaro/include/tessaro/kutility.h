@@ -158,10 +158,14 @@ public:
     // ordinary characters. One block holds the pointers and the text: free it with std::free.
     // The array ends with a null pointer; an empty line gives no arguments.
     static char **CommandLineToArgvA(const char *cmdLine, int *argc);
+    // The same for a wide-character line; free the block with std::free.
+    static wchar_t **CommandLineToArgvW(const wchar_t *cmdLine, int *argc);
 
     // Asks the file manager to show the file's folder with the file selected (or opens the
     // folder when no file manager answers); false when the file does not exist.
     static bool openDirAndSelectFile(const QString &file);
+    // Has no effect.
+    static void openUrlWithPostData(const QString &url, const QString &postData);
 
     // --- File-type association (kutility_association.cpp)
     //

@@ -3,6 +3,7 @@
 #include "tessaro_global.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <memory>
@@ -46,6 +47,13 @@ public:
     XMLNode firstChild() const;
     XMLNode nextSibling() const;
 
+    struct Attribute {
+        const char *name;
+        const char *value;
+    };
+    // Every attribute in document order, read in one pass; prefer this to the indexed
+    // forms below, which walk the list from its start on every call.
+    QList<Attribute> attributes() const;
     int attributeCount() const;
     const char *attributeName(int index) const;
     const char *attributeValue(int index) const;
