@@ -1,5 +1,7 @@
 // Every class of this folder that descriptions create by name.
 #include "kcreator.h"
+#include "kfollowwindow.h"
 #include "kpopupwindow.h"
 
 K_REGISTER_CREATOR(KPopupWindow, KWindowCreatorBase);
+K_REGISTER_CREATOR(KFollowWindow, KWindowCreatorBase);
