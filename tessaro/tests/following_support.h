@@ -7,10 +7,10 @@
 #include "kwindow.h"
 
 #include <QtCore/QCoreApplication>
-#include <gtest/gtest.h>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsView>
+#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -57,17 +57,12 @@ TEST(FollowWindow, PlacementTable)
         QRect expected;
     };
     const Case cases[] = {
-        { F::TopLeft, {}, { 200, 50, 100, 50 } },
-        { F::TopCenter, {}, { 180, 50, 100, 50 } },
-        { F::TopRight, {}, { 160, 50, 100, 50 } },
-        { F::BottomLeft, {}, { 200, 120, 100, 50 } },
+        { F::TopLeft, {}, { 200, 50, 100, 50 } }, { F::TopCenter, {}, { 180, 50, 100, 50 } },
+        { F::TopRight, {}, { 160, 50, 100, 50 } }, { F::BottomLeft, {}, { 200, 120, 100, 50 } },
         { F::BottomCenter, {}, { 180, 120, 100, 50 } },
-        { F::BottomRight, {}, { 160, 120, 100, 50 } },
-        { F::LeftTop, {}, { 100, 100, 100, 50 } },
-        { F::LeftCenter, {}, { 100, 85, 100, 50 } },
-        { F::LeftBottom, {}, { 100, 70, 100, 50 } },
-        { F::RightTop, {}, { 260, 100, 100, 50 } },
-        { F::RightCenter, {}, { 260, 85, 100, 50 } },
+        { F::BottomRight, {}, { 160, 120, 100, 50 } }, { F::LeftTop, {}, { 100, 100, 100, 50 } },
+        { F::LeftCenter, {}, { 100, 85, 100, 50 } }, { F::LeftBottom, {}, { 100, 70, 100, 50 } },
+        { F::RightTop, {}, { 260, 100, 100, 50 } }, { F::RightCenter, {}, { 260, 85, 100, 50 } },
         { F::RightBottom, {}, { 260, 70, 100, 50 } },
         { F::RightCenter, { 5, -3 }, { 265, 82, 100, 50 } },
         { F::BottomCenter, { 0.5, 0.4 }, { 181, 120, 100, 50 } }, // rounded to whole pixels

@@ -71,12 +71,40 @@ public:
     }
 
     // Waits until the server has handled every request of this client.
-    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    void sync()
+    {
+        std::free(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
 
 private:
     xcb_connection_t *m_connection;
     std::vector<xcb_window_t> m_windows;
 };
+
+// Collects the warnings given while it exists.
+class WarningCatcher {
+public:
+    WarningCatcher()
+    {
+        s_caught.clear();
+        s_previous = qInstallMessageHandler(&WarningCatcher::handle);
+    }
+    ~WarningCatcher() { qInstallMessageHandler(s_previous); }
+    static QStringList caught() { return s_caught; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            s_caught << text;
+    }
+    static inline QStringList s_caught;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+const QString kCentreWarning = QStringLiteral(
+    "QWinWidget::center: Call this function only for QWinWidgets with toplevel children");
 
 class HostTest : public ::testing::Test {
 protected:
@@ -113,7 +141,7 @@ TEST_F(HostTest, EmbedsIntoTheNativeParentAndCentres)
     EXPECT_EQ(host.geometry(), QRect(300, 200, 0, 0));
     // A dialog opened on the host is centred over the native window.
     dialog->show();
-    QTRY_VERIFY(dialog->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
     // Qt allows for a guessed window frame: the centre lands near, not on, the point.
     const QPoint offCentre = dialog->geometry().center() - QPoint(300, 200);
     EXPECT_LE(offCentre.manhattanLength(), 60) << offCentre.x() << "," << offCentre.y();
@@ -124,9 +152,9 @@ TEST_F(HostTest, CentringWithAChildWidgetWarnsAndMovesAllTheSame)
 {
     QWinWidget host(parent);
     new QLineEdit(&host);
-    QTest::ignoreMessage(QtWarningMsg,
-        "QWinWidget::center: Call this function only for QWinWidgets with toplevel children");
+    WarningCatcher warnings;
     host.center();
+    EXPECT_TRUE(warnings.caught().contains(kCentreWarning));
     EXPECT_EQ(host.geometry(), QRect(300, 200, 0, 0));
 }
 
@@ -153,7 +181,7 @@ TEST_F(HostTest, ModalDialogDisablesTheParentUntilItHides)
     EXPECT_TRUE(NativeWindow::isEnabled(parent));
     client.sync();
     EXPECT_EQ(client.childAt(parent, QPoint(10, 10)), 0u);
-    QTRY_COMPARE(NativeWindow::focusWindow(), WId(previous));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NativeWindow::focusWindow() == WId(previous); }));
 }
 
 TEST_F(HostTest, NonModalDialogLeavesTheParentEnabled)
@@ -206,7 +234,7 @@ TEST_F(HostTest, TabLeavesForTheNativeParentAtEitherEnd)
     first->setGeometry(0, 0, 200, 30);
     last->setGeometry(0, 30, 200, 30);
     host.show();
-    QTRY_VERIFY(host.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.isVisible(); }));
     client.sync();
 
     struct Case {
@@ -215,11 +243,11 @@ TEST_F(HostTest, TabLeavesForTheNativeParentAtEitherEnd)
     };
     for (const Case &c : { Case { last, Qt::NoModifier }, Case { first, Qt::ShiftModifier } }) {
         NativeWindow::setFocus(host.winId());
-        QTRY_VERIFY(host.isActiveWindow());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.isActiveWindow(); }));
         c.from->setFocus();
-        QTRY_VERIFY(c.from->hasFocus());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.from->hasFocus(); }));
         QTest::keyClick(c.from, c.modifiers ? Qt::Key_Backtab : Qt::Key_Tab, c.modifiers);
-        QTRY_COMPARE(NativeWindow::focusWindow(), WId(parent));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return NativeWindow::focusWindow() == WId(parent); }));
     }
 }
 
@@ -232,16 +260,16 @@ TEST_F(HostTest, NativeFocusEntersAtTheFirstTabStop)
     first->setGeometry(0, 0, 200, 30);
     last->setGeometry(0, 30, 200, 30);
     host.show();
-    QTRY_VERIFY(host.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.isVisible(); }));
     client.sync();
     NativeWindow::setFocus(host.winId());
-    QTRY_VERIFY(first->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }));
     EXPECT_TRUE(first->testAttribute(Qt::WA_KeyboardFocusChange));
 
     // Shift+Tab from the native side: the last tab stop.
     QFocusEvent backtab(QEvent::FocusIn, Qt::BacktabFocusReason);
     QCoreApplication::sendEvent(&host, &backtab);
-    QTRY_VERIFY(last->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return last->hasFocus(); }));
 }
 
 TEST(HostWithoutParent, SkipsEmbeddingAndNativeFocus)
@@ -258,9 +286,9 @@ TEST(HostWithoutParent, SkipsEmbeddingAndNativeFocus)
     dialog.hide();
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Tab); // plain Qt focus handling
-    QTest::ignoreMessage(QtWarningMsg,
-        "QWinWidget::center: Call this function only for QWinWidgets with toplevel children");
+    WarningCatcher warnings;
     host.center();
+    EXPECT_TRUE(warnings.caught().contains(kCentreWarning));
     EXPECT_EQ(host.pos(), QPoint(0, 0));
 }
 

@@ -223,7 +223,8 @@ TEST(TextBubbleTip, TicksOncePerSecond)
     ShownTextTip shown(2);
     QTest::qWait(400);
     EXPECT_EQ(shown.link(), QStringLiteral("关闭(2)"));
-    QTRY_COMPARE_WITH_TIMEOUT(shown.link(), QStringLiteral("关闭(1)"), 1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.link() == QStringLiteral("关闭(1)"); }, 1500))
+        << qPrintable(shown.link());
 }
 
 TEST(TextBubbleTip, NoCountdownShowsThePlainLink)
@@ -284,7 +285,8 @@ TEST(TextBubbleTip, TextWidthWrapsAtWholePixels)
     EXPECT_GT(text->preferredHeight(), natural.height());
     tip.setTextWidth(0);
     EXPECT_EQ(text->preferredSize(), natural);
-    EXPECT_EQ(tip.text(), QStringLiteral("A fairly long line of text that does not fit into a narrow tip"));
+    EXPECT_EQ(tip.text(),
+        QStringLiteral("A fairly long line of text that does not fit into a narrow tip"));
     tip.setText(QStringLiteral("<b>bold</b> words"));
     EXPECT_EQ(tip.text(), QStringLiteral("bold words"));
 }
@@ -362,7 +364,7 @@ TEST(ToolTip, ShowsWhenTheCursorRestsAndHidesWhenItMovesAway)
     QCursor::setPos(rest);
     QTest::qWait(150);
     EXPECT_FALSE(tip.isVisible()); // not before the show delay
-    QTRY_VERIFY_WITH_TIMEOUT(tip.isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isVisible(); }, 2000));
     EXPECT_EQ(aboutToShow, 1);
     EXPECT_EQ(tip.geometry().topLeft(), rest + QPoint(0, 20));
     EXPECT_EQ(tip.size(), tip.calcWindowPreferSize().toSize());
@@ -373,7 +375,7 @@ TEST(ToolTip, ShowsWhenTheCursorRestsAndHidesWhenItMovesAway)
     EXPECT_TRUE(tip.isVisible());
 
     QCursor::setPos(rest + QPoint(0, 8));
-    QTRY_VERIFY_WITH_TIMEOUT(tip.isHidden(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isHidden(); }, 1000));
 }
 
 TEST(ToolTip, LeavingTheTargetHides)
@@ -382,9 +384,9 @@ TEST(ToolTip, LeavingTheTargetHides)
     KToolTip tip;
     tip.addTarget(scene.target);
     QCursor::setPos(scene.targetCentre());
-    QTRY_VERIFY_WITH_TIMEOUT(tip.isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isVisible(); }, 2000));
     QCursor::setPos(scene.window->mapToGlobal(QPoint(280, 180)));
-    QTRY_VERIFY_WITH_TIMEOUT(tip.isHidden(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isHidden(); }, 1000));
 }
 
 TEST(ToolTip, RestlessCursorNeverShowsTheTip)
@@ -422,7 +424,7 @@ TEST(ToolTip, DestroyedTargetHidesTheTip)
     KToolTip tip;
     tip.addTarget(scene.target);
     QCursor::setPos(scene.targetCentre());
-    QTRY_VERIFY_WITH_TIMEOUT(tip.isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip.isVisible(); }, 2000));
     delete scene.target;
     scene.target = nullptr;
     EXPECT_TRUE(tip.isHidden());

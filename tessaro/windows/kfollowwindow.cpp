@@ -18,8 +18,8 @@ const QString kTranslucentStyleSheet
 // ---------------------------------------------------------------------------------------------
 // Private part
 
-bool KFollowWindowPrivate::placementFor(KFollowWindow::Direction direction, const QRectF &target,
-    const QSizeF &size, QPointF *topLeft)
+bool KFollowWindowPrivate::placementFor(
+    KFollowWindow::Direction direction, const QRectF &target, const QSizeF &size, QPointF *topLeft)
 {
     const qreal l = target.left();
     const qreal t = target.top();

@@ -138,8 +138,7 @@ void KTextBubbleTip::updateTextLayout()
 void KTextBubbleTip::showCountdown()
 {
     if (m_data->label)
-        m_data->label->setText(
-            QString::fromUtf8(kCountdownText).arg(m_data->remainingSeconds));
+        m_data->label->setText(QString::fromUtf8(kCountdownText).arg(m_data->remainingSeconds));
 }
 
 void KTextBubbleTip::showEvent(QShowEvent *event)

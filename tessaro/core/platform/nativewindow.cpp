@@ -151,9 +151,9 @@ QRect screenRect(WId window)
         = fetch(c, xcb_get_geometry(c, xcb_drawable_t(window)), xcb_get_geometry_reply);
     if (!geometry)
         return QRect();
-    const Reply<xcb_translate_coordinates_reply_t> origin = fetch(c,
-        xcb_translate_coordinates(c, xcb_window_t(window), geometry->root, 0, 0),
-        xcb_translate_coordinates_reply);
+    const Reply<xcb_translate_coordinates_reply_t> origin
+        = fetch(c, xcb_translate_coordinates(c, xcb_window_t(window), geometry->root, 0, 0),
+            xcb_translate_coordinates_reply);
     if (!origin)
         return QRect();
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
@@ -240,9 +240,8 @@ void setEnabled(WId window, bool enabled)
     // pointer or key event on to the window it covers.
     const xcb_window_t cover = xcb_generate_id(c);
     const uint32_t values[] = { 1,
-        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
-            | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS
-            | XCB_EVENT_MASK_KEY_RELEASE };
+        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION
+            | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE };
     if (!check(c,
             xcb_create_window_checked(c, 0, cover, xcb_window_t(window), 0, 0, 0x7fff, 0x7fff, 0,
                 XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
