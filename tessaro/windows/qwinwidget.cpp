@@ -192,17 +192,22 @@ void QWinWidget::focusInEvent(QFocusEvent *e)
     const Qt::FocusReason reason = e->reason();
     if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
         return;
-    QWidget *candidate = nextInFocusChain();
-    while (candidate != this && !takesTabFocus(candidate))
-        candidate = candidate->nextInFocusChain();
-    if (candidate == this)
+    // Tab from the native parent lands on the first tab stop, Shift+Tab on the last. The
+    // chain is searched here: Qt's own backward step would wrap, and a wrap in an embedded
+    // window is handed back to the embedding side.
+    QWidget *stop = nullptr;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (w->window() != this || !takesTabFocus(w))
+            continue;
+        stop = w;
+        if (reason == Qt::TabFocusReason)
+            break;
+    }
+    if (!stop)
         return;
-    candidate->setFocus(reason);
-    candidate->setAttribute(Qt::WA_KeyboardFocusChange);
-    candidate->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    // Shift+Tab from the native parent lands on the last tab stop.
-    if (reason == Qt::BacktabFocusReason)
-        QWidget::focusNextPrevChild(false);
+    stop->setFocus(reason);
+    stop->setAttribute(Qt::WA_KeyboardFocusChange);
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 bool QWinWidget::focusNextPrevChild(bool next)
