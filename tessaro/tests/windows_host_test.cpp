@@ -171,6 +171,9 @@ TEST_F(HostTest, ModalDialogDisablesTheParentUntilItHides)
     dialog.show();
     EXPECT_FALSE(NativeWindow::isEnabled(parent));
     EXPECT_TRUE(host.isHidden());
+    // The native parent owns the dialog for the window manager.
+    ASSERT_NE(dialog.windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(dialog.windowHandle()->transientParent()->winId(), WId(parent));
     // The pointer over the parent now reaches the cover, not the parent's own windows.
     client.sync();
     const xcb_window_t under = client.childAt(parent, QPoint(10, 10));

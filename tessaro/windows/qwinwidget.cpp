@@ -137,6 +137,10 @@ bool QWinWidget::eventFilter(QObject *o, QEvent *e)
     switch (e->type()) {
     case QEvent::Show:
         if (w->isWindow()) {
+            // Qt cannot make an embedded window a dialog's owner; the native parent is.
+            QWindow *dialogWindow = w->windowHandle();
+            if (m_hostWindow && dialogWindow && !dialogWindow->transientParent())
+                dialogWindow->setTransientParent(m_hostWindow);
             saveFocus();
             hide();
             if (w->isModal() && !m_parentDisabled && m_parentWindow) {
