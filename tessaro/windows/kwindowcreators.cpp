@@ -2,6 +2,7 @@
 #include "kcreator.h"
 #include "kdialog.h"
 #include "kdialogbase.h"
+#include "kfollowwindow.h"
 #include "kframewindow.h"
 #include "kmessagebox.h"
 #include "kpopupwindow.h"
@@ -13,3 +14,4 @@ K_REGISTER_CREATOR(KDialog, KWindowCreatorBase);
 K_REGISTER_CREATOR(KMessageBox, KWindowCreatorBase);
 K_REGISTER_CREATOR(KFrameWindow, KWindowCreatorBase);
 K_REGISTER_CREATOR(KTitlebar, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KFollowWindow, KWindowCreatorBase);

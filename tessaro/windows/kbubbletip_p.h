@@ -1,0 +1,25 @@
+#pragma once
+
+#include "kbubbletip.h"
+#include "kfollowwindow_p.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QGraphicsDropShadowEffect>
+
+class TESSARO_AUTOTEST_EXPORT KBubbleTipPrivate : public KFollowWindowPrivate {
+    Q_DECLARE_PUBLIC(KBubbleTip)
+
+public:
+    // The bubble for a window of rect with the given scene margins, its arrow on the side that
+    // direction faces; empty for directions without a side.
+    static QPainterPath bubbleFor(
+        KFollowWindow::Direction direction, const QRectF &rect, const QMargins &margins);
+
+    void init();
+
+    QPainterPath path;
+    QBrush brush { QColor(255, 255, 224, 255) };
+    QPen pen { QBrush(Qt::black), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin };
+    // Owned by the window it is set on, which deletes it when another effect replaces it.
+    QPointer<QGraphicsDropShadowEffect> shadow;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "kfollowwindow_p.h"
+#include "kframeitem.h"
+#include "ktextitem.h"
+#include "ktooltip.h"
+
+#include <QtCore/QList>
+#include <QtCore/QPoint>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+class TESSARO_AUTOTEST_EXPORT KToolTipPrivate : public KFollowWindowPrivate {
+    Q_DECLARE_PUBLIC(KToolTip)
+
+public:
+    // How far the cursor may move and still count as resting, and how far it must move away
+    // to hide a shown tip.
+    static constexpr int RestDistance = 3;
+    static constexpr int LeaveDistance = 8;
+
+    void init();
+    int indexOfTarget(const KWidget *w) const;
+    void stopTimers();
+    // The cursor's travel per axis since the remembered position.
+    QPoint travel() const;
+    void hoverEnter(KWidget *w);
+    void hoverLeave();
+    void showTip();
+
+    QList<QPointer<KWidget>> targets;
+    QTimer showTimer;
+    QTimer leaveTimer;
+    QTimer restTimer;
+    int style = KToolTip::TextStyle;
+    int trigger = KToolTip::ShowOnRest;
+    QPoint cursorPosition;
+    QPointer<KFrameItem> frame;
+    QPointer<KTextItem> text;
+    bool placing = false;
+};
