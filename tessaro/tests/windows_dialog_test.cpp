@@ -8,6 +8,7 @@
 #include "kspacer.h"
 #include "ktitlebar.h"
 #include "ktitlebar_p.h"
+#include "ktooltip.h"
 #include "kxmlui.h"
 
 #include <QtCore/QEventLoop>
@@ -435,6 +436,8 @@ TEST_F(TitlebarTest, BarOutsideAnyViewWaitsForOne)
     KFrameWindow frame;
     frame.rootWidget()->addItem(bar);
     EXPECT_TRUE(d->closeTipRegistered);
+    // The close button is already a target of the shared text tip.
+    EXPECT_FALSE(KToolTip::textTipInstance()->addTarget(button(bar, "closeButton")));
 }
 
 } // namespace

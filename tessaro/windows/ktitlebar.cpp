@@ -5,6 +5,7 @@
 #include "klabel.h"
 #include "kpopupwindow.h"
 #include "kpushbutton.h"
+#include "ktooltip.h"
 #include "kwindow.h"
 
 #include <QtWidgets/QGraphicsSceneMouseEvent>
@@ -80,9 +81,9 @@ void KTitlebarPrivate::registerCloseTip()
     if (closeTipRegistered || !q->viewport())
         return;
     closeTipRegistered = true;
-    // The close button carries its tip text ("关闭窗口"); this is where the button joins the
-    // shared text tip, which needs the viewport to listen on. No tip window is built into the
-    // library yet, so nothing is shown.
+    // The shared text tip listens on the viewport, so the close button joins it only once the
+    // bar is in a view.
+    KToolTip::textTipInstance()->addTarget(closeButton);
 }
 
 KTitlebar::KTitlebar(QGraphicsItem *parent)
