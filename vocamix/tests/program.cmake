@@ -8,6 +8,10 @@ vocamix_add_test(program_logic_test SOURCES program_logic_test.cpp
   LIBS vocamix_app Qt6::Test)
 add_dependencies(program_logic_test vocamix_resources)
 
+vocamix_add_test(program_menu_test SOURCES program_menu_test.cpp
+  LIBS vocamix_app Qt6::Test Qt6::Core5Compat)
+add_dependencies(program_menu_test vocamix_resources)
+
 vocamix_add_test(program_audiotest SOURCES program_audiotest.cpp
   LIBS vocamix_app Qt6::Test AUDIO)
 add_dependencies(program_audiotest vocamix_resources)
