@@ -63,6 +63,8 @@ public:
         const unsigned char *data, int length, int sampleCount, double timeStamp);
     // Called on the engine's playback thread whenever the player consumed a packet.
     void requestNextFrame();
+    // Called on an engine thread when a device stream died: 0 the microphone, 1 the output.
+    void reportDeviceLost(int device);
 
     // Stops capture and playback and detaches both channels from the engine; after it no
     // callback reaches this object. Runs when the application is about to quit and again on
@@ -76,6 +78,7 @@ public:
 Q_SIGNALS:
     // A message is about to be shown to the user.
     void informationShown(const QString &title, const QString &text);
+    void deviceLost(int device);
 
 protected:
     // Emitted on the engine's threads, queued to the GUI thread.
@@ -95,6 +98,9 @@ private Q_SLOTS:
     void on_musicPlay_action_clicked(bool checked);
     void on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp);
     void on_recvBuffer(QByteArray buf);
+    // Tells the user on the diagnostic output and in the window; the next Record or Play
+    // opens the stream again.
+    void on_deviceLost(int device);
 
 private:
     enum class Activity { Idle, Recording, Playing };
@@ -121,6 +127,11 @@ private:
     void beginSession(Activity activity);
     void showFrameCount(int count);
     void writeHeadOfQueue();
+    // Start the microphone or the output, opening the stream again first when it was lost or
+    // never opened, and once more when starting fails (the loss may not have been told yet).
+    bool startCaptureStream();
+    bool startPlayerStream();
+    void showServerState(bool lost);
 
     // The accompaniment menu's entries (accompanimentmenu.cpp).
     void chooseSystemSound();
@@ -153,6 +164,8 @@ private:
     MyAudioPlayerChannel *playerChannel = nullptr;
     IAudioStream *stream = nullptr;
     QPointer<KLabel> frameCountLabel;
+    QPointer<KLabel> statusLabel;
+    QString statusText;
     QList<AacFrame> playQueue;
     QList<AacFrame> recordedFrames;
 

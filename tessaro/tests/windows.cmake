@@ -1,0 +1,18 @@
+# Tests of the framework's windows. The popup window's tests run offscreen and again on a
+# real X server without a window manager, where moving and resizing fall back to the window's
+# own pointer handling.
+set(TESSARO_WINDOWS_TEST_INCLUDES
+  ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/..
+  ${CMAKE_CURRENT_LIST_DIR}/../windows
+  ${CMAKE_CURRENT_LIST_DIR}/../core
+  ${CMAKE_CURRENT_LIST_DIR}/../include/tessaro)
+
+function(tessaro_windows_test name)
+  vocamix_add_test(${name} ${ARGN} LIBS tessaro Qt6::Test)
+  target_include_directories(${name} PRIVATE ${TESSARO_WINDOWS_TEST_INCLUDES})
+endfunction()
+
+tessaro_windows_test(windows_popup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_popup_test.cpp)
+tessaro_windows_test(windows_popup_x11_test XVFB
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_popup_test.cpp)
