@@ -57,8 +57,8 @@ QString engineMessage(const CaptureError &error)
     return QString::fromLocal8Bit(error.message, length);
 }
 
-// Lets the file dialog list folders and the files the user may run, nothing else. (The file
-// model's own executable filter hides everything on Qt 6.4.)
+// Lets the file dialog list folders and the files the user may run, nothing else. The file
+// model's own QDir::Executable filter lists nothing at all with Qt 6.4.
 class ExecutableFilter : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;

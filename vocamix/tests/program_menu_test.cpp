@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 using namespace programtest;
 
@@ -143,6 +144,30 @@ void whenFileDialogOpens(const std::function<void(QFileDialog *)> &step)
     poll->start();
 }
 
+// Answers the message box that is about to show with Enter, its "确定".
+void answerMessageBox()
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, waited] {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            if (window->isVisible() && window->inherits("KMessageBox")) {
+                QTest::keyClick(window, Qt::Key_Return);
+                poll->stop();
+                poll->deleteLater();
+                return;
+            }
+        }
+        if (++*waited > 400) { // no box came
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
+}
+
 // An executable file of the sandbox.
 QString writeExecutable(const QString &relative)
 {
@@ -211,6 +236,7 @@ protected:
         QObject::connect(vocamix.get(), &Vocamix::informationShown,
             [this](const QString &title, const QString &text) {
                 messages.append({ title, text });
+                answerMessageBox();
             });
         debugLines().clear();
     }
