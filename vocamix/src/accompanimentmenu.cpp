@@ -4,6 +4,7 @@
 #include "vocamix.h"
 
 #include <tessaro/kmenu.h>
+#include <tessaro/kmessagebox.h>
 #include <tessaro/kwidget.h>
 #include <tessaro/kwindow.h>
 
@@ -17,7 +18,6 @@
 #include <QtGui/QFileSystemModel>
 #include <QtWidgets/QFileDialog>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -327,5 +327,6 @@ bool Vocamix::applyCaptureMode(const CaptureSettings &fallback)
 void Vocamix::showInformation(const QString &title, const QString &text)
 {
     Q_EMIT informationShown(title, text);
-    std::fprintf(stderr, "vocamix: %s: %s\n", qUtf8Printable(title), qUtf8Printable(text));
+    KMessageBox::information(window ? window->rootWidget() : nullptr, title, text,
+        QStringLiteral("确定"), QString(), QString(), -1);
 }

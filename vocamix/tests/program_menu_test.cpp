@@ -144,6 +144,13 @@ void whenFileDialogOpens(const std::function<void(QFileDialog *)> &step)
     poll->start();
 }
 
+// Message boxes answered by answerMessageBox().
+int &answeredBoxes()
+{
+    static int count = 0;
+    return count;
+}
+
 // Answers the message box that is about to show with Enter, its "确定".
 void answerMessageBox()
 {
@@ -155,6 +162,7 @@ void answerMessageBox()
         for (QWidget *window : windows) {
             if (window->isVisible() && window->inherits("KMessageBox")) {
                 QTest::keyClick(window, Qt::Key_Return);
+                ++answeredBoxes();
                 poll->stop();
                 poll->deleteLater();
                 return;
@@ -220,6 +228,9 @@ protected:
     }
     void TearDown() override
     {
+        // Every message was a box, answered while it ran.
+        EXPECT_EQ(answeredBoxes(), shownBoxes);
+        answeredBoxes() = 0;
         qInstallMessageHandler(previousHandler);
         if (vocamix)
             VocamixInspector::deleteWindow(*vocamix);
@@ -236,6 +247,7 @@ protected:
         QObject::connect(vocamix.get(), &Vocamix::informationShown,
             [this](const QString &title, const QString &text) {
                 messages.append({ title, text });
+                ++shownBoxes;
                 answerMessageBox();
             });
         debugLines().clear();
@@ -271,6 +283,7 @@ protected:
     FakeEngine engine;
     std::unique_ptr<Vocamix> vocamix;
     QList<Message> messages;
+    int shownBoxes = 0;
     QtMessageHandler previousHandler = nullptr;
 };
 
