@@ -193,13 +193,20 @@ TEST_F(ProgramOnServer, RecordsThePlayerChosenInTheMenuAlone)
     ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 2);
 
     click("btnRecord");
-    ASSERT_TRUE(waitFor([&] { return counter() >= 40; }, 20000)) << "counter " << counter();
+    // The player's sound reaches the recording once its capture has started: wait for the
+    // newest packets to carry it (decoded from one packet before them, so the decoder has the
+    // overlap), then check what else they carry.
+    std::vector<float> mono;
+    const auto newest = [&] {
+        if (recorded().size() < 20)
+            return false;
+        const std::vector<int16_t> pcm = decode(recorded().mid(recorded().size() - 17));
+        mono = toMono(pcm.data() + 4096, 16 * 2048, 2);
+        return toneShare(mono, 44100, 660) > 0.9;
+    };
+    EXPECT_TRUE(waitFor(newest, 15000)) << "counter " << counter();
     click("btnStop");
-
-    // The newest 16 packets, well past the encoder's start.
-    const std::vector<int16_t> pcm = decode(recorded().mid(recorded().size() - 16));
-    ASSERT_EQ(pcm.size(), size_t(16 * 4096));
-    const auto mono = toMono(pcm.data(), pcm.size() / 2, 2);
+    ASSERT_FALSE(mono.empty());
     EXPECT_GT(toneShare(mono, 44100, 660), 0.9);
     EXPECT_LT(toneShare(mono, 44100, 440), 0.01) << "the other program";
     EXPECT_LT(toneShare(mono, 44100, 880), 0.01) << "the microphone";
