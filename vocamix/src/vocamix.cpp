@@ -103,7 +103,7 @@ bool Vocamix::init()
     connect(this, &Vocamix::sendBuffer, this, &Vocamix::on_sendBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::recvBuffer, this, &Vocamix::on_recvBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::deviceLost, this, &Vocamix::on_deviceLost, Qt::QueuedConnection);
-    // buttons[0], the menu button, opens the accompaniment menu once the program has one.
+    connect(buttons[0], &KPushButton::clicked, this, &Vocamix::on_menu_button_clicked);
     connect(buttons[1], &KPushButton::clicked, this, &Vocamix::on_button_record_clicked);
     connect(buttons[2], &KPushButton::clicked, this, &Vocamix::on_button_stop_clicked);
     connect(buttons[3], &KPushButton::clicked, this, &Vocamix::on_button_play_clicked);
@@ -220,13 +220,15 @@ void Vocamix::pushCapturedFrame(
 {
     if (!data || length < 0)
         return;
-    Q_EMIT sendBuffer(QByteArray(reinterpret_cast<const char *>(data), length), sampleCount,
-        timeStamp, session.load(std::memory_order_acquire));
+    capturedPackets.sent();
+    Q_EMIT sendBuffer(
+        QByteArray(reinterpret_cast<const char *>(data), length), sampleCount, timeStamp);
 }
 
 void Vocamix::requestNextFrame()
 {
-    Q_EMIT recvBuffer(QByteArray(), session.load(std::memory_order_acquire));
+    playerRequests.sent();
+    Q_EMIT recvBuffer(QByteArray());
 }
 
 void Vocamix::reportDeviceLost(int device)
@@ -307,7 +309,8 @@ void Vocamix::shutdownAudio()
 void Vocamix::beginSession(Activity next)
 {
     activity = next;
-    session.fetch_add(1, std::memory_order_acq_rel);
+    capturedPackets.close();
+    playerRequests.close();
 }
 
 void Vocamix::showFrameCount(int count)
@@ -370,17 +373,17 @@ void Vocamix::on_button_play_clicked()
         writeHeadOfQueue();
 }
 
-void Vocamix::on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp, quint64 from)
+void Vocamix::on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp)
 {
-    if (activity != Activity::Recording || from != session.load(std::memory_order_relaxed))
+    if (!capturedPackets.arrived() || activity != Activity::Recording)
         return;
     recordedFrames.append(AacFrame { buf, sampleCount, timeStamp });
     showFrameCount(int(recordedFrames.size()));
 }
 
-void Vocamix::on_recvBuffer(QByteArray, quint64 from)
+void Vocamix::on_recvBuffer(QByteArray)
 {
-    if (activity != Activity::Playing || from != session.load(std::memory_order_relaxed))
+    if (!playerRequests.arrived() || activity != Activity::Playing)
         return;
     showFrameCount(int(playQueue.size()));
     if (!playQueue.isEmpty())

@@ -71,29 +71,57 @@ public:
     // destruction.
     void shutdownAudio();
 
+    // Every message the program shows the user goes through here: a box with the one
+    // button "确定" over the window. informationShown() comes first.
+    void showInformation(const QString &title, const QString &text);
+
 Q_SIGNALS:
-    // Both carry the session they were emitted in: a packet or a request that was still on
-    // its way when Record, Stop or Play began another session is dropped on arrival.
-    void sendBuffer(QByteArray buf, int sampleCount, double timeStamp, quint64 session);
-    void recvBuffer(QByteArray buf, quint64 session);
+    // A message is about to be shown to the user.
+    void informationShown(const QString &title, const QString &text);
     void deviceLost(int device);
 
 protected:
+    // Emitted on the engine's threads, queued to the GUI thread.
+    Q_SIGNAL void sendBuffer(QByteArray buf, int sampleCount, double timeStamp);
+    Q_SIGNAL void recvBuffer(QByteArray buf);
+
     // Queues one packet on the engine's player channel.
     virtual void writeToPlayer(const AacFrame &frame);
 
 private Q_SLOTS:
+    // Builds the accompaniment menu from the current state and runs it at the cursor.
+    void on_menu_button_clicked();
     void on_button_record_clicked();
     void on_button_stop_clicked();
     void on_button_play_clicked();
-    void on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp, quint64 session);
-    void on_recvBuffer(QByteArray buf, quint64 session);
+    // One entry of the accompaniment menu was chosen; dispatches on the entry's code.
+    void on_musicPlay_action_clicked(bool checked);
+    void on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp);
+    void on_recvBuffer(QByteArray buf);
     // Tells the user on the diagnostic output and in the window; the next Record or Play
     // opens the stream again.
     void on_deviceLost(int device);
 
 private:
     enum class Activity { Idle, Recording, Playing };
+
+    // Counts the signals the engine's threads emit and the GUI thread receives, so that those
+    // still on their way when a session ends are recognised on arrival. The count is taken
+    // before the emission, so a signal counted before a session began is never taken for one
+    // of that session.
+    class SignalGate {
+    public:
+        void sent() { m_sent.fetch_add(1, std::memory_order_acq_rel); }
+        // Called for every arrival, in arrival order; false for one sent before close().
+        bool arrived() { return ++m_arrived > m_staleUntil; }
+        // Everything sent so far belongs to the session that ends now.
+        void close() { m_staleUntil = m_sent.load(std::memory_order_acquire); }
+
+    private:
+        std::atomic<quint64> m_sent { 0 };
+        quint64 m_arrived = 0; // GUI thread only, as is m_staleUntil
+        quint64 m_staleUntil = 0;
+    };
 
     // A new session: whatever the engine sent for an earlier one is dropped from now on.
     void beginSession(Activity activity);
@@ -104,6 +132,25 @@ private:
     bool startCaptureStream();
     bool startPlayerStream();
     void showServerState(bool lost);
+
+    // The accompaniment menu's entries (accompanimentmenu.cpp).
+    void chooseSystemSound();
+    void choosePlayer(const QString &name);
+    void addPlayer();
+    void chooseMode(int mode);
+    // The executable of a detected or added player; empty when neither knows the name.
+    QString playerPath(const QString &name) const;
+    // The chosen player is gone: search again, forget the choice and ask for another.
+    void forgetMissingPlayer();
+    // False, after telling the user, for a path too long for the capture record.
+    bool playerPathFits(const QString &path);
+    // Puts the path into the capture record; false, after telling the user, when it does
+    // not fit.
+    bool setPlayerPath(const QString &path);
+    // Hands captureSettings to the engine. When the engine refuses, the record and the engine
+    // go back to `fallback` (the microphone alone when that is refused too), so the menu never
+    // shows a mode that is not running, and the user is shown the engine's reason.
+    bool applyCaptureMode(const CaptureSettings &fallback);
 
     friend struct VocamixInspector; // the tests' view of the state
 
@@ -125,6 +172,6 @@ private:
     bool captureOpen = false;
     bool playerOpen = false;
     Activity activity = Activity::Idle;
-    // Written on the GUI thread, read by the engine's threads when they emit.
-    std::atomic<quint64> session { 0 };
+    SignalGate capturedPackets;
+    SignalGate playerRequests;
 };

@@ -8,9 +8,15 @@ vocamix_add_test(program_logic_test SOURCES program_logic_test.cpp
   LIBS vocamix_app Qt6::Test)
 add_dependencies(program_logic_test vocamix_resources)
 
+vocamix_add_test(program_menu_test SOURCES program_menu_test.cpp
+  LIBS vocamix_app Qt6::Test Qt6::Core5Compat)
+add_dependencies(program_menu_test vocamix_resources)
+
 vocamix_add_test(program_audiotest SOURCES program_audiotest.cpp
   LIBS vocamix_app Qt6::Test AUDIO)
-add_dependencies(program_audiotest vocamix_resources)
+add_dependencies(program_audiotest vocamix_resources grablet looptap)
+# Decodes the recorded packets with the engine's own decoder.
+target_include_directories(program_audiotest PRIVATE ${CMAKE_SOURCE_DIR}/sonvia/src)
 
 vocamix_add_test(program_process_test SOURCES program_process_test.cpp
   LIBS Qt6::Gui AUDIO XVFB)

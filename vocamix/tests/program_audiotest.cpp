@@ -1,6 +1,9 @@
 // The program on the private sound server: its window clicked with the mouse, the sine
-// microphone recorded as AAC packets and played back to the sink.
+// microphone recorded as AAC packets and played back to the sink, and a player program chosen
+// from the accompaniment menu recorded alone.
 #include "program_support.h"
+
+#include "codec/aacplusdec.h"
 
 #include "pulse_recorder.h"
 #include "tone_analysis.h"
@@ -11,6 +14,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <future>
 
 using namespace programtest;
@@ -122,6 +126,91 @@ TEST_F(ProgramOnServer, RecordsTheMicrophoneAndPlaysItBack)
         EXPECT_NEAR(playback.heard.frequency, 880, 5);
         EXPECT_GT(playback.heard.levelDb, -40);
     }
+}
+
+// Every packet decoded, one after the other; a packet that yields nothing counts as silence.
+std::vector<int16_t> decode(const QList<AacFrame> &frames)
+{
+    AacPlusDec decoder;
+    decoder.init(44100, 24000, true, nullptr, 0);
+    std::vector<int16_t> pcm;
+    std::vector<short> packet(4096);
+    for (const AacFrame &frame : frames) {
+        int count = 0;
+        if (frame.buf.size() > 2) {
+            decoder.decode(reinterpret_cast<const unsigned char *>(frame.buf.constData()),
+                int(frame.buf.size()), packet.data(), int(packet.size()), count);
+        }
+        if (count <= 0)
+            std::fill(packet.begin(), packet.end(), 0);
+        pcm.insert(pcm.end(), packet.begin(), packet.begin() + (count > 0 ? count : 4096));
+    }
+    return pcm;
+}
+
+// The sound server has a playback stream of the program with this file name.
+bool playing(const std::string &binary)
+{
+    std::string streams;
+    pactl({ "list", "sink-inputs" }, &streams);
+    return streams.find("\"" + binary + "\"") != std::string::npos;
+}
+
+TEST_F(ProgramOnServer, RecordsThePlayerChosenInTheMenuAlone)
+{
+    // The player is a copy of the tone player under a name of its own, known through its
+    // shortcut; the original plays at the same time as another program.
+    TempDir folder;
+    const std::string playerPath = folder.path() + "/vocamix_test_player";
+    std::error_code error;
+    std::filesystem::copy_file(TONE_PLAYER_PATH, playerPath, error);
+    ASSERT_FALSE(error) << error.message();
+    const QString shortcut = programsFolder() + QStringLiteral("/酷狗音乐/酷狗音乐.desktop");
+    QDir().mkpath(QFileInfo(shortcut).path());
+    QFile file(shortcut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Player\nExec="
+        + QByteArray(playerPath.c_str()) + "\n");
+    file.close();
+
+    TonePlayer other(TONE_PLAYER_PATH, 440, 0.5);
+    TonePlayer player(playerPath, 660, 0.5);
+    ASSERT_TRUE(waitFor(
+        [] { return playing("vocamix_test_player") && playing("vocamix_tone_player"); }, 10000));
+
+    QStringList messages;
+    QObject::connect(vocamix, &Vocamix::informationShown,
+        [&messages](const QString &title, const QString &text) { messages << title + text; });
+    const auto chooseFromMenu = [this](const QStringList &path) {
+        whenMenuOpens([path](KMenu *menu) { choose(menu, path); });
+        click("btnMenu");
+        flushDeletes();
+    };
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("重新查找播放器...") });
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("酷狗音乐") });
+    chooseFromMenu({ QStringLiteral("仅播放伴奏") });
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 2);
+
+    click("btnRecord");
+    // The player's sound reaches the recording once its capture has started: wait for the
+    // newest packets to carry it (decoded from one packet before them, so the decoder has the
+    // overlap), then check what else they carry.
+    std::vector<float> mono;
+    const auto newest = [&] {
+        if (recorded().size() < 20)
+            return false;
+        const std::vector<int16_t> pcm = decode(recorded().mid(recorded().size() - 17));
+        mono = toMono(pcm.data() + 4096, 16 * 2048, 2);
+        return toneShare(mono, 44100, 660) > 0.9;
+    };
+    EXPECT_TRUE(waitFor(newest, 15000)) << "counter " << counter();
+    click("btnStop");
+    ASSERT_FALSE(mono.empty());
+    EXPECT_GT(toneShare(mono, 44100, 660), 0.9);
+    EXPECT_LT(toneShare(mono, 44100, 440), 0.01) << "the other program";
+    EXPECT_LT(toneShare(mono, 44100, 880), 0.01) << "the microphone";
+    EXPECT_NEAR(analyse(mono, 44100).frequency, 660, 5);
 }
 
 // Ending the program while audio runs: the event loop quits, the controller goes, and the

@@ -186,6 +186,7 @@ TEST_F(ProgramLogic, StartsWithItsWindowAndNoDevices)
     EXPECT_FALSE(VocamixInspector::playerOpen(vocamix));
 
     // Without devices the buttons do nothing harmful.
+    whenMenuOpens([](KMenu *menu) { QTest::keyClick(menu, Qt::Key_Escape); });
     for (const char *name :
         { "btnRecord", "btnStop", "btnPlay", "btnRecord", "btnPlay", "btnMenu" })
         Q_EMIT VocamixInspector::button(vocamix, name)->clicked();

@@ -1,6 +1,7 @@
 // The built program as a user starts it: under a real X server (Xvfb) with the private sound
-// server, shown on screen, ended by SIGTERM; and refusing to start without a usable window
-// description.
+// server, shown on screen, ended by SIGTERM; its accompaniment menu driven with the mouse and
+// the keyboard; and refusing to start without a usable window description.
+#include "pulse_recorder.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,12 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtCore/QSettings>
 #include <QtCore/QThread>
 #include <QtGui/QImage>
 
 #include <csignal>
+#include <filesystem>
 
 namespace {
 
@@ -88,17 +91,42 @@ int pixelsNear(const QImage &image, QColor colour)
     return count;
 }
 
-TEST_F(ProgramProcess, ShowsItsWindowAndQuitsCleanlyOnSigterm)
+// The window on screen once it shows, or an empty rectangle when it does not within the time.
+QRect waitForWindow(QProcess &process)
 {
-    m_process.start(programPath, {});
-    ASSERT_TRUE(m_process.waitForStarted(10000));
-
     QRect geometry;
+    if (!process.waitForStarted(10000))
+        return geometry;
     QDeadlineTimer deadline(20000);
-    while (geometry.isEmpty() && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+    while (geometry.isEmpty() && !deadline.hasExpired() && process.state() == QProcess::Running) {
         QThread::msleep(100);
         geometry = windowGeometry(windowTitle);
     }
+    return geometry;
+}
+
+// The program's windows that are on screen now.
+QStringList shownWindows()
+{
+    return run(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+            QStringLiteral("vocamix") })
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QPoint windowPosition(const QString &id)
+{
+    const QString info
+        = run(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), id });
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+)")).match(info);
+    return QPoint(match.captured(1).toInt(), match.captured(2).toInt());
+}
+
+TEST_F(ProgramProcess, ShowsItsWindowAndQuitsCleanlyOnSigterm)
+{
+    m_process.start(programPath, {});
+    const QRect geometry = waitForWindow(m_process);
     ASSERT_FALSE(geometry.isEmpty())
         << "no window; the program said: " << m_process.readAllStandardError().toStdString();
     const QString shot = qEnvironmentVariable("VOCAMIX_TEST_TMP", QDir::tempPath())
@@ -133,6 +161,104 @@ TEST_F(ProgramProcess, ShowsItsWindowAndQuitsCleanlyOnSigterm)
     ASSERT_TRUE(m_process.waitForFinished(15000));
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0) << m_process.readAllStandardError().toStdString();
+}
+
+TEST_F(ProgramProcess, TheMenuChoosesSourceAndModeAndTheChoiceSurvivesARestart)
+{
+    // A player program known through its shortcut, playing.
+    const QString root = QString::fromStdString(m_home.path());
+    const QString player = root + QStringLiteral("/vocamix_menu_player");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TONE_PLAYER_PATH), player));
+    QDir().mkpath(root + QStringLiteral("/XDG_DATA_DIRS/applications/酷狗音乐"));
+    QFile shortcut(root + QStringLiteral("/XDG_DATA_DIRS/applications/酷狗音乐/酷狗音乐.desktop"));
+    ASSERT_TRUE(shortcut.open(QIODevice::WriteOnly));
+    shortcut.write(
+        "[Desktop Entry]\nType=Application\nName=Player\nExec=" + player.toUtf8() + "\n");
+    shortcut.close();
+    testsupport::TonePlayer playing(player.toStdString(), 660, 0.3);
+    ASSERT_TRUE(playing.running());
+
+    const auto engineLog = [&root] {
+        QByteArray all;
+        const QDir logs(root + QStringLiteral("/SONVIA_LOG_DIR"));
+        for (const QString &name : logs.entryList(QDir::Files)) {
+            QFile file(logs.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return QString::fromUtf8(all);
+    };
+    const auto logShows = [&engineLog](const QString &line, int times) {
+        QDeadlineTimer deadline(10000);
+        while (engineLog().count(line) < times && !deadline.hasExpired())
+            QThread::msleep(100);
+        return engineLog().count(line) >= times;
+    };
+    // Clicks 伴奏 (the top right button) and types the keys into the menu that opens at the
+    // cursor.
+    const auto useMenu = [this](const QRect &window, const QStringList &keys) {
+        const QPoint cursor(window.right() - 16 - 44, window.top() + 12 + 15);
+        run(QStringLiteral("xdotool"),
+            { QStringLiteral("mousemove"), QString::number(cursor.x()), QString::number(cursor.y()),
+                QStringLiteral("click"), QStringLiteral("1") });
+        QStringList windows;
+        QDeadlineTimer deadline(10000);
+        while ((windows = shownWindows()).size() < 2 && !deadline.hasExpired())
+            QThread::msleep(100);
+        ASSERT_EQ(windows.size(), 2)
+            << "no menu; the program said: " << m_process.readAllStandardError().toStdString();
+        const QRect main = windowGeometry(windowTitle);
+        QPoint menu;
+        for (const QString &id : windows) {
+            const QPoint at = windowPosition(id);
+            if (at != main.topLeft())
+                menu = at;
+        }
+        EXPECT_EQ(menu, cursor) << "the menu opens at the cursor";
+        run(QStringLiteral("xdotool"), QStringList { QStringLiteral("key") } + keys);
+    };
+    const QString systemSound = QStringLiteral("Avrt:系统声音");
+    const QString playerSound = QStringLiteral("Avrt:播放器声器") + player;
+
+    m_process.start(programPath, {});
+    QRect window = waitForWindow(m_process);
+    ASSERT_FALSE(window.isEmpty()) << m_process.readAllStandardError().toStdString();
+    QThread::msleep(500);
+
+    // 仅播放伴奏, the third entry, with the system sound, the source at first start.
+    useMenu(window,
+        { QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+            QStringLiteral("Return") });
+    EXPECT_TRUE(logShows(systemSound, 1)) << engineLog().toStdString();
+
+    // The player, the first one of the source submenu: taken at once, the mode running.
+    useMenu(window,
+        { QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"),
+            QStringLiteral("Return") });
+    EXPECT_TRUE(logShows(playerSound, 1)) << engineLog().toStdString();
+    QSettings settings(
+        root + QStringLiteral("/XDG_CONFIG_HOME/vocamix/common.ini"), QSettings::IniFormat);
+    EXPECT_EQ(
+        settings.value(QStringLiteral("common/player")).toString(), QStringLiteral("酷狗音乐"));
+
+    ASSERT_EQ(::kill(pid_t(m_process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(m_process.waitForFinished(15000));
+
+    // After a restart the saved player is the source of the mode chosen next.
+    m_process.start(programPath, {});
+    window = waitForWindow(m_process);
+    ASSERT_FALSE(window.isEmpty()) << m_process.readAllStandardError().toStdString();
+    QThread::msleep(500);
+    useMenu(window,
+        { QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+            QStringLiteral("Return") });
+    EXPECT_TRUE(logShows(playerSound, 2)) << engineLog().toStdString();
+    EXPECT_EQ(engineLog().count(systemSound), 1);
+
+    ::kill(pid_t(m_process.processId()), SIGTERM);
+    EXPECT_TRUE(m_process.waitForFinished(15000));
+    const QString errors = QString::fromLocal8Bit(m_process.readAllStandardError());
+    EXPECT_FALSE(errors.contains(QLatin1String("设置错误"))) << errors.toStdString();
 }
 
 TEST_F(ProgramProcess, RefusesToStartWithoutAUsableWindowDescription)

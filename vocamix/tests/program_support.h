@@ -8,18 +8,31 @@
 #include "vocamix.h"
 
 #include <tessaro/klabel.h>
+#include <tessaro/kmenu.h>
 #include <tessaro/kpushbutton.h>
 #include <tessaro/kwindow.h>
+
+#include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
+
+// Readable test failures.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace programtest {
 
@@ -88,6 +101,68 @@ inline void spin(int milliseconds)
     waitFor([] { return false; }, milliseconds);
 }
 
+// The popup menu that is open now, or null.
+inline KMenu *openMenu()
+{
+    return qobject_cast<KMenu *>(QApplication::activePopupWidget());
+}
+
+// Runs the step once the next modal menu loop runs; the step drives the open menu.
+inline void whenMenuOpens(const std::function<void(KMenu *)> &step)
+{
+    QTimer::singleShot(0, [step] {
+        KMenu *menu = openMenu();
+        if (!menu) {
+            ADD_FAILURE() << "no menu is open";
+            return;
+        }
+        step(menu);
+    });
+}
+
+// The entry of the menu with the text, or null.
+inline QAction *entry(QMenu *menu, const QString &text)
+{
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// Chooses an entry the way the keyboard does: entries along a path of texts, submenus opened
+// with Right, the last entry triggered with Return.
+inline void choose(KMenu *menu, const QStringList &path)
+{
+    for (int i = 0; i < path.size(); ++i) {
+        QAction *action = entry(menu, path[i]);
+        if (!action) {
+            ADD_FAILURE() << "no entry " << path[i].toStdString();
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        menu->setActiveAction(action);
+        if (i + 1 == path.size()) {
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+        QTest::keyClick(menu, Qt::Key_Right);
+        KMenu *submenu = openMenu();
+        if (submenu == menu || !submenu) {
+            ADD_FAILURE() << "no submenu " << path[i].toStdString();
+            return;
+        }
+        menu = submenu;
+    }
+}
+
+// Frees the menus that closed.
+inline void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace programtest
 
 // Declared a friend by Vocamix: what the tests read of its state and reach of its channels.
@@ -122,6 +197,14 @@ struct VocamixInspector {
         return v.statusLabel ? v.statusLabel->text() : QString();
     }
     static void deleteWindow(Vocamix &v) { delete v.window.data(); }
+
+    // The program talks to `engine` from now on; the real engine no longer knows its channels.
+    static void useEngine(Vocamix &v, IAudioStream *engine)
+    {
+        v.shutdownAudio();
+        v.stream = engine;
+    }
+    static void clickMenuButton(Vocamix &v) { Q_EMIT button(v, "btnMenu")->clicked(); }
 };
 
 namespace programtest {
