@@ -291,48 +291,44 @@ private:
 // Two fields in a shown, active view; the focus moves between them as a user moves it.
 class FocusedFields {
 public:
-    explicit FocusedFields(QGraphicsView *view)
-        : m_view(view)
+    FocusedFields()
+        : view(&scene)
     {
         first = new KLineEdit;
         second = new KLineEdit;
         first->resize(120, 24);
         second->resize(120, 24);
         second->setPos(0, 40);
+        scene.addItem(first);
+        scene.addItem(second);
+        view.resize(200, 100);
+        view.show();
+        view.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
     }
 
-    void show(QGraphicsScene *scene)
+    // Gives the field the text, then moves the focus away from it.
+    void leave(KLineEdit *field, const QString &text)
     {
-        scene->addItem(first);
-        scene->addItem(second);
-        m_view->resize(200, 100);
-        m_view->show();
-        m_view->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_view));
+        field->setFocus(true);
+        field->setText(text);
+        second->setFocus(true);
     }
-
-    // Gives the first field the text, then moves the focus away from it.
     void leaveFirstWith(const QString &text)
     {
-        first->setFocus(true);
-        first->setText(text);
-        second->setFocus(true);
+        leave(first, text);
         QCoreApplication::processEvents();
     }
 
+    QGraphicsScene scene;
+    QGraphicsView view;
     KLineEdit *first = nullptr;
     KLineEdit *second = nullptr;
-
-private:
-    QGraphicsView *m_view;
 };
 
 TEST_F(LineEditTest, FocusOutReportsARejectedEntryOnceUntilTheTextChanges)
 {
-    QGraphicsScene scene;
-    QGraphicsView view(&scene);
-    FocusedFields fields(&view);
-    fields.show(&scene);
+    FocusedFields fields;
     RejectionMessages messages;
 
     fields.first->setIntValidator(QSize(0, 100));
@@ -400,20 +396,15 @@ TEST_F(LineEditTest, RejectedEntriesNameWhatIsExpected)
             "7", "输入的字符不符合要求，请检查。" },
         { "no validator", [](KLineEdit &) {}, "anything", "" },
     };
-    QGraphicsScene scene;
-    QGraphicsView view(&scene);
-    FocusedFields fields(&view);
-    fields.show(&scene);
+    FocusedFields fields;
     for (const Rejection &c : cases) {
         SCOPED_TRACE(c.name);
         auto *field = new KLineEdit;
         field->resize(120, 24);
-        scene.addItem(field);
+        fields.scene.addItem(field);
         c.setUp(*field);
         RejectionMessages messages;
-        field->setFocus(true);
-        field->setText(QString::fromUtf8(c.text));
-        fields.second->setFocus(true);
+        fields.leave(field, QString::fromUtf8(c.text));
         QCoreApplication::processEvents();
         const QString expected = QString::fromUtf8(c.message);
         EXPECT_EQ(messages.texts, expected.isEmpty() ? QStringList() : QStringList(expected));
@@ -423,36 +414,27 @@ TEST_F(LineEditTest, RejectedEntriesNameWhatIsExpected)
 
 TEST_F(LineEditTest, MessageWaitsForTheFocusChangeAndIsDroppedWithItsWindow)
 {
-    QGraphicsScene scene;
-    QGraphicsView view(&scene);
-    FocusedFields fields(&view);
-    fields.show(&scene);
+    FocusedFields fields;
     RejectionMessages messages;
     fields.first->setIntValidator(QSize(0, 100));
 
     // Nothing is shown inside the focus change itself.
-    fields.first->setFocus(true);
-    fields.first->setText(QStringLiteral("150"));
-    fields.second->setFocus(true);
+    fields.leave(fields.first, QStringLiteral("150"));
     EXPECT_TRUE(messages.texts.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.texts.size(), 1);
 
     // The window closes before the message would be shown.
-    fields.first->setFocus(true);
-    fields.first->setText(QStringLiteral("250"));
-    fields.second->setFocus(true);
-    view.hide();
+    fields.leave(fields.first, QStringLiteral("250"));
+    fields.view.hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.texts.size(), 1);
 
     // The field is deleted before the message would be shown.
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    fields.first->setFocus(true);
-    fields.first->setText(QStringLiteral("350"));
-    fields.second->setFocus(true);
+    fields.view.show();
+    fields.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fields.view));
+    fields.leave(fields.first, QStringLiteral("350"));
     delete fields.first;
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.texts.size(), 1);
@@ -460,23 +442,20 @@ TEST_F(LineEditTest, MessageWaitsForTheFocusChangeAndIsDroppedWithItsWindow)
 
 TEST_F(LineEditTest, SetFocusGivesAndTakesTheKeyboardFocus)
 {
-    QGraphicsScene scene;
-    QGraphicsView view(&scene);
-    FocusedFields fields(&view);
-    fields.show(&scene);
+    FocusedFields fields;
     QSignalSpy focusOut(innerEdit(*fields.first), &QLineEditEx::focusOut);
 
     fields.first->setFocus(true);
     EXPECT_TRUE(fields.first->focus());
-    EXPECT_EQ(QApplication::focusWidget(), &view);
+    EXPECT_EQ(QApplication::focusWidget(), &fields.view);
     EXPECT_TRUE(fields.first->property("focus").toBool());
-    QTest::keyClicks(&view, QStringLiteral("typed"));
+    QTest::keyClicks(&fields.view, QStringLiteral("typed"));
     EXPECT_EQ(fields.first->text(), QStringLiteral("typed"));
 
     fields.first->setFocus(false);
     EXPECT_FALSE(fields.first->focus());
     EXPECT_EQ(focusOut.count(), 1);
-    QTest::keyClicks(&view, QStringLiteral("more"));
+    QTest::keyClicks(&fields.view, QStringLiteral("more"));
     EXPECT_EQ(fields.first->text(), QStringLiteral("typed"));
 }
 
@@ -542,10 +521,7 @@ TEST_F(LineEditTest, FrameIsMadeOnFirstUseAndThenOnlyShownOrHidden)
 
 TEST_F(LineEditTest, LabelLookAndEditableFieldSwitchBack)
 {
-    QGraphicsScene scene;
-    QGraphicsView view(&scene);
-    FocusedFields fields(&view);
-    fields.show(&scene);
+    FocusedFields fields;
     KLineEdit *field = fields.first;
     QGraphicsProxyWidget *proxy = nullptr;
     for (QGraphicsItem *child : field->childItems()) {
@@ -585,23 +561,21 @@ protected:
 
 TEST_F(LineEditTest, ContextMenuRequestsOpenTheMenuAndTravelOn)
 {
-    QGraphicsScene scene;
-    QGraphicsView view(&scene);
+    FocusedFields fields;
     auto *below = new Underlay;
     below->resize(200, 100);
-    scene.addItem(below);
-    FocusedFields fields(&view);
-    fields.show(&scene);
+    below->setZValue(-1);
+    fields.scene.addItem(below);
     KLineEdit *field = fields.first;
     innerEdit(*field)->setChineseContextMenu(true);
     field->setText(QStringLiteral("abc"));
 
-    const auto request = [&scene] {
+    const auto request = [&fields] {
         QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
         event.setScenePos(QPointF(10, 10));
         event.setScreenPos(QPoint(10, 10));
         event.setReason(QGraphicsSceneContextMenuEvent::Mouse);
-        QCoreApplication::sendEvent(&scene, &event);
+        QCoreApplication::sendEvent(&fields.scene, &event);
     };
     for (const bool focused : { false, true }) {
         SCOPED_TRACE(focused ? "focused" : "unfocused");
