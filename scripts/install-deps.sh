@@ -16,6 +16,7 @@ packages=(
   fonts-wqy-microhei
   desktop-file-utils shared-mime-info xdg-utils
   clang libclang-rt-14-dev
+  ffmpeg
 )
 
 missing=()

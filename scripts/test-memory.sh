@@ -8,6 +8,7 @@ exec "$root/scripts/sanitized-tests.sh" VOCAMIX_ASAN "${VOCAMIX_ASAN_BUILD_DIR:-
   codec_aac_test log_file_test sample_ops_test \
   engine_channel_test engine_noserver_test engine_device_audiotest engine_capture_test \
   engine_playback_test engine_construction_test engine_stream_audiotest engine_concurrency_test \
+  engine_server_loss_audiotest \
   mixer_backend_test mixer_sound_cards_test mixer_routing_test mixer_second_capture_audiotest \
   capture_mode_test capture_mode_audiotest capture_mode_noplugin_audiotest \
   looptap_converter_test looptap_capture_audiotest grablet_player_test grablet_capture_audiotest

@@ -10,14 +10,23 @@ set -euo pipefail
 action=${1:?start or stop}
 runtime=${2:?runtime folder}
 
+# Running and not a zombie (a killed daemon may wait a while for whoever reaps orphans).
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [[ $state != Z* ]]
+}
+
 stop_server() {
   if [ -f "$runtime/pulse/pid" ]; then
     pid=$(cat "$runtime/pulse/pid")
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 50); do alive "$pid" || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
     rm -f "$runtime/pulse/pid"
   fi
+  # A server that was killed leaves its socket behind, which slows the next start.
+  rm -f "$runtime/pulse/native"
 }
 
 case "$action" in

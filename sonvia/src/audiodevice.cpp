@@ -1,7 +1,15 @@
 #include "audiodevice.h"
 #include "audiodevice_p.h"
+#include "platform/device_identity.h"
+#include "platform/loopback_probe.h"
+#include "platform/server_stream.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 IAVDevice::~IAVDevice() = default;
 
@@ -9,6 +17,11 @@ IAVHandler::~IAVHandler() = default;
 
 int IAVHandler::onDeviceData(
     IAVDevice *, void *, unsigned long, const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags)
+{
+    return 0;
+}
+
+int IAVHandler::onDeviceEvent(IAVDevice *, int, const char *)
 {
     return 0;
 }
@@ -30,7 +43,76 @@ int streamCallback(const void *input, void *output, unsigned long frames,
     return handler->onDeviceData(d->device, buffer, frames, timeInfo, flags);
 }
 
+// Runs a PortAudio call that may never return (the ALSA pulse plug-in can wait forever for a
+// sound server that died) on a thread of its own and gives up after the call bound. False
+// when it did not return in time: the stream it works on must then never be touched again.
+bool boundedCall(const std::function<PaError()> &call, PaError *result)
+{
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        PaError error = paNoError;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::thread([outcome, call] {
+        const PaError error = call();
+        {
+            std::lock_guard<std::mutex> guard(outcome->mutex);
+            outcome->error = error;
+            outcome->done = true;
+        }
+        outcome->finished.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> guard(outcome->mutex);
+    if (!outcome->finished.wait_for(guard, std::chrono::milliseconds(ServerStream::CallBoundMs),
+            [&] { return outcome->done; }))
+        return false;
+    *result = outcome->error;
+    return true;
+}
+
+// Tells the handler from a thread of its own: the thread that noticed may be one that the
+// handler's caller is waiting for.
+void reportAsync(IAVHandler *handler, IAVDevice *device, int event, std::string text)
+{
+    if (!handler)
+        return;
+    std::thread([handler, device, event, text] {
+        handler->onDeviceEvent(device, event, text.c_str());
+    }).detach();
+}
+
+void streamFinished(void *userData)
+{
+    auto *d = static_cast<AudioDevicePrivate *>(userData);
+    // A stream that ends without being stopped has died under us.
+    if (!d->stopping.load())
+        d->reportLost("the stream ended by itself (sound server gone?)");
+}
+
 } // namespace
+
+void AudioDevicePrivate::reportLost(const char *why)
+{
+    if (lost.exchange(true))
+        return;
+    reportAsync(handler.load(), device, IAVHandler::DeviceLost,
+        std::string(input ? "capture" : "playback") + " stream lost: " + why);
+}
+
+bool AudioDevicePrivate::portAudioCall(const std::function<PaError()> &call)
+{
+    PaError error = paNoError;
+    if (boundedCall(call, &error))
+        return error == paNoError;
+    // Wedged inside PortAudio: leave that stream to its fate and carry on without it.
+    stream = nullptr;
+    sampleRate = 0;
+    latency = 0;
+    reportLost("a PortAudio call did not return");
+    return false;
+}
 
 AudioDevicePrivate::AudioDevicePrivate(AVBase *owner, IAVDevice *device, bool input)
     : AVBasePrivate(owner)
@@ -52,6 +134,8 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     close();
     if (deviceIndex < 0)
         deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+    if (sonvia::deviceStreamsOnServer())
+        return openOnServer(deviceIndex, rate, stereo, samplesPerBuffer);
     if (deviceIndex < 0)
         return false;
     const PaDeviceInfo *info = Pa_GetDeviceInfo(deviceIndex);
@@ -65,13 +149,19 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
         = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
     parameters.hostApiSpecificStreamInfo = nullptr;
 
-    PaStream *opened = nullptr;
-    const PaError error
-        = Pa_OpenStream(&opened, input ? &parameters : nullptr, input ? nullptr : &parameters, rate,
-            samplesPerBuffer / parameters.channelCount, paClipOff, streamCallback, this);
-    if (error != paNoError || !opened)
+    auto opened = std::make_shared<PaStream *>(nullptr);
+    const PaStreamParameters chosen = parameters;
+    const unsigned long frames = (unsigned long)(samplesPerBuffer / parameters.channelCount);
+    const bool in = input;
+    if (!portAudioCall([=] {
+            return Pa_OpenStream(opened.get(), in ? &chosen : nullptr, in ? nullptr : &chosen, rate,
+                frames, paClipOff, streamCallback, this);
+        })
+        || !*opened)
         return false;
-    stream = opened;
+    stream = *opened;
+    lost = false;
+    Pa_SetStreamFinishedCallback(stream, streamFinished);
     if (const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream)) {
         sampleRate = streamInfo->sampleRate;
         latency = input ? streamInfo->inputLatency : streamInfo->outputLatency;
@@ -79,32 +169,80 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     return true;
 }
 
+bool AudioDevicePrivate::openOnServer(int deviceIndex, int rate, bool stereo, int samplesPerBuffer)
+{
+    // The server's default when PortAudio has none to name: the server is the authority.
+    parameters.device = deviceIndex;
+    parameters.channelCount = stereo ? 2 : 1;
+    parameters.sampleFormat = paInt16;
+    parameters.suggestedLatency = 0;
+    parameters.hostApiSpecificStreamInfo = nullptr;
+    if (!server)
+        server = std::make_unique<ServerStream>(device, input);
+    server->setHandler(handler.load());
+    if (!server->open(serverEndpointOf(deviceIndex, input), rate, parameters.channelCount,
+            samplesPerBuffer / parameters.channelCount))
+        return false;
+    sampleRate = rate;
+    latency = server->latency();
+    return true;
+}
+
 bool AudioDevicePrivate::start()
 {
-    if (!stream)
+    if (server && server->isOpen())
+        return server->start();
+    if (!stream || lost.load())
         return false;
-    return Pa_StartStream(stream) == paNoError;
+    stopping = false;
+    PaStream *s = stream;
+    return portAudioCall([s] { return Pa_StartStream(s); });
 }
 
 void AudioDevicePrivate::stop()
 {
-    if (stream)
-        Pa_StopStream(stream);
+    if (server)
+        server->stop();
+    // Aborting drops what is queued: a stop that waited for it to play out would hold the
+    // caller for as long as the buffers last.
+    if (stream) {
+        stopping = true;
+        PaStream *s = stream;
+        portAudioCall([s] { return Pa_AbortStream(s); });
+    }
 }
 
 void AudioDevicePrivate::close()
 {
-    if (!stream)
-        return;
-    Pa_CloseStream(stream);
+    if (server)
+        server->close();
+    if (stream) {
+        stopping = true;
+        PaStream *s = stream;
+        portAudioCall([s] { return Pa_CloseStream(s); });
+    }
     stream = nullptr;
     sampleRate = 0;
     latency = 0;
 }
 
+bool AudioDevicePrivate::isOpen() const
+{
+    return stream != nullptr || (server && server->isOpen());
+}
+
 bool AudioDevicePrivate::isIdle() const
 {
+    if (server && server->isOpen())
+        return !server->isRunning();
     return stream && Pa_IsStreamActive(stream) != 1;
+}
+
+void AudioDevicePrivate::setHandler(IAVHandler *newHandler)
+{
+    handler.store(newHandler);
+    if (server)
+        server->setHandler(newHandler);
 }
 
 // --- The device objects
@@ -160,7 +298,7 @@ bool AudioDevice<Interface, DeviceKind>::isIdle()
 template <class Interface, IAVDevice::Kind DeviceKind>
 void AudioDevice<Interface, DeviceKind>::setHandler(IAVHandler *handler)
 {
-    d_func()->handler.store(handler);
+    d_func()->setHandler(handler);
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
 IAVHandler *AudioDevice<Interface, DeviceKind>::handler() const

@@ -169,8 +169,8 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
             d->aacOutput.resize(size_t(AudioStreamPrivate::SamplesPerBuffer));
     }
     d->microphone.setHandler(this);
-    return d->microphone.open(deviceForStream(device, true),
-        AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
+    return d->microphone.open(deviceForStream(device, true), AudioStreamPrivate::SampleRate, true,
+        AudioStreamPrivate::SamplesPerBuffer);
 }
 
 bool AudioStream::setCaptureMode(const CaptureSettings *settings, CaptureError *error)
@@ -210,8 +210,8 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
             d->registerPlayerChannel(channel);
     }
     d->output.setHandler(this);
-    return d->output.open(deviceForStream(device, false),
-        AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
+    return d->output.open(deviceForStream(device, false), AudioStreamPrivate::SampleRate, true,
+        AudioStreamPrivate::SamplesPerBuffer);
 }
 
 bool AudioStream::startPlayer()
@@ -301,6 +301,25 @@ int AudioStream::onDeviceData(IAVDevice *device, void *buffer, unsigned long fra
         d->pushAccompaniment(static_cast<const short *>(buffer), int(frames * 2));
     else if (device && device->kind() == IAVDevice::Player)
         d->onPlayBuffer(static_cast<short *>(buffer), frames);
+    return 0;
+}
+
+int AudioStream::onDeviceEvent(IAVDevice *device, int event, const char *text)
+{
+    SONVIA_D(AudioStream);
+    int which = 0;
+    const char *name = "microphone";
+    if (device == &d->output) {
+        which = 1;
+        name = "output";
+    } else if (device == &d->secondCapture) {
+        which = 2;
+        name = "second capture";
+    }
+    EngineLock guard(d->engineLock);
+    d->encoderLog << logStamp() << name << ": " << (text ? text : "") << std::endl;
+    if (event == DeviceLost && d->captureChannel)
+        d->captureChannel->on_notify(IAudioCaptureChannel::NotifyDeviceLost, which, 0);
     return 0;
 }
 

@@ -15,4 +15,15 @@ public:
     virtual int onDeviceData(IAVDevice *device, void *buffer, unsigned long frames,
         const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags flags);
     virtual int onReserved3() { return 0; }
+
+    enum DeviceEvent {
+        // The stream died under the device (the sound server went away or ended it): no
+        // buffer comes any more, and start fails until the device is opened again.
+        DeviceLost = 1,
+        // Something worth a line in the log, such as the priority the audio thread got.
+        DeviceNote = 2,
+    };
+    // Called on the device's event thread with no lock of the device held; `text` says what
+    // happened, for the log. The default ignores it.
+    virtual int onDeviceEvent(IAVDevice *device, int event, const char *text);
 };

@@ -25,3 +25,25 @@ add_dependencies(engine_construction_test sonvia_testplugin)
 vocamix_add_test(engine_stream_audiotest SOURCES engine_stream_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS} AUDIO)
 vocamix_add_test(engine_concurrency_test SOURCES engine_concurrency_test.cpp LIBS ${ENGINE_TEST_LIBS})
+
+# Kills and restarts a sound server of its own (not the shared one).
+vocamix_add_test(engine_server_loss_audiotest SOURCES engine_server_loss_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS})
+add_dependencies(engine_server_loss_audiotest vocamix_tone_player)
+set_property(TEST engine_server_loss_audiotest APPEND PROPERTY LABELS audio)
+
+# The device audio tests once more on the PortAudio road.
+foreach(test engine_device_audiotest engine_stream_audiotest)
+  add_test(NAME ${test}_portaudio COMMAND ${test})
+  get_test_property(${test} ENVIRONMENT env)
+  get_test_property(${test} LABELS labels)
+  set_tests_properties(${test}_portaudio PROPERTIES
+    ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS "${labels}" TIMEOUT 120
+    FIXTURES_REQUIRED pulse RESOURCE_LOCK pulse_server)
+endforeach()
+
+# The server dying under PortAudio's road: every call still returns within its bound.
+add_test(NAME engine_server_loss_audiotest_portaudio COMMAND engine_server_loss_audiotest)
+get_test_property(engine_server_loss_audiotest ENVIRONMENT env)
+set_tests_properties(engine_server_loss_audiotest_portaudio PROPERTIES
+  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 120)

@@ -1,8 +1,12 @@
 #include "base_app.h"
 
 #include "kcreator.h"
+#include "kframeitem.h"
+#include "kpushbutton.h"
 #include "kspacer.h"
+#include "ktextitem.h"
 #include "ktheme.h"
+#include "ktoolbar.h"
 #include "kwidget.h"
 #include "kwindow.h"
 #include "kxmlui.h"
@@ -65,60 +69,10 @@ private:
     WindowStyles m_style = Normal;
 };
 
-class StandInFrameItem : public KWidget {
-    Q_OBJECT
-    Q_PROPERTY(FrameType frameType MEMBER frameType)
-public:
-    enum FrameType { GridFour = 0, OneHCenter = 1 };
-    Q_ENUM(FrameType)
-    using KWidget::KWidget;
-    FrameType frameType = GridFour;
-};
-
-class StandInTextItem : public KWidget {
-    Q_OBJECT
-    Q_PROPERTY(QString text MEMBER text)
-    Q_PROPERTY(bool readOnly MEMBER readOnly)
-    Q_PROPERTY(bool selectable MEMBER selectable)
-public:
-    using KWidget::KWidget;
-    QString text;
-    bool readOnly = false;
-    bool selectable = true;
-};
-
-// A container that notes what it sees while a description builds it.
-class StandInToolBar : public KWidget {
-    Q_OBJECT
-public:
-    using KWidget::KWidget;
-    void addItem(KWidget *item) override
-    {
-        namesAtAdd << item->objectName();
-        KWidget::addItem(item);
-    }
-    void construct() override { childrenAtConstruct = int(childItems().size()); }
-    QStringList namesAtAdd;
-    int childrenAtConstruct = -1;
-};
-
-class StandInPushButton : public KWidget {
-    Q_OBJECT
-    Q_PROPERTY(QString text MEMBER text)
-public:
-    using KWidget::KWidget;
-    QString text;
-};
-
 namespace {
 
 KCreator<StandInMessageBox, KWindow, QWidget, KWindowCreatorBase> messageBoxCreator("KMessageBox");
 KCreator<StandInTitlebar, KWidget, QGraphicsItem, KWidgetCreatorBase> titlebarCreator("KTitlebar");
-KCreator<StandInFrameItem, KWidget, QGraphicsItem, KWidgetCreatorBase> frameCreator("KFrameItem");
-KCreator<StandInTextItem, KWidget, QGraphicsItem, KWidgetCreatorBase> textCreator("KTextItem");
-KCreator<StandInToolBar, KWidget, QGraphicsItem, KWidgetCreatorBase> toolBarCreator("KToolBar");
-KCreator<StandInPushButton, KWidget, QGraphicsItem, KWidgetCreatorBase> buttonCreator(
-    "KPushButton");
 
 const QString fixtures = QStringLiteral(BASE_FIXTURE_DIR);
 
@@ -180,40 +134,43 @@ TEST_F(LoaderTest, MessageBoxDescriptionBuildsTheWholeTree)
     EXPECT_EQ(measure->parentItem(), outer);
     EXPECT_EQ(measure->layoutType(), KWidget::HBox);
 
-    auto *icon = named<StandInFrameItem>(box, "iconShower");
+    auto *icon = named<KFrameItem>(box, "iconShower");
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->parentItem(), measure);
     EXPECT_EQ(icon->fixSize(), QSizeF(45, 45));
-    EXPECT_EQ(icon->frameType, StandInFrameItem::OneHCenter);
+    EXPECT_EQ(icon->frameType(), KFrameItem::OneHCenter);
 
-    auto *text = named<StandInTextItem>(box, "textShower");
+    auto *text = named<KTextItem>(box, "textShower");
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text, QStringLiteral("MyTest"));
-    EXPECT_TRUE(text->readOnly);
-    EXPECT_FALSE(text->selectable);
+    EXPECT_EQ(text->toText(), QStringLiteral("MyTest"));
+    // Names that are no properties of the class become dynamic properties holding the text.
+    EXPECT_EQ(text->property("readOnly").toString(), QStringLiteral("true"));
     // A name that is no property becomes a dynamic property holding the text.
     EXPECT_EQ(text->property("note").toString(), QString::fromUtf8("提示"));
 
-    auto *toolbar = named<StandInToolBar>(box, "buttonToolbar");
+    auto *toolbar = named<KToolBar>(box, "buttonToolbar");
     ASSERT_NE(toolbar, nullptr);
     EXPECT_TRUE(toolbar->sizeToChild());
-    // Children join before their attributes are applied; construct() runs after all of them.
-    EXPECT_EQ(toolbar->namesAtAdd, QStringList({ QString(), QString(), QString() }));
-    EXPECT_EQ(toolbar->childrenAtConstruct, 3);
     auto *layout = dynamic_cast<QGraphicsLinearLayout *>(toolbar->layout());
     ASSERT_NE(layout, nullptr);
     ASSERT_EQ(layout->count(), 3);
     const char *buttons[] = { "button0", "button1", "button2" };
     const char *texts[] = { "OK", "Cancel", "Abort" };
     for (int i = 0; i < 3; ++i) {
-        auto *button = named<StandInPushButton>(box, buttons[i]);
+        auto *button = named<KPushButton>(box, buttons[i]);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(layout->itemAt(i), button);
-        EXPECT_EQ(button->text, QString::fromLatin1(texts[i]));
+        EXPECT_EQ(button->text(), QString::fromLatin1(texts[i]));
         EXPECT_EQ(button->fixWidth(), 60);
     }
-    EXPECT_EQ(named<StandInPushButton>(box, "button0")->itemSpacing(), 10);
-    EXPECT_EQ(named<StandInPushButton>(box, "button2")->itemSpacing(), 0);
+    EXPECT_EQ(named<KPushButton>(box, "button0")->itemSpacing(), 10);
+    EXPECT_EQ(named<KPushButton>(box, "button2")->itemSpacing(), 0);
+    // construct() ran once all buttons were built with their attributes: it recorded their
+    // widths, which a hidden button gets back.
+    toolbar->hideButton(QStringLiteral("button1"));
+    EXPECT_EQ(named<KPushButton>(box, "button1")->fixWidth(), 0);
+    toolbar->showButton(QStringLiteral("button1"));
+    EXPECT_EQ(named<KPushButton>(box, "button1")->fixWidth(), 60);
 
     // Geometry once the window has a size.
     box->setSceneMargins(QMargins(0, 0, 0, 0));
@@ -226,7 +183,7 @@ TEST_F(LoaderTest, MessageBoxDescriptionBuildsTheWholeTree)
     const QRectF toolbarRect = toolbar->mapRectToScene(toolbar->rect());
     EXPECT_NEAR(toolbarRect.center().x(), outer->mapRectToScene(outer->rect()).center().x(), 1);
     for (int i = 0; i < 3; ++i) {
-        auto *button = named<StandInPushButton>(box, buttons[i]);
+        auto *button = named<KPushButton>(box, buttons[i]);
         EXPECT_EQ(button->geometry(), QRectF(70 * i, 0, 60, 25)) << buttons[i];
     }
     EXPECT_EQ(outer->geometry().width(), 320);

@@ -16,3 +16,7 @@ endfunction()
 tessaro_windows_test(windows_popup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_popup_test.cpp)
 tessaro_windows_test(windows_popup_x11_test XVFB
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_popup_test.cpp)
+tessaro_windows_test(windows_msgbox_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_msgbox_test.cpp)
+tessaro_windows_test(windows_dialog_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_dialog_test.cpp)
+tessaro_windows_test(windows_msgbox_x11_test XVFB
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_msgbox_test.cpp)

@@ -8,8 +8,10 @@ MyAudioCaptureChannel::MyAudioCaptureChannel(IAudioStream *stream, Vocamix *owne
 {
 }
 
-int MyAudioCaptureChannel::on_notify(int, int, int)
+int MyAudioCaptureChannel::on_notify(int code, int value, int)
 {
+    if (code == NotifyDeviceLost)
+        m_owner->reportDeviceLost(value);
     return 0;
 }
 

@@ -39,6 +39,8 @@ constexpr int primingPackets = 5;
 
 const char *const namedButtons[] = { "btnMenu", "btnRecord", "btnStop", "btnPlay" };
 
+const char serverLostText[] = "声音服务已断开";
+
 } // namespace
 
 const char Vocamix::WindowDescription[] = "res:/Resources/layout/vocamix.xml";
@@ -99,11 +101,16 @@ bool Vocamix::init()
 
     connect(this, &Vocamix::sendBuffer, this, &Vocamix::on_sendBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::recvBuffer, this, &Vocamix::on_recvBuffer, Qt::QueuedConnection);
+    connect(this, &Vocamix::deviceLost, this, &Vocamix::on_deviceLost, Qt::QueuedConnection);
     // buttons[0], the menu button, opens the accompaniment menu once the program has one.
     connect(buttons[1], &KPushButton::clicked, this, &Vocamix::on_button_record_clicked);
     connect(buttons[2], &KPushButton::clicked, this, &Vocamix::on_button_stop_clicked);
     connect(buttons[3], &KPushButton::clicked, this, &Vocamix::on_button_play_clicked);
     frameCountLabel = label;
+    // Optional: where a lost sound server is shown.
+    statusLabel = root->findChild<KLabel *>(QStringLiteral("subtitle"));
+    if (statusLabel)
+        statusText = statusLabel->text();
 
     // Audio stops before the window and the channels go away, whichever way the program ends.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -199,6 +206,65 @@ void Vocamix::requestNextFrame()
     Q_EMIT recvBuffer(QByteArray(), session.load(std::memory_order_acquire));
 }
 
+void Vocamix::reportDeviceLost(int device)
+{
+    Q_EMIT deviceLost(device);
+}
+
+void Vocamix::on_deviceLost(int device)
+{
+    if (device == 0)
+        captureOpen = false;
+    else if (device == 1)
+        playerOpen = false;
+    else
+        return;
+    qWarning("vocamix: the sound server is gone (%s stream lost); the next %s opens it again",
+        device == 0 ? "microphone" : "output", device == 0 ? "Record" : "Play");
+    showServerState(true);
+}
+
+void Vocamix::showServerState(bool lost)
+{
+    if (statusLabel)
+        statusLabel->setText(lost ? QString::fromUtf8(serverLostText) : statusText);
+}
+
+bool Vocamix::startCaptureStream()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!captureOpen)
+            captureOpen = stream->openCapture(-1, captureChannel);
+        if (captureOpen && stream->startCapture()) {
+            showServerState(false); // the server answers again
+            return true;
+        }
+        captureOpen = false;
+    }
+    return false;
+}
+
+bool Vocamix::startPlayerStream()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!playerOpen) {
+            // Opening registers the channel afresh.
+            playerOpen = stream->openPlayer(-1, playerChannel);
+        } else {
+            // Packets an earlier playback left in the engine's queue would play first: start
+            // the channel afresh.
+            stream->removeChannel(playerChannel);
+            stream->addPlayerChannel(playerChannel);
+        }
+        if (playerOpen && stream->startPlayer()) {
+            showServerState(false); // the server answers again
+            return true;
+        }
+        playerOpen = false;
+    }
+    return false;
+}
+
 void Vocamix::shutdownAudio()
 {
     beginSession(Activity::Idle);
@@ -251,7 +317,7 @@ void Vocamix::on_button_record_clicked()
         return;
     stream->stopPlayer();
     stream->stopCapture();
-    if (!captureOpen || !stream->startCapture())
+    if (!startCaptureStream())
         qWarning("vocamix: the microphone is not available; nothing is recorded");
     stream->setVolume(1.0f);
 }
@@ -274,13 +340,7 @@ void Vocamix::on_button_play_clicked()
         return;
     stream->stopPlayer();
     stream->stopCapture();
-    if (playerOpen) {
-        // Packets an earlier playback left in the engine's queue would play first: start
-        // the channel afresh.
-        stream->removeChannel(playerChannel);
-        stream->addPlayerChannel(playerChannel);
-    }
-    if (!playerOpen || !stream->startPlayer())
+    if (!startPlayerStream())
         qWarning("vocamix: the sound output is not available; nothing is played");
     stream->setVolume(1.0f);
     for (int i = 0; i < primingPackets && !playQueue.isEmpty(); ++i)

@@ -63,6 +63,8 @@ public:
         const unsigned char *data, int length, int sampleCount, double timeStamp);
     // Called on the engine's playback thread whenever the player consumed a packet.
     void requestNextFrame();
+    // Called on an engine thread when a device stream died: 0 the microphone, 1 the output.
+    void reportDeviceLost(int device);
 
     // Stops capture and playback and detaches both channels from the engine; after it no
     // callback reaches this object. Runs when the application is about to quit and again on
@@ -74,6 +76,7 @@ Q_SIGNALS:
     // its way when Record, Stop or Play began another session is dropped on arrival.
     void sendBuffer(QByteArray buf, int sampleCount, double timeStamp, quint64 session);
     void recvBuffer(QByteArray buf, quint64 session);
+    void deviceLost(int device);
 
 protected:
     // Queues one packet on the engine's player channel.
@@ -85,6 +88,9 @@ private Q_SLOTS:
     void on_button_play_clicked();
     void on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp, quint64 session);
     void on_recvBuffer(QByteArray buf, quint64 session);
+    // Tells the user on the diagnostic output and in the window; the next Record or Play
+    // opens the stream again.
+    void on_deviceLost(int device);
 
 private:
     enum class Activity { Idle, Recording, Playing };
@@ -93,6 +99,11 @@ private:
     void beginSession(Activity activity);
     void showFrameCount(int count);
     void writeHeadOfQueue();
+    // Start the microphone or the output, opening the stream again first when it was lost or
+    // never opened, and once more when starting fails (the loss may not have been told yet).
+    bool startCaptureStream();
+    bool startPlayerStream();
+    void showServerState(bool lost);
 
     friend struct VocamixInspector; // the tests' view of the state
 
@@ -106,6 +117,8 @@ private:
     MyAudioPlayerChannel *playerChannel = nullptr;
     IAudioStream *stream = nullptr;
     QPointer<KLabel> frameCountLabel;
+    QPointer<KLabel> statusLabel;
+    QString statusText;
     QList<AacFrame> playQueue;
     QList<AacFrame> recordedFrames;
 

@@ -17,3 +17,11 @@ vocamix_add_test(program_process_test SOURCES program_process_test.cpp
 target_compile_definitions(program_process_test PRIVATE
   VOCAMIX_PROGRAM_PATH="$<TARGET_FILE:vocamix>")
 add_dependencies(program_process_test vocamix)
+
+# Kills and restarts a sound server of its own (not the shared one).
+vocamix_add_test(program_server_loss_audiotest SOURCES program_server_loss_audiotest.cpp
+  LIBS vocamix_app Qt6::Test)
+target_compile_definitions(program_server_loss_audiotest PRIVATE
+  VOCAMIX_PROGRAM_PATH="$<TARGET_FILE:vocamix>")
+add_dependencies(program_server_loss_audiotest vocamix_resources vocamix)
+set_property(TEST program_server_loss_audiotest APPEND PROPERTY LABELS audio)

@@ -117,6 +117,10 @@ struct VocamixInspector {
     {
         return v.frameCountLabel ? v.frameCountLabel->text() : QString();
     }
+    static QString status(const Vocamix &v)
+    {
+        return v.statusLabel ? v.statusLabel->text() : QString();
+    }
     static void deleteWindow(Vocamix &v) { delete v.window.data(); }
 };
 

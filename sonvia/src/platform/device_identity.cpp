@@ -210,6 +210,31 @@ void setDeviceIdentityResolver(DeviceIdentityResolver resolver)
     g_resolver = std::move(resolver);
 }
 
+std::string serverEndpointOf(int deviceIndex, bool capture)
+{
+    const PaDeviceInfo *info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr;
+    if (!info || !info->name)
+        return std::string();
+    const std::string name = info->name;
+    std::string device;
+    std::string server;
+    if (pulseDefinition(name, &device, &server))
+        return server.empty() ? device : std::string();
+    const int card = cardOfHardwareName(name);
+    if (card < 0)
+        return std::string();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const PulseSnapshot &snapshot = snapshotOf(std::string());
+    for (const PulseEndpoint &e : capture ? snapshot.sources : snapshot.sinks) {
+        if (capture && !e.monitorOfSink.empty())
+            continue;
+        const auto owner = snapshot.cards.find(e.card);
+        if (owner != snapshot.cards.end() && owner->second.alsaCard == card)
+            return e.name;
+    }
+    return std::string();
+}
+
 bool isStereoMixDevice(const char *name)
 {
     static const std::string pattern = toCodePage936(kStereoMixLine);

@@ -47,5 +47,11 @@ SONVIA_AUTOTEST_EXPORT bool walkDevices(bool capture, const DeviceReport &report
 // included) gives -1, PortAudio's default device of the direction.
 SONVIA_AUTOTEST_EXPORT int deviceForStream(int device, bool capture);
 
+// The sound server's source (capture) or sink behind PortAudio device `deviceIndex`, for
+// opening the stream straight on the server: the device of a PCM of the PulseAudio plug-in,
+// or the server's endpoint on the same ALSA card. Empty for the server's default (-1, the
+// plug-in's default device, or a device the server does not show).
+SONVIA_AUTOTEST_EXPORT std::string serverEndpointOf(int deviceIndex, bool capture);
+
 // Whether a device name stands for a stereo-mix input.
 SONVIA_AUTOTEST_EXPORT bool isStereoMixDevice(const char *name);

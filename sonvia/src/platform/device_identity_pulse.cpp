@@ -2,6 +2,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <cstdlib>
+
 namespace {
 
 struct Query {
@@ -55,8 +57,10 @@ void onCard(pa_context *, const pa_card_info *info, int eol, void *userdata)
         return;
     }
     const char *description = pa_proplist_gets(info->proplist, PA_PROP_DEVICE_DESCRIPTION);
+    const char *alsaCard = pa_proplist_gets(info->proplist, "alsa.card");
     q->snapshot.cards[info->index]
-        = { text(info->name), text(description ? description : info->name), text(info->driver) };
+        = { text(info->name), text(description ? description : info->name), text(info->driver),
+              alsaCard ? std::atoi(alsaCard) : -1 };
 }
 
 void onTimeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)

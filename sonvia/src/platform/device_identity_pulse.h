@@ -18,6 +18,7 @@ struct PulseCard {
     std::string name;
     std::string description;
     std::string driver;
+    int alsaCard = -1; // the ALSA card number behind it, -1 when none
 };
 
 struct PulseSnapshot {

@@ -45,20 +45,39 @@ bool serverAnswers()
     return ready;
 }
 
-} // namespace
-
-bool loopbackAvailable()
+bool serverAnswersOnce()
 {
-    if (const char *road = std::getenv("SONVIA_CAPTURE_ROAD")) {
-        if (std::strcmp(road, "loopback") == 0)
-            return true;
-        if (std::strcmp(road, "mixer") == 0)
-            return false;
-    }
     static std::once_flag once;
     static bool available = false;
     std::call_once(once, [] { available = serverAnswers(); });
     return available;
+}
+
+// 1 or 0 when `variable` holds `yes` or `no`, else -1.
+int forcedRoad(const char *variable, const char *yes, const char *no)
+{
+    const char *road = std::getenv(variable);
+    if (!road)
+        return -1;
+    if (std::strcmp(road, yes) == 0)
+        return 1;
+    if (std::strcmp(road, no) == 0)
+        return 0;
+    return -1;
+}
+
+} // namespace
+
+bool loopbackAvailable()
+{
+    const int forced = forcedRoad("SONVIA_CAPTURE_ROAD", "loopback", "mixer");
+    return forced >= 0 ? forced == 1 : serverAnswersOnce();
+}
+
+bool deviceStreamsOnServer()
+{
+    const int forced = forcedRoad("SONVIA_DEVICE_ROAD", "server", "portaudio");
+    return forced >= 0 ? forced == 1 : serverAnswersOnce();
 }
 
 } // namespace sonvia

@@ -11,4 +11,10 @@ namespace sonvia {
 // It is read on every call; the server probe itself is made once per process.
 SONVIA_AUTOTEST_EXPORT bool loopbackAvailable();
 
+// Which road the device streams take. True: straight on the sound server (libpulse
+// streams), where a server answers; false: PortAudio's ALSA host. The environment variable
+// SONVIA_DEVICE_ROAD forces it: "server" or "portaudio". Read on every call; the probe is
+// the one above, made once per process.
+SONVIA_AUTOTEST_EXPORT bool deviceStreamsOnServer();
+
 } // namespace sonvia

@@ -1,0 +1,54 @@
+#pragma once
+// A device stream straight on the sound server: one libpulse asynchronous stream of signed
+// 16-bit samples on its own connection and its own event thread. The thread sleeps in
+// poll() unless the server sends something, so an idle or corked stream costs nothing, and
+// every call from the application's side gives up after a bounded wait, whatever the server
+// does.
+#include <sonvia/sonvia_global.h>
+
+#include <memory>
+#include <string>
+
+class IAVDevice;
+class IAVHandler;
+
+class SONVIA_AUTOTEST_EXPORT ServerStream {
+public:
+    // `device` is the owning device object, handed to the handler with every buffer; it
+    // must outlive the stream (the engine's devices live as long as the process).
+    ServerStream(IAVDevice *device, bool input);
+    ~ServerStream();
+    ServerStream(const ServerStream &) = delete;
+    ServerStream &operator=(const ServerStream &) = delete;
+
+    // Connects to the server and opens a corked stream on the source or sink `endpoint`
+    // (empty: the server's default) that hands `framesPerBuffer` frames at a time to
+    // `handler`. False when the server refused or did not answer in time.
+    bool open(const std::string &endpoint, int sampleRate, int channels, int framesPerBuffer);
+    void setHandler(IAVHandler *handler);
+    // Uncorks; false when not open or the stream is lost.
+    bool start();
+    // Corks and discards what is queued on either side; the handler is not called again
+    // until the next start.
+    void stop();
+    void close();
+    bool isOpen() const;
+    bool isRunning() const;
+    // Seconds of buffering the server agreed to (capture: one fragment; playback: the
+    // target length); 0 when closed.
+    double latency() const;
+
+    // How long a call waits for the event thread or the server, in milliseconds; opening
+    // waits for the connection and then for the stream, each within this bound.
+    static constexpr int CallBoundMs = 200;
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> m_core;
+    IAVDevice *const m_device;
+    const bool m_input;
+    IAVHandler *m_handler = nullptr;
+    bool m_open = false;
+    double m_latency = 0;
+};

@@ -1,0 +1,333 @@
+// The engine when its sound server dies under it: killed during a recording, a playback and
+// a burst of capture-mode switches. Every call returns within a bound (this catches hangs;
+// the speed is a matter for the benchmark), the packets delivered before stay intact, the
+// capture channel hears of the loss, and everything works again once the server is back.
+// The server is this program's own, so killing it disturbs no other test.
+#include "engine_test_support.h"
+
+#include "codec/aacplusdec.h"
+#include "own_sound_server.h"
+#include "test_environment.h"
+
+#include <sonvia/sonvia.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+using namespace testsupport;
+using namespace enginetest;
+
+namespace {
+
+// Generous: a call that takes this long hangs for all practical purposes.
+constexpr double CallBound = 1.0;
+
+// PortAudio's road notices a death only on a running stream, and spins on a silent source.
+bool onServerRoad()
+{
+    const char *road = std::getenv("SONVIA_DEVICE_ROAD");
+    return !road || std::string(road) != "portaudio";
+}
+
+// One folder per road: both runs may go on at once.
+OwnSoundServer server(onServerRoad() ? "pulse-engine-loss" : "pulse-engine-loss-portaudio");
+
+double secondsOf(const std::function<void()> &call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool waitFor(const std::function<bool()> &done, int milliseconds = 5000)
+{
+    for (int waited = 0; waited < milliseconds && !done(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+class LossChannel : public IAudioCaptureChannel {
+public:
+    using IAudioCaptureChannel::IAudioCaptureChannel;
+    int on_notify(int code, int value, int) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (code == NotifyDeviceLost)
+            lost.push_back(value);
+        return 0;
+    }
+    void on_pcm_buffer(short *, int, int, int) override { }
+    void on_aac_buffer(unsigned char *data, int length, int, double) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        packets.emplace_back(data, data + length);
+    }
+    size_t packetCount()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return packets.size();
+    }
+    bool heardLoss(int which)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::find(lost.begin(), lost.end(), which) != lost.end();
+    }
+    std::mutex lock;
+    std::vector<std::vector<unsigned char>> packets;
+    std::vector<int> lost;
+};
+
+// Counts the output buffers the engine fills for it.
+class CountingPlayer : public IAudioPlayerChannel {
+public:
+    using IAudioPlayerChannel::IAudioPlayerChannel;
+    int on_notify(int code, int, int) override
+    {
+        if (code == 500)
+            ++buffers;
+        return 0;
+    }
+    void on_pcm_buffer(short *, int, int, int) override { }
+    std::atomic<int> buffers { 0 };
+};
+
+class ServerLoss : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        logs = new TempDir;
+        useLogFolder(logs->path());
+        holder = new Sonvia;
+        stream = holder->getAudioStream();
+    }
+    static void TearDownTestSuite()
+    {
+        delete holder; // the engine stays
+        delete logs;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(stream, nullptr);
+        if (!server.running())
+            ASSERT_TRUE(server.start());
+    }
+    void TearDown() override
+    {
+        stream->stopCapture();
+        stream->closeCapture();
+        stream->stopPlayer();
+        stream->closePlayer();
+        unsetenv("SONVIA_CAPTURE_ROAD");
+        if (!server.running())
+            server.start();
+    }
+
+    static TempDir *logs;
+    static Sonvia *holder;
+    static IAudioStream *stream;
+};
+
+TempDir *ServerLoss::logs = nullptr;
+Sonvia *ServerLoss::holder = nullptr;
+IAudioStream *ServerLoss::stream = nullptr;
+
+TEST_F(ServerLoss, RecordingKeepsItsPacketsAndResumesAfterARestart)
+{
+    LossChannel channel(stream);
+    channel.setVolume(1.0f);
+    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(stream->startCapture());
+    ASSERT_TRUE(waitFor([&] { return channel.packetCount() >= 10; }));
+
+    server.kill();
+    ASSERT_TRUE(waitFor([&] { return channel.heardLoss(0); })) << "the loss is told";
+    const size_t delivered = channel.packetCount();
+    EXPECT_LT(secondsOf([&] { EXPECT_FALSE(stream->startCapture()); }), CallBound);
+    EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(channel.packetCount(), delivered) << "nothing arrives from a dead stream";
+
+    AacPlusDec decoder;
+    decoder.init(44100, 24000, true, nullptr, 0);
+    {
+        std::lock_guard<std::mutex> guard(channel.lock);
+        for (size_t i = 0; i < channel.packets.size(); ++i) {
+            std::vector<short> pcm(4096);
+            int count = 0;
+            const auto &p = channel.packets[i];
+            EXPECT_GT(decoder.decode(p.data(), int(p.size()), pcm.data(), 4096, count), 0)
+                << "packet " << i;
+        }
+    }
+
+    // Opening needs a server: without one it fails at once.
+    EXPECT_LT(secondsOf([&] { EXPECT_FALSE(stream->openCapture(-1, &channel)); }), CallBound);
+    ASSERT_TRUE(server.start());
+    EXPECT_LT(secondsOf([&] { EXPECT_TRUE(stream->openCapture(-1, &channel)); }), CallBound);
+    ASSERT_TRUE(stream->startCapture());
+    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= delivered + 5; }));
+    EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
+    EXPECT_LT(secondsOf([&] { stream->closeCapture(); }), CallBound);
+}
+
+TEST_F(ServerLoss, PlaybackIsToldLostAndResumesAfterARestart)
+{
+    LossChannel capture(stream);
+    ASSERT_TRUE(stream->openCapture(-1, &capture)); // only to hear of the loss
+    CountingPlayer player(stream);
+    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(stream->startPlayer());
+    ASSERT_TRUE(waitFor([&] { return player.buffers.load() >= 5; }));
+
+    server.kill();
+    ASSERT_TRUE(waitFor([&] { return capture.heardLoss(1); }));
+    if (onServerRoad()) {
+        EXPECT_TRUE(waitFor([&] { return capture.heardLoss(0); }))
+            << "the idle microphone stream is gone too";
+    }
+    const int played = player.buffers.load();
+    EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
+    EXPECT_LT(secondsOf([&] { EXPECT_FALSE(stream->startPlayer()); }), CallBound);
+    EXPECT_LT(secondsOf([&] { stream->closePlayer(); }), CallBound);
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(stream->startPlayer());
+    EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= played + 5; }));
+    EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
+}
+
+// Record, the server dies, Stop, Play: the sequence a user is most likely to take, with the
+// server back before Play and without.
+TEST_F(ServerLoss, RecordKillStopPlay)
+{
+    for (const bool restart : { false, true }) {
+        SCOPED_TRACE(restart ? "server restarted before Play" : "no server at Play");
+        if (!server.running())
+            ASSERT_TRUE(server.start());
+        LossChannel capture(stream);
+        CountingPlayer player(stream);
+        ASSERT_TRUE(stream->openCapture(-1, &capture));
+        ASSERT_TRUE(stream->openPlayer(-1, &player));
+        ASSERT_TRUE(stream->startCapture());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.kill();
+        if (onServerRoad())
+            ASSERT_TRUE(waitFor([&] { return capture.heardLoss(0) && capture.heardLoss(1); }));
+        else // PortAudio notices when its thread gives up, if it does
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
+        if (restart)
+            ASSERT_TRUE(server.start());
+        EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
+        // The old stream is gone for good, whatever its start answers.
+        EXPECT_LT(secondsOf([&] { stream->startPlayer(); }), CallBound);
+        EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
+        bool reopened = false;
+        EXPECT_LT(secondsOf([&] { reopened = stream->openPlayer(-1, &player); }), CallBound);
+        EXPECT_EQ(reopened, restart);
+        if (reopened) {
+            ASSERT_TRUE(stream->startPlayer());
+            EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= 3; }));
+        }
+        EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
+        stream->closePlayer();
+        stream->closeCapture();
+    }
+}
+
+TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
+{
+    for (const char *road : { "loopback", "mixer" }) {
+        SCOPED_TRACE(road);
+        setenv("SONVIA_CAPTURE_ROAD", road, 1);
+        if (!server.running())
+            ASSERT_TRUE(server.start());
+        LossChannel channel(stream);
+        ASSERT_TRUE(stream->openCapture(-1, &channel));
+        ASSERT_TRUE(stream->startCapture());
+
+        std::atomic<bool> done { false };
+        std::atomic<double> longest { 0 };
+        std::thread switcher([&] {
+            for (int i = 0; !done.load(); ++i) {
+                CaptureSettings settings {};
+                settings.source = 1;
+                settings.mode = 1 + i % 3;
+                CaptureError error {};
+                const double took = secondsOf([&] { stream->setCaptureMode(&settings, &error); });
+                if (took > longest.load())
+                    longest = took;
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        server.kill();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        done = true;
+        switcher.join();
+        // Switching stops the loopback plug-in, which may wait up to two seconds for its
+        // capture thread; the device calls themselves stay within CallBound below.
+        EXPECT_LT(longest.load(), 2.0 + CallBound);
+        EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
+        EXPECT_LT(secondsOf([&] { stream->closeCapture(); }), CallBound);
+        CaptureSettings plain {};
+        plain.source = 1;
+        plain.mode = 1;
+        stream->setCaptureMode(&plain, nullptr);
+
+        // That recording works again after a restart is shown above.
+        ASSERT_TRUE(server.start());
+        EXPECT_TRUE(stream->openCapture(-1, &channel));
+        EXPECT_TRUE(stream->startCapture());
+        stream->stopCapture();
+        stream->closeCapture();
+    }
+}
+
+TEST_F(ServerLoss, StopPlayerSoonAfterStartReturnsWithoutDraining)
+{
+    CountingPlayer player(stream);
+    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(stream->startPlayer());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
+    const int after = player.buffers.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(player.buffers.load(), after) << "a stopped stream asks for nothing";
+}
+
+TEST_F(ServerLoss, CaptureOnASuspendedSourceCostsNoCpuUntilDataFlows)
+{
+    if (!onServerRoad())
+        GTEST_SKIP() << "PortAudio's ALSA host spins while it waits";
+    ASSERT_TRUE(server.pactl("suspend-source test_mic 1"));
+    LossChannel channel(stream);
+    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(stream->startCapture());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // past the start itself
+    const double before = processCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double spent = processCpuSeconds() - before;
+    EXPECT_EQ(channel.packetCount(), 0u);
+    // A thread that spins while it waits would spend most of the second.
+    EXPECT_LT(spent, 0.05);
+    ASSERT_TRUE(server.pactl("suspend-source test_mic 0"));
+    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= 3; }));
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+#include "windows_support.h"
+
+#include "kcreator.h"
+#include "kdialog.h"
+#include "kframeitem.h"
+#include "kmessagebox.h"
+#include "kpushbutton.h"
+#include "kspacer.h"
+#include "ktextitem.h"
+#include "ktitlebar.h"
+#include "ktoolbar.h"
+#include "kxmlui.h"
+
+#include <QtCore/QFile>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const char *const description = ":/xml/theme/xml/msgbox.xml";
+
+template <class T> T *named(QObject *root, const char *name)
+{
+    return root->findChild<T *>(QString::fromLatin1(name));
+}
+
+void click(KWidget *item)
+{
+    QGraphicsView *view = item->view();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = view->mapFromScene(item->mapToScene(item->rect().center()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+// A close request as the window system delivers it, outside any close() of the program.
+void systemClose(QWidget *window)
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { windowsTestApplication(); }
+    void SetUp() override
+    {
+        parentWindow = std::make_unique<KWindow>();
+        parentWindow->resize(400, 300);
+        parentWindow->show();
+    }
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    KWidget *root() { return parentWindow->rootWidget(); }
+
+    std::unique_ptr<KWindow> parentWindow;
+};
+
+TEST_F(MessageBoxTest, BuiltInDescriptionBuildsAMessageBoxOfRealItems)
+{
+    QFile file(QString::fromLatin1(description));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.contains("\r\n"));
+
+    std::unique_ptr<KWindow> window(KXmlUI::windowFromFile(description, nullptr));
+    auto *box = qobject_cast<KMessageBox *>(window.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->objectName(), QStringLiteral("topLevelWindow"));
+    EXPECT_EQ(box->windowStyle(), KPopupWindow::Dialog);
+    ASSERT_NE(box->titlebar(), nullptr);
+    EXPECT_EQ(box->titlebar()->fixHeight(), 20);
+    EXPECT_EQ(box->titlebar()->margins(), QMargins(3, 1, 1, 1));
+    EXPECT_TRUE(box->titlebar()->iconPath().isEmpty());
+
+    KWidget *content = box->rootWidget();
+    ASSERT_NE(content, nullptr);
+    auto *measure = named<KSpacer>(box, "objMeasure");
+    ASSERT_NE(measure, nullptr);
+    EXPECT_TRUE(content->isAncestorOf(measure));
+    auto *icon = named<KFrameItem>(box, "iconShower");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->frameType(), KFrameItem::OneHCenter);
+    auto *text = named<KTextItem>(box, "textShower");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toText(), QStringLiteral("MyTest"));
+    auto *toolbar = named<KToolBar>(box, "buttonToolbar");
+    ASSERT_NE(toolbar, nullptr);
+    const char *names[] = { "button0", "button1", "button2" };
+    const char *texts[] = { "OK", "Cancel", "Abort" };
+    for (int i = 0; i < 3; ++i) {
+        auto *button = qobject_cast<KPushButton *>(toolbar->findButton(QLatin1String(names[i])));
+        ASSERT_NE(button, nullptr) << names[i];
+        EXPECT_EQ(button->text(), QLatin1String(texts[i]));
+        EXPECT_EQ(button->fixWidth(), 60);
+    }
+}
+
+// information(root, "提示", text, "确定", "", "", -1): one button; every way of answering.
+TEST_F(MessageBoxTest, OneButtonBoxAnswersEachWay)
+{
+    struct Case {
+        const char *name;
+        std::function<void(KMessageBox *)> act;
+        int expected;
+    };
+    const Case cases[] = {
+        { "button click", [](KMessageBox *box) { click(named<KPushButton>(box, "button0")); }, 1 },
+        { "Enter", [](KMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); }, 1 },
+        { "keypad Enter", [](KMessageBox *box) { QTest::keyClick(box, Qt::Key_Enter); }, 1 },
+        { "Esc", [](KMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); }, 2 },
+        { "Esc without closeOnEscape",
+            [](KMessageBox *box) {
+                box->setCloseOnEscape(false);
+                QTest::keyClick(box, Qt::Key_Escape);
+            },
+            2 },
+        { "close button",
+            [](KMessageBox *box) { click(named<KPushButton>(box->titlebar(), "closeButton")); },
+            2 },
+        { "window manager close", [](KMessageBox *box) { systemClose(box); }, 2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalGuard<KDialogBase> guard;
+        QString title, shownText;
+        bool oneButton = false;
+        QPointer<KMessageBox> seen;
+        whenShown<KMessageBox>([&](KMessageBox *box) {
+            seen = box;
+            title = box->titlebar()->title();
+            shownText = named<KTextItem>(box, "textShower")->toText();
+            auto *button0 = named<KPushButton>(box, "button0");
+            oneButton = button0->isVisible() && button0->text() == QString::fromUtf8("确定")
+                && !named<KPushButton>(box, "button1")->isVisible()
+                && !named<KPushButton>(box, "button2")->isVisible()
+                && named<KPushButton>(box, "button1")->width() == 0;
+            c.act(box);
+        });
+        // Literal arguments, as the program passes them.
+        const int answer = KMessageBox::information(
+            root(), "提示", QStringLiteral("Line one"), "确定", "", "", -1);
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(title, QString::fromUtf8("提示"));
+        EXPECT_EQ(shownText, QStringLiteral("Line one"));
+        EXPECT_TRUE(oneButton);
+        // The box is a child window of the parent's view and deletes itself afterwards.
+        ASSERT_FALSE(seen.isNull());
+        EXPECT_EQ(seen->parentWidget(), parentWindow.get());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(seen.isNull());
+    }
+}
+
+TEST_F(MessageBoxTest, SecondAndThirdButtonsAnswerTwoAndThreeAndStopTheCountdown)
+{
+    for (const char *name : { "button1", "button2" }) {
+        ModalGuard<KDialogBase> guard;
+        bool counting = false;
+        whenShown<KMessageBox>([&](KMessageBox *box) {
+            counting = named<KPushButton>(box, "button0")->text() == QStringLiteral("Yes(30)");
+            click(named<KPushButton>(box, name));
+        });
+        const int answer = KMessageBox::question(
+            nullptr, QStringLiteral("Q"), QStringLiteral("?"), "Yes", "No", "Later", 30);
+        EXPECT_TRUE(counting);
+        EXPECT_EQ(answer, name[6] == '1' ? 2 : 3) << name;
+    }
+}
+
+TEST_F(MessageBoxTest, CountdownShowsTheSecondsLeftAndAnswersOne)
+{
+    ModalGuard<KDialogBase> guard;
+    QStringList texts;
+    whenShown<KMessageBox>([&](KMessageBox *box) {
+        auto *button0 = named<KPushButton>(box, "button0");
+        texts << button0->text();
+        const qreal widthAtFive = button0->fixWidth();
+        // Tick by hand, so the test needs no five seconds.
+        for (int i = 0; i < 4; ++i) {
+            QMetaObject::invokeMethod(box, "on_elapse_timeout");
+            texts << button0->text();
+        }
+        EXPECT_EQ(button0->fixWidth(), widthAtFive);
+        QMetaObject::invokeMethod(box, "on_elapse_timeout");
+    });
+    EXPECT_EQ(KMessageBox::information(root(), QString::fromUtf8("提示"), QStringLiteral("t"),
+                  QString::fromUtf8("确定"), QString(), QString(), 5),
+        1);
+    EXPECT_EQ(texts,
+        QStringList({ QString::fromUtf8("确定(5)"), QString::fromUtf8("确定(4)"),
+            QString::fromUtf8("确定(3)"), QString::fromUtf8("确定(2)"),
+            QString::fromUtf8("确定(1)") }));
+
+    // The real timer: one second, untouched.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(KMessageBox::warning(
+                  root(), QStringLiteral("W"), QStringLiteral("t"), "OK", "Cancel", QString(), 1),
+        1);
+    EXPECT_GE(clock.elapsed(), 900);
+}
+
+TEST_F(MessageBoxTest, TextIsPlainUnlessRichTextIsAsked)
+{
+    const QString markup = QStringLiteral("<b>bold</b> &amp; <a href=\"file:///etc\">x</a>");
+    for (Qt::TextFormat format : { Qt::PlainText, Qt::RichText }) {
+        ModalGuard<KDialogBase> guard;
+        QString shown;
+        QSizeF textSize, boxSize;
+        whenShown<KMessageBox>([&](KMessageBox *box) {
+            auto *text = named<KTextItem>(box, "textShower");
+            shown = text->toText();
+            textSize = text->size();
+            boxSize = box->size();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        KMessageBox::critical(root(), "E", markup, "OK", QString(), QString(), 0, format);
+        EXPECT_EQ(shown, format == Qt::PlainText ? markup : QStringLiteral("bold & x"));
+        // The box grows with the message.
+        EXPECT_GT(boxSize.width(), textSize.width());
+        EXPECT_GT(boxSize.height(), textSize.height());
+    }
+}
+
+TEST_F(MessageBoxTest, LongMessageWrapsInsideTheScreen)
+{
+    ModalGuard<KDialogBase> guard;
+    QRect boxRect, screenRect;
+    whenShown<KMessageBox>([&](KMessageBox *box) {
+        boxRect = box->geometry();
+        screenRect = box->screen()->availableGeometry();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    KMessageBox::information(nullptr, "I", QString(400, QLatin1Char('w')), "OK");
+    EXPECT_LE(boxRect.width(), screenRect.width());
+    // Without a parent the box is centred on the screen's available area.
+    EXPECT_LE((boxRect.center() - screenRect.center()).manhattanLength(), 2);
+}
+
+TEST_F(MessageBoxTest, SkinSymbolChangesOnlyItsKind)
+{
+    const QString custom = QStringLiteral(":/image/theme/titleicon.png");
+    KMessageBox::setInfomationSymbol(custom);
+    struct Seen {
+        QString path;
+        QSizeF size;
+    };
+    auto look = [](Seen &seen) {
+        whenShown<KMessageBox>([&seen](KMessageBox *box) {
+            auto *icon = named<KFrameItem>(box, "iconShower");
+            seen = { icon->imagePath(), icon->size() };
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+    };
+    ModalGuard<KDialogBase> guard;
+    Seen information, warning;
+    look(information);
+    KMessageBox::information(root(), "I", "t", "OK");
+    look(warning);
+    KMessageBox::warning(root(), "W", "t", "OK");
+    KMessageBox::setInfomationSymbol(QStringLiteral(":/image/theme/messagebox_infomation.png"));
+
+    EXPECT_EQ(information.path, custom);
+    EXPECT_EQ(information.size, QSizeF(38, 37));
+    EXPECT_EQ(warning.path, QStringLiteral(":/image/theme/messagebox_warning.png"));
+    EXPECT_EQ(warning.size, QSizeF(36, 36));
+}
+
+TEST_F(MessageBoxTest, ParentViewDestroyedWhileTheBoxRunsAnswersZero)
+{
+    ModalGuard<KDialogBase> guard;
+    whenShown<KMessageBox>([this](KMessageBox *) { parentWindow.reset(); });
+    auto *standIn = new KWindow;
+    standIn->show();
+    KWidget *inside = new KSpacer;
+    standIn->rootWidget()->addItem(inside);
+    parentWindow.reset(standIn);
+    EXPECT_EQ(KMessageBox::information(inside, "I", "t", "OK"), 0);
+    EXPECT_EQ(parentWindow, nullptr);
+}
+
+TEST_F(MessageBoxTest, DescriptionThatBuildsNoMessageBoxAnswersZero)
+{
+    int answer = -1;
+    {
+        // Another class under the name replaces the real one for a moment.
+        KCreator<KDialog, KWindow, QWidget, KWindowCreatorBase> impostor("KMessageBox");
+        answer = KMessageBox::information(root(), "I", "t", "OK");
+    }
+    static KCreator<KMessageBox, KWindow, QWidget, KWindowCreatorBase> restored("KMessageBox");
+    EXPECT_EQ(answer, 0);
+}
+
+// The skin stays for the rest of the process: this test runs last.
+TEST_F(MessageBoxTest, SkinAppliesToEveryLaterBox)
+{
+    const QString buttonImage = QStringLiteral(":/image/theme/rectframe_normal.png");
+    const QString closeImage = QStringLiteral(":/image/theme/framemin_normal.png");
+    KMessageBox::setBackgroundColor(QColor(10, 20, 30));
+    KMessageBox::setMaskMargins(QMargins(4, 5, 6, 7));
+    KMessageBox::setButtonImage(buttonImage);
+    KMessageBox::setCloseButtonImage(closeImage);
+    for (int round = 0; round < 2; ++round) {
+        ModalGuard<KDialogBase> guard;
+        QColor background;
+        QMargins frame, scene;
+        QStringList buttonImages;
+        QString closePath;
+        whenShown<KMessageBox>([&](KMessageBox *box) {
+            background = box->backgroundColor();
+            frame = box->frameMargins();
+            scene = box->sceneMargins();
+            for (const char *name : { "button0", "button1", "button2" })
+                buttonImages << named<KPushButton>(box, name)->imagePath();
+            closePath = box->titlebar()->closePath();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        EXPECT_EQ(KMessageBox::question(root(), "Q", "t", "A", "B", "C"), 2);
+        EXPECT_EQ(background, QColor(10, 20, 30));
+        EXPECT_EQ(frame, QMargins(4, 5, 6, 7));
+        EXPECT_EQ(scene, frame);
+        EXPECT_EQ(buttonImages, QStringList({ buttonImage, buttonImage, buttonImage }));
+        EXPECT_EQ(closePath, closeImage);
+    }
+}
+
+} // namespace

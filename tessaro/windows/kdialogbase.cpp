@@ -1,0 +1,138 @@
+#include "kdialogbase.h"
+#include "kdialogbase_p.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QPointer>
+#include <QtGui/QCloseEvent>
+
+KDialogBase::KDialogBase(QWidget *parent)
+    : KPopupWindow(*new KDialogBasePrivate, parent)
+{
+}
+
+KDialogBase::KDialogBase(KDialogBasePrivate &dd, QWidget *parent)
+    : KPopupWindow(dd, parent)
+{
+}
+
+KDialogBase::~KDialogBase()
+{
+    Q_D(KDialogBase);
+    if (d->loop) {
+        d->loop->exit(0);
+        d->loop = nullptr;
+    }
+}
+
+int KDialogBase::doModal(KWidget *center, bool activate, bool deleteLater)
+{
+    Q_D(KDialogBase);
+    if (d->loop) {
+        qWarning("KDialogBase::doModal: the dialog already runs modally");
+        return 0;
+    }
+    construct();
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_ShowModal, true);
+    setWindowModality(Qt::WindowModal);
+    moveCenter(center, false);
+
+    QPointer<KDialogBase> alive(this);
+    show();
+    Q_EMIT dialogShow();
+    if (!alive)
+        return 0;
+    if (activate)
+        activateWindow();
+
+    int code = d->result;
+    // A receiver of dialogShow() may have closed the dialog already: no loop would end then.
+    if (isVisible()) {
+        QEventLoop loop;
+        d->loop = &loop;
+        code = loop.exec(QEventLoop::DialogExec);
+        if (!alive)
+            return code;
+        d->loop = nullptr;
+    }
+
+    hide();
+    setAttribute(Qt::WA_ShowModal, false);
+    setWindowModality(Qt::NonModal);
+    if (deleteLater)
+        QMetaObject::invokeMethod(this, "deleteLater", Qt::QueuedConnection);
+    return code;
+}
+
+void KDialogBase::endDialog(int result)
+{
+    done(result);
+}
+
+bool KDialogBase::accepted() const
+{
+    Q_D(const KDialogBase);
+    return d->result == 1;
+}
+
+bool KDialogBase::rejected() const
+{
+    Q_D(const KDialogBase);
+    return d->result == 0;
+}
+
+int KDialogBase::result() const
+{
+    Q_D(const KDialogBase);
+    return d->result;
+}
+
+void KDialogBase::setAccepted()
+{
+    done(1);
+}
+
+void KDialogBase::setRejected()
+{
+    done(0);
+}
+
+void KDialogBase::done(int result)
+{
+    Q_D(KDialogBase);
+    d->result = result;
+    close();
+}
+
+void KDialogBase::exit()
+{
+    QObject *button = sender();
+    if (!button) {
+        setAccepted();
+        return;
+    }
+    bool number = false;
+    const int result = button->objectName().toInt(&number, 10);
+    done(number ? result : 0);
+}
+
+void KDialogBase::closeEvent(QCloseEvent *event)
+{
+    Q_D(KDialogBase);
+    if (event->spontaneous() && !closeOnF4()) {
+        event->ignore();
+        return;
+    }
+    QPointer<KDialogBase> alive(this);
+    KPopupWindow::closeEvent(event);
+    if (!alive)
+        return;
+    // A refusing receiver of aboutToClose() cannot keep a dialog open; a delete-on-close
+    // dialog that closed is then deleted as any other.
+    event->accept();
+    d->closeAborted = false;
+    if (QEventLoop *running = d->loop) {
+        d->loop = nullptr;
+        running->exit(d->result);
+    }
+}

@@ -1,0 +1,82 @@
+#include "own_sound_server.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <unistd.h>
+
+namespace testsupport {
+namespace {
+
+pid_t serverPid(const std::string &runtime)
+{
+    std::ifstream file(runtime + "/pulse/pid");
+    long pid = 0;
+    return (file >> pid) ? pid_t(pid) : pid_t(0);
+}
+
+int script(const std::string &action, const std::string &runtime)
+{
+    const std::string command = std::string(TEST_PULSE_SERVER_SCRIPT) + " " + action + " '"
+        + runtime + "' >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+// Alive and not a zombie: a killed daemon may wait a while for whoever reaps orphans here.
+bool alive(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z'
+        && line[close + 2] != 'X';
+}
+
+} // namespace
+
+OwnSoundServer::OwnSoundServer(const std::string &name)
+    : m_runtime(std::string(TEST_RUNTIME_ROOT) + "/" + name)
+{
+    setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + m_runtime + "/pulse/native").c_str(), 1);
+    setenv("PULSE_CLIENTCONFIG", (m_runtime + "/client.conf").c_str(), 1);
+    start();
+}
+
+OwnSoundServer::~OwnSoundServer()
+{
+    script("stop", m_runtime);
+}
+
+bool OwnSoundServer::start()
+{
+    return script("start", m_runtime) == 0;
+}
+
+void OwnSoundServer::kill()
+{
+    const pid_t pid = serverPid(m_runtime);
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 200 && alive(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+bool OwnSoundServer::running() const
+{
+    const pid_t pid = serverPid(m_runtime);
+    return pid > 0 && alive(pid);
+}
+
+bool OwnSoundServer::pactl(const std::string &arguments) const
+{
+    return std::system(("pactl " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+} // namespace testsupport
