@@ -2,11 +2,11 @@
 #include "klineedit_p.h"
 
 #include "kframeitem.h"
+#include "kmessagebox.h"
 #include "kpassingproxy_p.h"
 #include "kwindow.h"
 #include "qlineeditex.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QValidator>
 #include <QtWidgets/QGraphicsProxyWidget>
@@ -19,11 +19,10 @@ namespace {
 
 const char BuiltInFrameImage[] = ":/image/theme/lineedit.png";
 
-// The one road by which a rejected entry reaches the user.
 void showRejectedInputMessage(KWidget *parent, const QString &message)
 {
-    Q_UNUSED(parent);
-    qWarning().noquote() << QStringLiteral("提示:") << message;
+    KMessageBox::information(
+        parent, QStringLiteral("提示"), message, QStringLiteral("确认"), QString(), QString(), -1);
 }
 
 QString builtInMessage(const QValidator *validator)

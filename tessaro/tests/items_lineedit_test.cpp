@@ -3,7 +3,11 @@
 #include "kframeitem.h"
 #include "klineedit.h"
 #include "kmenu.h"
+#include "kmessagebox.h"
+#include "kpushbutton.h"
 #include "kspacer.h"
+#include "ktextitem.h"
+#include "ktitlebar.h"
 #include "kwindow.h"
 #include "kxmlui.h"
 #include "qlineeditex.h"
@@ -258,34 +262,53 @@ TEST_F(LineEditTest, StandardMenuIsNeverShownAndPressesAreReported)
 
 // --- The line edit item
 
-// Records the messages the line edits show about rejected entries.
+// Answers and records the message boxes the line edits show about rejected entries.
 class RejectionMessages {
 public:
+    struct Box {
+        QString title;
+        QString text;
+        QStringList buttons;
+        QWidget *owner;
+    };
+
     RejectionMessages()
     {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&RejectionMessages::handle);
-    }
-    ~RejectionMessages()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { answerShownBoxes(); });
+        m_poll.start(5);
     }
 
-    QStringList texts;
+    QList<Box> boxes;
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const Box &box : boxes)
+            all << box.text;
+        return all;
+    }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    void answerShownBoxes()
     {
-        const QString title = QStringLiteral("提示: ");
-        if (type == QtWarningMsg && message.startsWith(title) && s_current)
-            s_current->texts << message.mid(title.size());
-        else if (s_current && s_current->m_previous)
-            s_current->m_previous(type, context, message);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<KMessageBox *>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            Box seen { box->titlebar() ? box->titlebar()->title() : QString(), QString(), {},
+                box->parentWidget() };
+            if (auto *text = box->findChild<KTextItem *>(QStringLiteral("textShower")))
+                seen.text = text->toText();
+            for (const char *name : { "button0", "button1", "button2" }) {
+                auto *button = box->findChild<KPushButton *>(QLatin1String(name));
+                if (button && button->isVisible())
+                    seen.buttons << button->text();
+            }
+            boxes.append(seen);
+            box->done(1);
+        }
     }
 
-    static inline RejectionMessages *s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
+    QTimer m_poll;
 };
 
 // Two fields in a shown, active view; the focus moves between them as a user moves it.
@@ -310,6 +333,11 @@ public:
     // Gives the field the text, then moves the focus away from it.
     void leave(KLineEdit *field, const QString &text)
     {
+        // The user comes back to the window after a message box.
+        if (!view.isActiveWindow()) {
+            view.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+        }
         field->setFocus(true);
         field->setText(text);
         second->setFocus(true);
@@ -333,16 +361,21 @@ TEST_F(LineEditTest, FocusOutReportsARejectedEntryOnceUntilTheTextChanges)
 
     fields.first->setIntValidator(QSize(0, 100));
     fields.leaveFirstWith(QStringLiteral("150"));
-    EXPECT_EQ(messages.texts, QStringList(QStringLiteral("输入[0-100]区间的整数")));
+    EXPECT_EQ(messages.texts(), QStringList(QStringLiteral("输入[0-100]区间的整数")));
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.boxes[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(messages.boxes[0].buttons, QStringList(QStringLiteral("确认")));
+    // A plain view is no framework window: the box has no owner.
+    EXPECT_EQ(messages.boxes[0].owner, nullptr);
     EXPECT_EQ(fields.first->text(), QStringLiteral("150"));
     EXPECT_FALSE(fields.first->focus());
 
     fields.leaveFirstWith(QStringLiteral("150"));
-    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts().size(), 1);
     fields.leaveFirstWith(QStringLiteral("50"));
-    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts().size(), 1);
     fields.leaveFirstWith(QStringLiteral("-3"));
-    EXPECT_EQ(messages.texts.size(), 2);
+    EXPECT_EQ(messages.texts().size(), 2);
 }
 
 class RejectAll : public QValidator {
@@ -407,7 +440,7 @@ TEST_F(LineEditTest, RejectedEntriesNameWhatIsExpected)
         fields.leave(field, QString::fromUtf8(c.text));
         QCoreApplication::processEvents();
         const QString expected = QString::fromUtf8(c.message);
-        EXPECT_EQ(messages.texts, expected.isEmpty() ? QStringList() : QStringList(expected));
+        EXPECT_EQ(messages.texts(), expected.isEmpty() ? QStringList() : QStringList(expected));
         delete field;
     }
 }
@@ -420,15 +453,15 @@ TEST_F(LineEditTest, MessageWaitsForTheFocusChangeAndIsDroppedWithItsWindow)
 
     // Nothing is shown inside the focus change itself.
     fields.leave(fields.first, QStringLiteral("150"));
-    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty());
     QCoreApplication::processEvents();
-    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts().size(), 1);
 
     // The window closes before the message would be shown.
     fields.leave(fields.first, QStringLiteral("250"));
     fields.view.hide();
     QCoreApplication::processEvents();
-    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts().size(), 1);
 
     // The field is deleted before the message would be shown.
     fields.view.show();
@@ -437,7 +470,33 @@ TEST_F(LineEditTest, MessageWaitsForTheFocusChangeAndIsDroppedWithItsWindow)
     fields.leave(fields.first, QStringLiteral("350"));
     delete fields.first;
     QCoreApplication::processEvents();
-    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(messages.texts().size(), 1);
+}
+
+TEST_F(LineEditTest, MessageBoxBelongsToTheFrameworkWindowOfTheField)
+{
+    std::unique_ptr<KWindow> window(KXmlUI::windowFromMemory(
+        "<uitree><KWindow><KLineEdit objectName=\"age\" fixHeight=\"24\" intValidator=\"1,9\"/>"
+        "<KLineEdit objectName=\"other\" fixHeight=\"24\"/></KWindow></uitree>"));
+    ASSERT_NE(window, nullptr);
+    auto *age = qobject_cast<KLineEdit *>(window->rootWidget()->findObject(QStringLiteral("age")));
+    auto *other
+        = qobject_cast<KLineEdit *>(window->rootWidget()->findObject(QStringLiteral("other")));
+    ASSERT_NE(age, nullptr);
+    ASSERT_NE(other, nullptr);
+    window->resize(200, 100);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    RejectionMessages messages;
+    age->setFocus(true);
+    age->setText(QStringLiteral("0"));
+    other->setFocus(true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.boxes[0].text, QStringLiteral("输入[1-9]区间的整数"));
+    EXPECT_EQ(messages.boxes[0].owner, window.get());
 }
 
 TEST_F(LineEditTest, SetFocusGivesAndTakesTheKeyboardFocus)
