@@ -1,28 +1,8 @@
 #include "kcalendar.h"
 #include "kcalendar_p.h"
+#include "kpassingproxy_p.h"
 
 #include <QtWidgets/QCalendarWidget>
-#include <QtWidgets/QGraphicsProxyWidget>
-#include <QtWidgets/QGraphicsSceneContextMenuEvent>
-
-namespace {
-
-// Qt's proxy swallows a context menu request while it lacks focus; this one passes it on to
-// the items below, as it does when the hosted calendar has focus and declines it.
-class CalendarProxy : public QGraphicsProxyWidget {
-public:
-    using QGraphicsProxyWidget::QGraphicsProxyWidget;
-
-protected:
-    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override
-    {
-        event->ignore();
-        if (hasFocus())
-            QGraphicsProxyWidget::contextMenuEvent(event);
-    }
-};
-
-} // namespace
 
 KCalendar::KCalendar(QGraphicsItem *parent)
     : KWidget(*new KCalendarPrivate, parent)
@@ -33,7 +13,7 @@ KCalendar::KCalendar(QGraphicsItem *parent)
     d->calendar = new QCalendarWidget;
     d->calendar->setStyleSheet(
         QStringLiteral("QCalendarWidget { border-style: none; background: transparent}"));
-    d->proxy = new CalendarProxy(this);
+    d->proxy = new KPassingProxy(this);
     d->proxy->setWidget(d->calendar);
     d->proxy->setFocusPolicy(Qt::StrongFocus);
     d->proxy->setZValue(1.0);

@@ -7,10 +7,12 @@
 #include "kcreator.h"
 #include "kflipwidget.h"
 #include "kframeitem.h"
+#include "khotkey.h"
 #include "kicon.h"
 #include "kimageitem.h"
 #include "klabel.h"
 #include "klayerwidget.h"
+#include "klineedit.h"
 #include "kloadingitem.h"
 #include "kmaskimageitem.h"
 #include "kprogressbar.h"
@@ -61,3 +63,5 @@ K_REGISTER_CREATOR(KTabItem, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KTabWidget, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KTableWidget, KWidgetCreatorBase);
 K_REGISTER_CREATOR(KLayerWidget, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KLineEdit, KWidgetCreatorBase);
+K_REGISTER_CREATOR(KHotkey, KWidgetCreatorBase);
