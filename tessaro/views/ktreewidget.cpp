@@ -386,6 +386,8 @@ void KTreeWidgetPrivate::modelReset()
 {
     nodeList.clear();
     updateList();
+    // A tree emptied by the reset visits no node, so the rebuild alone would leave the old rows.
+    updateArea();
 }
 
 bool KTreeWidgetPrivate::tryToSetAction(qint64 id, int action, const QVariant &in, QVariant &out)
