@@ -5,6 +5,8 @@
 #include "kcommontreewidget_p.h"
 #include "kscrollbar.h"
 #include "ktreeitem.h"
+#include "kwindow.h"
+#include "kxmlui.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
@@ -12,6 +14,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -113,8 +116,11 @@ TEST_F(TreeTest, PressesSelectAndRemovalClearsTheSelection)
 {
     QSignalSpy changed(tree, &KTreeWidget::indexChanged);
     QSignalSpy clicked(tree, &KTreeWidget::itemClicked);
-    QSignalSpy order(tree, &KTreeWidget::indexChanged);
+    QStringList order;
+    QObject::connect(tree, &KTreeWidget::indexChanged, [&] { order << QStringLiteral("index"); });
+    QObject::connect(tree, &KTreeWidget::itemClicked, [&] { order << QStringLiteral("click"); });
     sceneClick(&scene, textOf(1));
+    EXPECT_EQ(order, (QStringList { QStringLiteral("index"), QStringLiteral("click") }));
     EXPECT_EQ(tree->selectNode(), y);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(clicked.count(), 1);
@@ -187,6 +193,25 @@ TEST_F(TreeTest, InsertUnderACollapsedNodeLeavesTheRows)
     EXPECT_EQ(tree->live(yChild)->itemData(Qt::DisplayRole).toString(), QStringLiteral("Y1"));
 }
 
+TEST(CommonTree, DescriptionsCreateBothTreesByName)
+{
+    viewsTestApplication();
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<uitree>\n"
+                           "<KWindow objectName=\"w\">\n"
+                           "<KTreeWidget objectName=\"plain\" style=\"HasBranch\"/>\n"
+                           "<KCommonTreeWidget objectName=\"common\"/>\n"
+                           "</KWindow>\n</uitree>\n";
+    std::unique_ptr<KWindow> window(KXmlUI::windowFromMemory(xml, nullptr));
+    ASSERT_TRUE(window);
+    auto *plain = window->rootWidget()->findChild<KTreeWidget *>(QStringLiteral("plain"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->treeStyle(), KTreeWidget::TreeStyles(KTreeWidget::HasBranch));
+    EXPECT_EQ(plain->model(), nullptr);
+    auto *common = window->rootWidget()->findChild<KCommonTreeWidget *>(QStringLiteral("common"));
+    ASSERT_NE(common, nullptr);
+    EXPECT_NE(common->model(), nullptr);
+}
+
 TEST(CommonTree, ForwardsToItsOwnModelAndDeletesIt)
 {
     viewsTestApplication();
@@ -228,14 +253,9 @@ protected:
 
 TEST_F(BranchPaintTest, LeafWithANextSibling)
 {
-    tree->setExpandedNode(x);
-    settle();
-    KTreeItem *row = tree->live(x1);
-    ASSERT_NE(row, nullptr);
-    // x1 is not a leaf; y's first row sibling... a top-level leaf needs one after it.
     const qint64 leaf = tree->insertBefore(x, QStringLiteral("L"));
     settle();
-    row = tree->live(leaf);
+    KTreeItem *row = tree->live(leaf);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->margins().left(), 16);
     EXPECT_TRUE(row->hasNextSibling(-7));
@@ -247,7 +267,7 @@ TEST_F(BranchPaintTest, LeafWithANextSibling)
     EXPECT_EQ(painted(row), want);
 
     tree->setTreeStyle(KTreeWidget::None);
-    const QImage blank = expected(row, [](QPainter &, const QBrush &) { });
+    const QImage blank = expected(row, [](QPainter &, const QBrush &) {});
     EXPECT_EQ(painted(row), blank);
 }
 
