@@ -4,6 +4,7 @@
 #include "kabstracttreemodel.h"
 #include "kscrollbar.h"
 #include "ktreeitemcreator.h"
+#include "kviewrows_p.h"
 
 #include <QtCore/QTimerEvent>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
@@ -96,32 +97,11 @@ void KTreeWidgetPrivate::makeList()
 void KTreeWidgetPrivate::resetAreas()
 {
     Q_Q(KTreeWidget);
-    const QSizeF size = q->size();
-    const qreal total = itemsHeight();
-    if (total > size.height()) {
-        if (!verticalScrollBar) {
-            verticalScrollBar = new KScrollBar(q);
-            verticalScrollBar->setOrientation(Qt::Vertical);
-            QObject::connect(verticalScrollBar.data(), &KScrollBar::valueChanged, q,
-                &KTreeWidget::on_scroll_valueChanged);
-        }
-        const qreal thickness = verticalScrollBar->frameThickness();
-        scrollBarRect = QRectF(size.width() - thickness, 0, thickness, size.height());
-        contentRect = QRectF(0, 0, size.width() - scrollBarReserve, size.height());
-        verticalScrollBar->setFixSize(scrollBarRect.size());
-        verticalScrollBar->setGeometry(scrollBarRect);
-        const qreal maximum = maxScrollValue();
-        verticalScrollBar->setRange(0, maximum);
-        scrollValue = qMax(0, qMin(int(maximum), scrollValue));
-        verticalScrollBar->setSingleStep(itemHeight);
-        verticalScrollBar->setPageStep(contentRect.height() - itemHeight);
-        verticalScrollBar->show();
-    } else {
-        scrollValue = 0;
-        contentRect = QRectF(0, 0, size.width(), size.height());
-        if (verticalScrollBar)
-            verticalScrollBar->hide();
-    }
+    const auto connectBar = [q](KScrollBar *bar) {
+        QObject::connect(bar, &KScrollBar::valueChanged, q, &KTreeWidget::on_scroll_valueChanged);
+    };
+    KViewRows::fitVerticalBar(q, verticalScrollBar, connectBar, itemsHeight(), itemHeight,
+        scrollBarReserve, hiddenBottom, contentRect, scrollBarRect, scrollValue);
     doLayout();
 }
 
@@ -249,27 +229,12 @@ void KTreeWidgetPrivate::placeRow(KTreeItem *item, qint64 id, double y)
 
 void KTreeWidgetPrivate::retire(const QList<QPointer<KTreeItem>> &surplus)
 {
-    int pooled = 0;
-    for (const QPointer<KTreeItem> &item : surplus) {
-        if (!item)
-            continue;
-        if (pooled < pooledPerLayout) {
-            itemCreator->release(item);
-            item->hide();
-            ++pooled;
-        } else {
-            delete item.data();
-        }
-    }
+    KViewRows::retire(surplus, itemCreator, pooledPerLayout);
 }
 
 KTreeItem *KTreeWidgetPrivate::liveRowAt(const QPointF &pos) const
 {
-    for (const QPointer<KTreeItem> &item : items) {
-        if (item && item->geometry().contains(pos))
-            return item;
-    }
-    return nullptr;
+    return KViewRows::rowAt(items, pos);
 }
 
 void KTreeWidgetPrivate::toggle(qint64 id)
