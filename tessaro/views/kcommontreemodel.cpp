@@ -298,50 +298,36 @@ void KCommonTreeModel::removeAll()
     emit modelReset();
 }
 
-bool KCommonTreeModel::moveToLast(qint64 id)
+bool KCommonTreeModel::moveWithin(qint64 id, qsizetype (*target)(qsizetype at, qsizetype size))
 {
     Node *node = nodes.value(id);
     if (!node)
         return false;
     QList<Node *> &list = siblingsOf(node);
     const qsizetype at = list.indexOf(node);
-    list.move(at, qMax<qsizetype>(at - 1, 0));
+    list.move(at, target(at, list.size()));
     emit modelReset();
     return true;
+}
+
+bool KCommonTreeModel::moveToLast(qint64 id)
+{
+    return moveWithin(id, [](qsizetype at, qsizetype) { return qMax<qsizetype>(at - 1, 0); });
 }
 
 bool KCommonTreeModel::moveToNext(qint64 id)
 {
-    Node *node = nodes.value(id);
-    if (!node)
-        return false;
-    QList<Node *> &list = siblingsOf(node);
-    const qsizetype at = list.indexOf(node);
-    list.move(at, qMin(at + 1, list.size() - 1));
-    emit modelReset();
-    return true;
+    return moveWithin(id, [](qsizetype at, qsizetype size) { return qMin(at + 1, size - 1); });
 }
 
 bool KCommonTreeModel::moveToFront(qint64 id)
 {
-    Node *node = nodes.value(id);
-    if (!node)
-        return false;
-    QList<Node *> &list = siblingsOf(node);
-    list.move(list.indexOf(node), 0);
-    emit modelReset();
-    return true;
+    return moveWithin(id, [](qsizetype, qsizetype) { return qsizetype(0); });
 }
 
 bool KCommonTreeModel::moveToBack(qint64 id)
 {
-    Node *node = nodes.value(id);
-    if (!node)
-        return false;
-    QList<Node *> &list = siblingsOf(node);
-    list.move(list.indexOf(node), list.size() - 1);
-    emit modelReset();
-    return true;
+    return moveWithin(id, [](qsizetype, qsizetype size) { return size - 1; });
 }
 
 bool KCommonTreeModel::moveToParent(qint64 id)

@@ -78,6 +78,8 @@ private:
     QList<Node *> &siblingsOf(Node *node);
     qint64 insertNode(Node *anchor, qint64 anchorId, int where, const ItemData &data);
     void collect(qint64 id, QList<qint64> &ids);
+    // Moves the node to the place target gives for its place and its list's size.
+    bool moveWithin(qint64 id, qsizetype (*target)(qsizetype at, qsizetype size));
 
     QList<Node *> topLevel;
     QHash<qint64, Node *> nodes;
