@@ -12,6 +12,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QGraphicsSceneWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -143,6 +144,35 @@ TEST_F(TreeTest, PressesSelectAndRemovalClearsTheSelection)
     settle();
     EXPECT_EQ(tree->selectNode(), -1);
     EXPECT_EQ(rows(), Ids { y });
+}
+
+TEST_F(TreeTest, CollapsingKeepsAHiddenSelectionAndWheelScrolls)
+{
+    tree->setExpandedNode(x);
+    settle();
+    tree->setSelectNode(x3);
+    settle();
+    tree->setCollapsedNode(x);
+    settle();
+    EXPECT_EQ(rows(), (Ids { x, y }));
+    EXPECT_EQ(tree->selectNode(), x3);
+
+    tree->setExpandedNode(x);
+    tree->setExpandedNode(x1);
+    for (int i = 0; i < 10; ++i)
+        tree->addChild(y, QString::number(i));
+    tree->setExpandedNode(y);
+    settle();
+    ASSERT_EQ(rows().size(), 15);
+    QGraphicsSceneWheelEvent wheel(QEvent::GraphicsSceneWheel);
+    wheel.setScenePos({ 50, 50 });
+    wheel.setDelta(-120);
+    wheel.setOrientation(Qt::Vertical);
+    QCoreApplication::sendEvent(&scene, &wheel);
+    settle();
+    EXPECT_GT(tree->d()->scrollValue, 0);
+    const int first = tree->d()->firstIndex;
+    EXPECT_EQ(tree->live(rows().at(first))->geometry().top(), 20 * first - tree->d()->scrollValue);
 }
 
 TEST_F(TreeTest, LiveRowsAreVirtualisedAndSparesPoolAtMostFour)
