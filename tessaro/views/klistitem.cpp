@@ -5,18 +5,9 @@
 #include "kimageitem.h"
 #include "klabel.h"
 #include "klistwidget.h"
+#include "krowcontent_p.h"
 
-namespace {
-
-const int rowSpacing = 3;
-
-void applyBackground(KWidget *row, const QVariant &background)
-{
-    if (background.typeId() == QMetaType::QColor)
-        row->setBackgroundColor(background.value<QColor>());
-}
-
-} // namespace
+using KRowContent::applyBackground;
 
 KListItemPrivate::~KListItemPrivate() = default;
 
@@ -87,26 +78,7 @@ QMap<Qt::ItemDataRole, QVariant> KListItem::rowData() const
 void KListItem::itemReset()
 {
     Q_D(KListItem);
-    if (layoutType() == None) {
-        setLayoutType(HBox);
-        setSpacing(rowSpacing);
-    }
-    const QString icon = itemIcon();
-    const QString text = itemText();
-    if (!d->label) {
-        d->label = new KLabel(this);
-        addItem(d->label);
-    }
-    if (!icon.isEmpty() && !d->image) {
-        d->image = new KImageItem(this);
-        insertItem(d->image, 0);
-    }
-    if (d->image) {
-        d->image->setImagePath(icon);
-        // A row that lost its icon keeps the image, shrunk to nothing.
-        d->image->setFixWidth(d->image->pixmap().isNull() ? 0 : d->image->pixmap().width());
-    }
-    d->label->setText(text);
+    KRowContent::reset(this, d->label, d->image, itemIcon(), itemText());
 }
 
 void KListItem::setSelected(const QVariant &background)

@@ -4,6 +4,7 @@
 #include "kabstractlistmodel.h"
 #include "klistitemcreator.h"
 #include "kscrollbar.h"
+#include "kviewrows_p.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimerEvent>
@@ -190,35 +191,11 @@ void KListWidgetPrivate::calcLayoutFirstItem(int &first, double &y, int from, in
 void KListWidgetPrivate::resetAreas()
 {
     Q_Q(KListWidget);
-    const QSizeF size = q->size();
-    const double total = qint64(itemsHeight());
-    if (total > size.height()) {
-        if (!vscroll) {
-            vscroll = new KScrollBar(q);
-            vscroll->setOrientation(Qt::Vertical);
-            QObject::connect(
-                vscroll.data(), &KScrollBar::valueChanged, q, &KListWidget::on_scroll_valueChanged);
-        }
-        const qreal thickness = vscroll->frameThickness();
-        scrollBarRect = QRectF(size.width() - thickness, 0, thickness, size.height());
-        contentRect = QRectF(0, 0, size.width() - scrollBarReserve, size.height());
-        vscroll->setFixSize(scrollBarRect.size());
-        vscroll->setGeometry(scrollBarRect);
-        const double maximum = maxScrollValue();
-        vscroll->setRange(0, maximum);
-        scrollValue = qMax(0, qMin(scrollValue, int(maximum)));
-        vscroll->setSingleStep(itemHeight);
-        vscroll->setPageStep(contentRect.height() - itemHeight);
-        vscroll->show();
-    } else {
-        scrollValue = 0;
-        contentRect = QRectF(0, 0, size.width(), size.height());
-        if (vscroll)
-            vscroll->hide();
-    }
-    // The bar must show what the rows show, also after the rows fitted for a while.
-    if (vscroll && vscroll->value() != scrollValue)
-        vscroll->setValue(scrollValue);
+    const auto connectBar = [q](KScrollBar *bar) {
+        QObject::connect(bar, &KScrollBar::valueChanged, q, &KListWidget::on_scroll_valueChanged);
+    };
+    KViewRows::fitVerticalBar(q, vscroll, connectBar, qint64(itemsHeight()), itemHeight,
+        scrollBarReserve, hiddenBottom, contentRect, scrollBarRect, scrollValue);
     doLayout();
 }
 
@@ -311,27 +288,12 @@ void KListWidgetPrivate::placeRow(KListItem *item, int index, double &y)
 
 void KListWidgetPrivate::retire(const QList<QPointer<KListItem>> &surplus)
 {
-    int pooled = 0;
-    for (const QPointer<KListItem> &item : surplus) {
-        if (!item)
-            continue;
-        if (pooled < pooledPerLayout) {
-            itemCreator->release(item);
-            item->hide();
-            ++pooled;
-        } else {
-            delete item.data();
-        }
-    }
+    KViewRows::retire(surplus, itemCreator, pooledPerLayout);
 }
 
 KListItem *KListWidgetPrivate::liveRowAt(const QPointF &pos) const
 {
-    for (const QPointer<KListItem> &item : items) {
-        if (item && item->geometry().contains(pos))
-            return item;
-    }
-    return nullptr;
+    return KViewRows::rowAt(items, pos);
 }
 
 void KListWidgetPrivate::doMousePress(QGraphicsSceneMouseEvent *event)
