@@ -123,8 +123,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(stream, nullptr);
-        if (!server.running())
+        if (!server.running()) {
             ASSERT_TRUE(server.start());
+        }
     }
     void TearDown() override
     {
@@ -218,8 +219,9 @@ TEST_F(ServerLoss, RecordKillStopPlay)
 {
     for (const bool restart : { false, true }) {
         SCOPED_TRACE(restart ? "server restarted before Play" : "no server at Play");
-        if (!server.running())
+        if (!server.running()) {
             ASSERT_TRUE(server.start());
+        }
         LossChannel capture(stream);
         CountingPlayer player(stream);
         ASSERT_TRUE(stream->openCapture(-1, &capture));
@@ -256,8 +258,9 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
     for (const char *road : { "loopback", "mixer" }) {
         SCOPED_TRACE(road);
         setenv("SONVIA_CAPTURE_ROAD", road, 1);
-        if (!server.running())
+        if (!server.running()) {
             ASSERT_TRUE(server.start());
+        }
         LossChannel channel(stream);
         ASSERT_TRUE(stream->openCapture(-1, &channel));
         ASSERT_TRUE(stream->startCapture());

@@ -50,8 +50,9 @@ protected:
     void SetUp() override
     {
         application();
-        if (!server.running())
+        if (!server.running()) {
             ASSERT_TRUE(server.start());
+        }
         vocamix = new WatchedVocamix;
         ASSERT_TRUE(vocamix->init());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(VocamixInspector::window(*vocamix)));
@@ -127,8 +128,9 @@ TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
 // The built program, its server killed under it, still ends on SIGTERM.
 TEST(ProgramProcessServerLoss, AnswersSigtermAfterTheServerDied)
 {
-    if (!server.running())
+    if (!server.running()) {
         ASSERT_TRUE(server.start());
+    }
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
