@@ -234,8 +234,9 @@ TEST_F(ServerLoss, RecordKillStopPlay)
         else // PortAudio notices when its thread gives up, if it does
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
-        if (restart)
+        if (restart) {
             ASSERT_TRUE(server.start());
+        }
         EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
         // The old stream is gone for good, whatever its start answers.
         EXPECT_LT(secondsOf([&] { stream->startPlayer(); }), CallBound);
