@@ -16,15 +16,19 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # One line per benchmark: program | heading | formatter | arguments.
 # The formatter turns the program's output into markdown:
 #   text       the program's own report, as it stands, in a code block
+#   markdown   the program's own report, already markdown
 #   gbench     a Google Benchmark program: a table of each benchmark's CPU time (the median
 #              of three runs) and its counters
 #   json       json_bench: QJsonDocument's time divided by ours, per document
 #   window     bench_window_build: the gbench table and the description's overhead
 # Add a benchmark with one more line; a Google Benchmark program needs no formatter of its own.
+# A program named with a folder (bench/...) is a script of the source tree, not a built program.
 benchmarks=(
   "bench_capture_playback|Engine: CPU time per 2048-frame packet (46.4 ms) of the capture and playback paths, against libavcodec called directly (goal: at most 1 % of a core, at most 10 % overhead)|text|2000"
   "bench_window_build|Window descriptions: building with KXmlUI::windowFromMemory against the same tree built in code (goal: at most 2x), and descriptions whose nesting or attribute count grows (goal: time in proportion to the size)|window|"
   "bench_theme_pixmaps|Themed pixmaps: cold load (decode and recolour), cached load, and a theme change over 100 cached images (decoded: images decoded in the whole run, their first load included)|gbench|"
+  "bench/device_streams.sh|Device streams: whole-process CPU of 10 s of recording against the ffmpeg command line doing the same job on the same server (goal: at most 1.0x), and the program's idle CPU (goal: below 0.1 % of a core)|markdown|"
+  "bench_list_views|List view: a million rows in KCommonListWidget beside QListView over QStringListModel: filling, 1000 scroll steps at 1k and 1M rows, and the most row widgets alive (row_widgets)|gbench|"
   "json_bench|JSON: QJsonDocument's CPU time divided by ours (above 1 means ours is faster; KJsonReader returns a QVariant tree, so the like-for-like read is fromJson().toVariant(), while plain fromJson stops at Qt's own compact form)|json|"
 )
 
@@ -55,6 +59,10 @@ gbench_rows() {
       if (name != "") printf "%s\t%s\t%s\t%s\n", name, cpu, unit, label
     }
   '
+}
+
+format_markdown() {
+  cat
 }
 
 format_text() {
@@ -106,13 +114,14 @@ format_json() {
 run_benchmark() {
   local program=$1 formatter=$2 arguments=$3
   local path=$bin/$program
+  [[ $program == */* ]] && path=$root/$program
   if [ ! -x "$path" ]; then
     echo "bench-readme: $path is missing; build the benchmarks first (scripts/build.sh)" >&2
     return 1
   fi
   local extra=()
   # Google Benchmark programs run each benchmark three times and report the median.
-  [ "$formatter" = text ] || extra=(--benchmark_format=json --benchmark_repetitions=3
+  [ "$formatter" = text ] || [ "$formatter" = markdown ] || extra=(--benchmark_format=json --benchmark_repetitions=3
     --benchmark_report_aggregates_only=true)
   # shellcheck disable=SC2086 # the arguments field holds words
   "$path" "${extra[@]}" $arguments 2>/dev/null | "format_$formatter"
