@@ -375,7 +375,9 @@ void KFollowWindow::on_visibleChanged()
 bool KFollowWindow::eventFilter(QObject *watched, QEvent *event)
 {
     Q_D(KFollowWindow);
-    if (!d->target)
+    // Only viewports decide here. A graphics item's events can come from a target half way
+    // through its destruction, no longer a KWidget, so they never touch the target.
+    if (!watched->isWidgetType() || d->target.isNull())
         return false;
     d->requestHide(d->hideFlagFor(watched, event));
     return false;

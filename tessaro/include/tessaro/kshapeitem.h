@@ -28,7 +28,8 @@ class TESSARO_EXPORT KShapeItem : public KWidget {
     Q_PROPERTY(QtGradient gradient READ gradientBrush WRITE setGradientBrush)
 
 public:
-    enum Shape { Rect = 0, RoundRect = 1, Ellipse = 2, Pie = 3, Chord = 4 };
+    // Fixed underlying type: a stored value outside the list is defined and draws nothing.
+    enum Shape : int { Rect = 0, RoundRect = 1, Ellipse = 2, Pie = 3, Chord = 4 };
     Q_ENUM(Shape)
 
     explicit KShapeItem(QGraphicsItem *parent = nullptr);
