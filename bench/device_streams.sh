@@ -71,7 +71,10 @@ hz=$(getconf CLK_TCK)
 share() { awk -v t="$1" -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.3f", 100 * t / hz / s }'; }
 idle=$(share $((after - before)))
 gui=$(share $((gui_after - gui_before)))
-audio=$(share $((after - before - gui_after + gui_before)))
+# The process's and the thread's counters are read one after the other, a tick apart at most.
+audio_ticks=$((after - before - gui_after + gui_before))
+[ "$audio_ticks" -ge 0 ] || audio_ticks=0
+audio=$(share "$audio_ticks")
 
 echo "| Measure (private sound server, ${seconds} s) | vocamix engine | ffmpeg | ratio |"
 echo "|---|---|---|---|"
