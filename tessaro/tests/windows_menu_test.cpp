@@ -8,6 +8,7 @@
 #include "kwidget.h"
 #include "kwindow.h"
 
+#include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
@@ -471,6 +472,31 @@ TEST_F(MenuTest, EscapeDismissesTheMenuWithoutAction)
     whenMenuOpens([](KMenu *open) { QTest::keyClick(open, Qt::Key_Escape); });
     EXPECT_EQ(menu->exec(), nullptr);
     EXPECT_EQ(triggered.count(), 0);
+}
+
+TEST_F(MenuTest, AModalLoopInTheChosenSlotMayDeleteTheMenuWhileItRuns)
+{
+    // As when the chosen entry shows a message box: its loop serves the closed menu's
+    // deferred delete before exec returns.
+    for (const bool anchored : { false, true }) {
+        KWindow window;
+        window.show();
+        auto *anchor = new KSpacer(window.rootWidget());
+        window.rootWidget()->addItem(anchor);
+        QPointer<KMenu> menu = KMenu::createPopupMenu(0);
+        QAction *entry = menu->addAction(QStringLiteral("entry"));
+        QObject::connect(entry, &QAction::triggered, [] {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+        whenMenuOpens([&](KMenu *open) { choose(open, { entry }); });
+        QAction *chosen = anchored ? menu->exec(anchor, KMenu::BottomLeft, QPoint()) : menu->exec();
+        if (!menu)
+            EXPECT_EQ(chosen, nullptr) << anchored;
+        flushDeletes();
+        EXPECT_FALSE(menu) << anchored;
+    }
 }
 
 class AnchoredMenuTest : public MenuTest {

@@ -5,6 +5,7 @@
 #include "kwidget.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtGui/QActionEvent>
 #include <QtGui/QCursor>
 #include <QtWidgets/QStyleOptionMenuItem>
@@ -93,9 +94,13 @@ bool KMenu::addMenuStyle(int style, const MenuStyleData &data)
 
 QAction *KMenu::exec()
 {
-    Q_D(KMenu);
+    // A slot of the chosen action may run a loop of its own (a message box) that serves the
+    // menu's deferred delete before this returns.
+    QPointer<KMenu> alive(this);
     QAction *chosen = QMenu::exec(QCursor::pos());
-    d->clearPlacement();
+    if (!alive)
+        return nullptr;
+    d_func()->clearPlacement();
     return chosen;
 }
 
@@ -109,7 +114,10 @@ QAction *KMenu::exec(KWidget *anchor, Direction direction, const QPoint &offset)
     d->direction = direction;
     d->offset = offset;
     // Qt places the menu first; showEvent then moves it around the anchor.
+    QPointer<KMenu> alive(this);
     QAction *chosen = QMenu::exec();
+    if (!alive)
+        return nullptr;
     d->clearPlacement();
     return chosen;
 }
