@@ -68,6 +68,33 @@ QStringList splitStateList(const QString &list)
     return list.split(QLatin1Char('|'));
 }
 
+QString expandToggleStateList(const QString &list)
+{
+    // For each of the eight states, the given entry it shows.
+    static const int fromTwo[8] = { 0, 0, 0, 0, 1, 1, 1, 1 };
+    static const int fromThree[8] = { 0, 1, 1, 0, 2, 2, 2, 2 };
+    static const int fromSix[8] = { 0, 1, 2, 2, 3, 4, 5, 5 };
+    const QStringList entries = splitStateList(list);
+    const int *pick = nullptr;
+    switch (entries.size()) {
+    case 2:
+        pick = fromTwo;
+        break;
+    case 3:
+        pick = fromThree;
+        break;
+    case 6:
+        pick = fromSix;
+        break;
+    default:
+        return list;
+    }
+    QStringList states;
+    for (int i = 0; i < 8; ++i)
+        states.append(entries.at(pick[i]));
+    return states.join(QLatin1Char('|'));
+}
+
 QByteArray KFrameItemPrivate::checkedPropertyName() const
 {
     Q_Q(const KFrameItem);

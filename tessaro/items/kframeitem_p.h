@@ -30,3 +30,6 @@ public:
 
 // Splits a "|"-joined state list; empty fields keep their place.
 QStringList splitStateList(const QString &list);
+// Spreads a list of 2, 3 or 6 images over the eight states of a toggle; other lists stand as
+// they are.
+QString expandToggleStateList(const QString &list);
