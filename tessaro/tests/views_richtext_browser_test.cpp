@@ -389,6 +389,71 @@ TEST_F(RichTextClipboardTest, PasteFlagsChooseTheKinds)
     }
 }
 
+TEST_F(RichTextClipboardTest, PastesAndDropsOfEveryKindStayWithinTheMaximumLength)
+{
+    enum Way { Paste, Drop };
+    struct Case {
+        const char *name;
+        QString before;
+        int selectionStart, selectionEnd; // the selection the insertion replaces
+        const char *format;
+        QString data;
+        Way way;
+        QString expected;
+    } cases[] = {
+        { "html", {}, 0, 0, "text/html", "<b>0123456789</b>", Paste, "01234" },
+        { "html paragraphs", {}, 0, 0, "text/html", "<p>abc</p><p>defg</p>", Paste, "abc\nd" },
+        { "html over a selection", "hello", 0, 5, "text/html", "<i>xyz</i>", Paste, "xyz" },
+        { "html in the middle", "abcd", 2, 2, "text/html", "<b>XYZ</b>", Paste, "abXcd" },
+        { "html at the limit", "abcde", 5, 5, "text/html", "<b>XYZ</b>", Paste, "abcde" },
+        { "html table", "ab", 2, 2, "text/html", "<table><tr><td>12</td><td>34</td></tr></table>",
+            Paste, "ab\n12" },
+        { "text over a selection", "hello", 1, 5, "text/plain", "xyzxyz", Paste, "hxyzx" },
+        { "Qt rich text", "a", 1, 1, "application/x-qrichtext", "<b>0123456789</b>", Paste,
+            "a0123" },
+        { "dropped html", "ab", 2, 2, "text/html", "<b>0123456789</b>", Drop, "ab012" },
+    };
+    edit.setMaxLength(5);
+    edit.setUndoRedoEnabled(true);
+    for (const Case &c : cases) {
+        edit.setPlainText(c.before);
+        QTextCursor selection(edit.document());
+        selection.setPosition(c.selectionStart);
+        selection.setPosition(c.selectionEnd, QTextCursor::KeepAnchor);
+        edit.setTextCursor(selection);
+        auto *data = new QMimeData;
+        data->setData(QLatin1String(c.format), c.data.toUtf8());
+        if (c.way == Paste) {
+            QApplication::clipboard()->setMimeData(data);
+            edit.paste();
+        } else {
+            // To the right of the text on its line: the drop lands at its end.
+            const QPoint end(edit.viewport()->width() - 5, pointOf(0).y());
+            QDragEnterEvent enter(end, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit.viewport(), &enter);
+            QDropEvent drop(end, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit.viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted()) << c.name;
+            delete data;
+        }
+        EXPECT_EQ(edit.toPlainText(), c.expected) << c.name;
+        EXPECT_LE(edit.document()->characterCount() - 1, 5) << c.name;
+        // The insertion and its cut are one step.
+        edit.undo();
+        EXPECT_EQ(edit.toPlainText(), c.before) << c.name;
+    }
+
+    // What is kept of pasted HTML keeps its formatting.
+    edit.clear();
+    auto *data = new QMimeData;
+    data->setHtml(QStringLiteral("<b>01</b><i>2345678</i>"));
+    QApplication::clipboard()->setMimeData(data);
+    edit.paste();
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("01234"));
+    EXPECT_EQ(formatAt(0).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatAt(4).fontItalic());
+}
+
 TEST_F(RichTextClipboardTest, DroppedUrlsInsertImagesAndRegularTextFiles)
 {
     const QString dir = qEnvironmentVariable("VOCAMIX_TEST_TMP", QDir::tempPath());

@@ -197,6 +197,12 @@ int QTextBrowserEx::roomForInsertion() const
         + (cursor.selectionEnd() - cursor.selectionStart());
 }
 
+void QTextBrowserEx::fitToRoom(QString &text) const
+{
+    if (m_maxLength != -1)
+        text.truncate(qMax(0, roomForInsertion()));
+}
+
 bool QTextBrowserEx::on_edit_aboutToInsertText(QString &addText, const QTextCharFormat &)
 {
     if (m_maxLength == -1)
@@ -264,11 +270,7 @@ void QTextBrowserEx::inputMethodEvent(QInputMethodEvent *e)
     }
     QInputMethodEvent filtered(e->preeditString(), attributes);
     QString commit = e->commitString();
-    if (m_maxLength != -1) {
-        const int room = roomForInsertion();
-        if (room < commit.length())
-            commit.truncate(qMax(0, room));
-    }
+    fitToRoom(commit);
     filtered.setCommitString(commit, e->replacementStart(), e->replacementLength());
     QTextEdit::inputMethodEvent(&filtered);
     e->setAccepted(filtered.isAccepted());

@@ -129,6 +129,35 @@ bool QTextBrowserEx::canInsertFromMimeData(const QMimeData *source) const
         || ((flags & Url) && source->hasUrls()) || ((flags & Text) && source->hasText());
 }
 
+void QTextBrowserEx::cutInsertionToMaxLength(int start, int end)
+{
+    if (m_maxLength == -1)
+        return;
+    QTextDocument *doc = document();
+    // Follows the removals.
+    QTextCursor endMark(doc);
+    endMark.setPosition(end);
+    QTextCursor cut(doc);
+    for (;;) {
+        const int excess = doc->characterCount() - 1 - m_maxLength;
+        const int inserted = endMark.position() - start;
+        if (excess <= 0 || inserted <= 0)
+            return;
+        const int before = doc->characterCount();
+        cut.setPosition(endMark.position() - qMin(excess, inserted));
+        cut.setPosition(endMark.position(), QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+        if (doc->characterCount() < before)
+            continue;
+        // A cut that ends inside a table selects cells, whose removal leaves the cells
+        // standing: the whole insertion goes instead.
+        cut.setPosition(start);
+        cut.setPosition(endMark.position(), QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+        return;
+    }
+}
+
 void QTextBrowserEx::insertFiles(KTextCursor &cursor, const QList<QUrl> &urls)
 {
     const QList<QByteArray> imageFormats = QImageReader::supportedImageFormats();
@@ -146,7 +175,7 @@ void QTextBrowserEx::insertFiles(KTextCursor &cursor, const QList<QUrl> &urls)
         if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
         QString content = QString::fromUtf8(f.readAll());
-        on_edit_aboutToInsertText(content, cursor.charFormat());
+        fitToRoom(content);
         cursor.insertText(content);
     }
 }
@@ -213,12 +242,18 @@ void QTextBrowserEx::insertFromMimeData(const QMimeData *source)
     const bool localFiles = !urls.isEmpty()
         && std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
     if (!html.isEmpty() && (flags & Html)) {
+        // The HTML goes in whole and loses its end, so that what stays keeps its formatting;
+        // undo takes back both at once.
+        cursor.beginEditBlock();
+        const int start = cursor.selectionStart();
         cursor.insertHtml(html);
+        cutInsertionToMaxLength(start, cursor.position());
+        cursor.endEditBlock();
     } else if (localFiles && (flags & Url)) {
         insertFiles(cursor, urls);
     } else if (!text.isEmpty() && (flags & Text)) {
         QString fitted = text;
-        on_edit_aboutToInsertText(fitted, cursor.charFormat());
+        fitToRoom(fitted);
         cursor.insertText(fitted);
     } else if (source->hasImage() && (flags & Image)) {
         const QString name = QStringLiteral("dropped_image_%1").arg(s_droppedImageCounter++);
@@ -226,7 +261,13 @@ void QTextBrowserEx::insertFromMimeData(const QMimeData *source)
     } else if (!urls.isEmpty() && (flags & Url)) {
         insertFiles(cursor, urls);
     } else if ((flags & (Html | Text)) == (Html | Text)) {
+        // Qt's own insertion knows rich formats that carry no HTML (markdown, Qt's rich text).
+        QTextCursor group(doc);
+        group.beginEditBlock();
+        const int start = textCursor().selectionStart();
         QTextBrowser::insertFromMimeData(source);
+        cutInsertionToMaxLength(start, textCursor().position());
+        group.endEditBlock();
         return;
     }
     setTextCursor(cursor);

@@ -112,6 +112,11 @@ private:
     void insertFiles(KTextCursor &cursor, const QList<QUrl> &urls);
     // Room left for text that replaces the current selection.
     int roomForInsertion() const;
+    // Cuts text to the room left, where there is a maximum length.
+    void fitToRoom(QString &text) const;
+    // Removes the end of what was just inserted between start and end until the document is
+    // back within the maximum length.
+    void cutInsertionToMaxLength(int start, int end);
 
     int m_maxLength;
     bool m_ctrlEnterAsEnter;
