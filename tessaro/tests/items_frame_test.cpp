@@ -1,4 +1,5 @@
 #include "items_support.h"
+#include "paint_support.h"
 
 #include "kframeitem.h"
 #include "ktheme.h"
@@ -31,16 +32,6 @@ protected:
     static void SetUpTestSuite() { itemsTestApplication(); }
     void TearDown() override { KTheme::setThemeIndex(0); }
 
-    // What the item paints, on a transparent image of its size.
-    static QImage painted(KFrameItem &item)
-    {
-        QImage image(item.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        item.paint(&painter, nullptr, nullptr);
-        painter.end();
-        return image;
-    }
     static bool blank(const QImage &image)
     {
         for (int y = 0; y < image.height(); ++y)
@@ -189,7 +180,7 @@ TEST_F(FrameTest, ColourEntriesReadRgbAndOptionalAlpha)
         item.setFrameType(KFrameItem::Rectangle);
         item.setFrameColor(QString::fromLatin1(c.entry));
         item.resize(20, 20);
-        const QImage image = painted(item);
+        const QImage image = paintedItem(item);
         // A one-pixel outline inset by one pixel.
         EXPECT_EQ(image.pixelColor(1, 10), c.expected) << c.entry;
         EXPECT_EQ(qAlpha(image.pixel(10, 10)), 0) << c.entry;
@@ -203,23 +194,23 @@ TEST_F(FrameTest, PaintsByFrameType)
     item.resize(100, 30);
     // Nothing to paint: an image type without images, a colour type without colours.
     item.setFrameType(KFrameItem::GridFour);
-    EXPECT_TRUE(blank(painted(item)));
+    EXPECT_TRUE(blank(paintedItem(item)));
     item.setFrameType(KFrameItem::Rectangle);
-    EXPECT_TRUE(blank(painted(item)));
+    EXPECT_TRUE(blank(paintedItem(item)));
 
     item.setImagePath(three);
     item.setFrameColor(QStringLiteral("255,0,0"));
     for (KFrameItem::FrameType none : { KFrameItem::BitmapEnd, KFrameItem::ColorFrameEnd }) {
         item.setFrameType(none);
-        EXPECT_TRUE(blank(painted(item))) << none;
+        EXPECT_TRUE(blank(paintedItem(item))) << none;
     }
 
     // The image of the current state, through the grid painter.
     item.setFrameType(KFrameItem::GridFour);
     item.setFrameIndex(1);
-    EXPECT_EQ(painted(item).pixelColor(1, 15), QImage(H).pixelColor(1, 5));
+    EXPECT_EQ(paintedItem(item).pixelColor(1, 15), QImage(H).pixelColor(1, 5));
     item.setFrameIndex(2);
-    EXPECT_EQ(painted(item).pixelColor(1, 15), QImage(D).pixelColor(1, 5));
+    EXPECT_EQ(paintedItem(item).pixelColor(1, 15), QImage(D).pixelColor(1, 5));
 
     // Outline with pen 2 on (2, 2, 96, 26); the rounded one leaves the corner out.
     KFrameItem outline;
@@ -227,14 +218,14 @@ TEST_F(FrameTest, PaintsByFrameType)
     outline.setFramePixel(2);
     outline.setFrameColor(QStringLiteral("0,0,255"));
     outline.setFrameType(KFrameItem::Rectangle);
-    QImage square = painted(outline);
+    QImage square = paintedItem(outline);
     EXPECT_EQ(square.pixelColor(2, 15), QColor(Qt::blue));
     EXPECT_EQ(square.pixelColor(97, 15), QColor(Qt::blue));
     EXPECT_EQ(square.pixelColor(2, 2), QColor(Qt::blue));
     EXPECT_EQ(qAlpha(square.pixel(5, 15)), 0);
     EXPECT_EQ(qAlpha(square.pixel(99, 15)), 0);
     outline.setFrameType(KFrameItem::RoundRect4Pixel);
-    QImage rounded = painted(outline);
+    QImage rounded = paintedItem(outline);
     EXPECT_EQ(rounded.pixelColor(2, 15), QColor(Qt::blue));
     EXPECT_EQ(qAlpha(rounded.pixel(2, 2)), 0);
 }
@@ -309,7 +300,8 @@ TEST_F(FrameTest, ThemeChangeReloadsTintedImagesAndColours)
         KTheme::convertToThemeImage(normal).pixelColor(1, 5));
     EXPECT_EQ(images.frameCount(), 3);
     EXPECT_EQ(plain.currentPixmap().toImage().pixelColor(1, 5), normal.pixelColor(1, 5));
-    EXPECT_EQ(painted(colours).pixelColor(1, 10), KTheme::convertToThemeColor(QColor(200, 40, 40)));
+    EXPECT_EQ(
+        paintedItem(colours).pixelColor(1, 10), KTheme::convertToThemeColor(QColor(200, 40, 40)));
     // The colour list is rebuilt, not grown.
     colours.setFrameIndex(1);
     EXPECT_EQ(colours.frameIndex(), 0);

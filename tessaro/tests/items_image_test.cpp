@@ -1,4 +1,5 @@
 #include "items_support.h"
+#include "paint_support.h"
 
 #include "kframeitem.h"
 #include "kicon.h"
@@ -21,16 +22,6 @@ QPixmap solid(QSize size, QColor colour)
     QPixmap pixmap(size);
     pixmap.fill(colour);
     return pixmap;
-}
-
-template <class Item> QImage painted(Item &item)
-{
-    QImage image(item.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    item.paint(&painter, nullptr, nullptr);
-    painter.end();
-    return image;
 }
 
 class ImageTest : public ::testing::Test {
@@ -106,13 +97,13 @@ TEST_F(ImageTest, PaintsClippedRotatedAndBordered)
     item.resize(100, 100);
     item.setPixmap(solid(QSize(20, 10), Qt::red));
     item.setImageAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QImage image = painted(item);
+    QImage image = paintedItem(item);
     EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(19, 9), QColor(Qt::red));
     EXPECT_EQ(qAlpha(image.pixel(20, 10)), 0);
 
     item.setRotation(180); // about the item's centre
-    image = painted(item);
+    image = paintedItem(item);
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
     EXPECT_EQ(image.pixelColor(90, 95), QColor(Qt::red));
 
@@ -121,7 +112,7 @@ TEST_F(ImageTest, PaintsClippedRotatedAndBordered)
     item.setImageMargins(QMargins(0, 0, 85, 0));
     item.setBorderColor(Qt::blue);
     item.setBorderPixel(2);
-    image = painted(item);
+    image = paintedItem(item);
     EXPECT_EQ(image.pixelColor(2, 50), QColor(Qt::blue));
     EXPECT_EQ(image.pixelColor(4, 4), QColor(Qt::red));
     EXPECT_EQ(qAlpha(image.pixel(16, 4)), 0); // clipped at x = 15
@@ -131,7 +122,7 @@ TEST_F(ImageTest, PaintsClippedRotatedAndBordered)
     empty.resize(20, 20);
     empty.setBorderColor(Qt::blue);
     empty.setBorderPixel(1);
-    EXPECT_EQ(painted(empty).pixelColor(1, 10), QColor(Qt::blue));
+    EXPECT_EQ(paintedItem(empty).pixelColor(1, 10), QColor(Qt::blue));
 }
 
 TEST_F(ImageTest, ThemeChangeReloadsOnlyPathLoadedImages)
@@ -233,14 +224,14 @@ TEST_F(ImageTest, IconPaintsItsModeAndStateWithAlignment)
     for (const Case &c : cases) {
         item.setMode(KIcon::Mode(c.mode));
         item.setState(KIcon::State(c.state));
-        const QImage image = painted(item);
+        const QImage image = paintedItem(item);
         EXPECT_EQ(image.pixelColor(20, 20), c.centre) << c.mode << "/" << c.state;
         EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
     }
     item.setMode(KIcon::Normal);
     item.setState(KIcon::Off);
     item.setIconAlignment(Qt::AlignLeft | Qt::AlignTop);
-    const QImage corner = painted(item);
+    const QImage corner = paintedItem(item);
     EXPECT_EQ(corner.pixelColor(2, 2), QColor(Qt::red));
     EXPECT_EQ(qAlpha(corner.pixel(30, 30)), 0);
     EXPECT_EQ(item.actualSize(QSize(64, 64)), QSize(20, 20));

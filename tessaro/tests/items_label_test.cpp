@@ -1,4 +1,5 @@
 #include "items_support.h"
+#include "paint_support.h"
 
 #include "klabel.h"
 
@@ -214,11 +215,7 @@ TEST_F(LabelTest, DisablingGreysAndEnablingRestoresTheShadow)
 // The bounding box of the pixels a label paints, on a transparent image.
 QRect inkOf(KLabel &label)
 {
-    QImage image(label.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    label.paint(&painter, nullptr, nullptr);
-    painter.end();
+    const QImage image = paintedItem(label);
     QRect ink;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)

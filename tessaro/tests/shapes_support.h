@@ -1,6 +1,7 @@
 #pragma once
 
 #include "items_support.h"
+#include "paint_support.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -9,17 +10,6 @@
 #include <QtWidgets/QGraphicsWidget>
 
 #include <functional>
-
-// What the item paints on a transparent image of its own size.
-inline QImage paintedItem(QGraphicsWidget &item)
-{
-    QImage image(item.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    item.paint(&painter, nullptr, nullptr);
-    painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
 
 // Saves the image as a PNG file in the folder and gives its path.
 inline QString savedImage(const QTemporaryDir &folder, const QString &name, const QImage &image)

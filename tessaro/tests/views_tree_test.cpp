@@ -1,3 +1,4 @@
+#include "paint_support.h"
 #include "views_support.h"
 
 #include "kcommontreemodel.h"
@@ -263,21 +264,11 @@ TEST(CommonTree, ForwardsToItsOwnModelAndDeletesIt)
 // Rows painted alone into an image, against the lines they must consist of.
 class BranchPaintTest : public TreeTest {
 protected:
-    QImage painted(KTreeItem *row) const
+    static QImage expected(
+        KTreeItem *row, const std::function<void(QPainter &, const QBrush &)> &draw)
     {
-        QImage image(row->size().toSize(), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        row->paint(&painter, nullptr, nullptr);
-        return image;
-    }
-    QImage expected(KTreeItem *row, const std::function<void(QPainter &, const QBrush &)> &draw)
-    {
-        QImage image(row->size().toSize(), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        draw(painter, QBrush(Qt::black, Qt::Dense4Pattern));
-        return image;
+        return paintedImage(row->size().toSize(),
+            [&draw](QPainter &p) { draw(p, QBrush(Qt::black, Qt::Dense4Pattern)); });
     }
 };
 
@@ -294,11 +285,11 @@ TEST_F(BranchPaintTest, LeafWithANextSibling)
         p.fillRect(4, 10, 8, 1, b);
         p.fillRect(4, 10, 1, 10, b);
     });
-    EXPECT_EQ(painted(row), want);
+    EXPECT_EQ(paintedItem(*row), want);
 
     tree->setTreeStyle(KTreeWidget::None);
     const QImage blank = expected(row, [](QPainter &, const QBrush &) {});
-    EXPECT_EQ(painted(row), blank);
+    EXPECT_EQ(paintedItem(*row), blank);
 }
 
 TEST_F(BranchPaintTest, CollapsedAndExpandedNodeAtDepthTwo)
@@ -323,11 +314,11 @@ TEST_F(BranchPaintTest, CollapsedAndExpandedNodeAtDepthTwo)
             p.fillRect(4, 0, 1, 20, b);
         };
     };
-    EXPECT_EQ(painted(row), expected(row, draw(true)));
+    EXPECT_EQ(paintedItem(*row), expected(row, draw(true)));
     tree->setExpandedNode(x1);
     settle();
-    EXPECT_EQ(painted(row), expected(row, draw(false)));
-    EXPECT_NE(painted(row), expected(row, draw(true)));
+    EXPECT_EQ(paintedItem(*row), expected(row, draw(false)));
+    EXPECT_NE(paintedItem(*row), expected(row, draw(true)));
 }
 
 } // namespace

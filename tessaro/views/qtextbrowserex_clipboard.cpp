@@ -149,8 +149,8 @@ void QTextBrowserEx::cutInsertionToMaxLength(int start, int end)
         cut.removeSelectedText();
         if (doc->characterCount() < before)
             continue;
-        // A cut that ends inside a table selects cells, whose removal leaves the cells
-        // standing: the whole insertion goes instead.
+        // Should a cut take nothing away (a selection of table cells empties the cells but
+        // keeps them), the whole insertion goes, so the document never stays over the limit.
         cut.setPosition(start);
         cut.setPosition(endMark.position(), QTextCursor::KeepAnchor);
         cut.removeSelectedText();
