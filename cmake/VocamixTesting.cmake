@@ -11,6 +11,18 @@ file(CHMOD ${VOCAMIX_QT_RUNTIME} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OW
 function(vocamix_add_test name)
   cmake_parse_arguments(T "AUDIO;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # Most tests declare no QObject of their own: running moc over them costs a process per test
+  # and an extra object to compile for nothing. (A test that gains its first Q_OBJECT needs
+  # cmake to run again.)
+  set(needs_moc OFF)
+  foreach(source ${T_SOURCES})
+    get_filename_component(source ${source} ABSOLUTE)
+    file(STRINGS ${source} moc_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \".*\\.moc\"")
+    if(moc_lines)
+      set(needs_moc ON)
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock vocamix_testsupport ${T_LIBS})
   if(T_XVFB)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)

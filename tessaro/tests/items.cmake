@@ -6,11 +6,15 @@ set(TESSARO_ITEMS_TEST_INCLUDES
   ${CMAKE_CURRENT_LIST_DIR}/../core
   ${CMAKE_CURRENT_LIST_DIR}/../include/tessaro)
 
+# The support header declares a QObject: its meta-object is compiled once, in this library,
+# rather than in every test that includes the header.
+add_library(tessaro_items_support STATIC ${CMAKE_CURRENT_LIST_DIR}/items_support.h)
+set_target_properties(tessaro_items_support PROPERTIES AUTOMOC ON LINKER_LANGUAGE CXX)
+target_include_directories(tessaro_items_support PUBLIC ${TESSARO_ITEMS_TEST_INCLUDES})
+target_link_libraries(tessaro_items_support PUBLIC tessaro Qt6::Test)
+
 function(tessaro_items_test name)
-  # The support header declares a QObject, so each test gets its meta-object.
-  vocamix_add_test(${name} SOURCES ${ARGN} ${CMAKE_CURRENT_LIST_DIR}/items_support.h
-    LIBS tessaro Qt6::Test)
-  target_include_directories(${name} PRIVATE ${TESSARO_ITEMS_TEST_INCLUDES})
+  vocamix_add_test(${name} SOURCES ${ARGN} LIBS tessaro_items_support)
 endfunction()
 
 tessaro_items_test(items_button_test items_button_test.cpp)

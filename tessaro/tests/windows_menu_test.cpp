@@ -492,8 +492,9 @@ TEST_F(MenuTest, AModalLoopInTheChosenSlotMayDeleteTheMenuWhileItRuns)
         });
         whenMenuOpens([&](KMenu *open) { choose(open, { entry }); });
         QAction *chosen = anchored ? menu->exec(anchor, KMenu::BottomLeft, QPoint()) : menu->exec();
-        if (!menu)
+        if (!menu) {
             EXPECT_EQ(chosen, nullptr) << anchored;
+        }
         flushDeletes();
         EXPECT_FALSE(menu) << anchored;
     }

@@ -16,9 +16,10 @@ class TESSARO_EXPORT KIcon : public KWidget {
     Q_PROPERTY(Qt::Alignment iconAlignment READ iconAlignment WRITE setIconAlignment)
 
 public:
-    enum Mode { Normal = 0, Disabled = 1, Active = 2, Selected = 3 };
+    // Fixed underlying type: a stored value outside the list (from a description) stays defined.
+    enum Mode : int { Normal = 0, Disabled = 1, Active = 2, Selected = 3 };
     Q_ENUM(Mode)
-    enum State { On = 0, Off = 1 };
+    enum State : int { On = 0, Off = 1 };
     Q_ENUM(State)
 
     explicit KIcon(QGraphicsItem *parent = nullptr);

@@ -14,7 +14,8 @@ class TESSARO_EXPORT KToolTip : public KFollowWindow {
 public:
     // TextStyle: a framed box with the target's text. Any other style: an empty window whose
     // content the caller puts into the root widget; the tip then keeps content and size.
-    enum TipStyle { TextStyle = 0 };
+    // Fixed underlying type: an unknown style value stays defined and falls back to text.
+    enum TipStyle : int { TextStyle = 0 };
     // ShowOnHover: as soon as the mouse enters a target. ShowOnRest: once it rests on it.
     // Any other value never shows the tip on hover.
     enum TipTrigger { ShowOnHover = 1, ShowOnRest = 2 };
