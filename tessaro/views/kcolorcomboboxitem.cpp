@@ -28,18 +28,3 @@ void KColorComboBoxItem::itemReset()
 {
     showColor(m_swatch, QColor(itemText()));
 }
-
-void KColorComboBoxItem::setSelected(const QVariant &background)
-{
-    KListItem::setSelected(background);
-}
-
-void KColorComboBoxItem::setUnselected(const QVariant &background)
-{
-    KListItem::setUnselected(background);
-}
-
-void KColorComboBoxItem::setHovered(const QVariant &background)
-{
-    KListItem::setHovered(background);
-}

@@ -20,9 +20,6 @@ public:
 
 protected:
     void itemReset() override;
-    void setSelected(const QVariant &background) override;
-    void setUnselected(const QVariant &background) override;
-    void setHovered(const QVariant &background) override;
 
 private:
     Q_DISABLE_COPY(KColorComboBoxItem)

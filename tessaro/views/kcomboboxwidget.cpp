@@ -4,6 +4,7 @@
 #include "kcommonlistwidget.h"
 #include "kframeitem.h"
 #include "kicon.h"
+#include "klabel.h"
 #include "kpopuplistwindow.h"
 #include "kspacer.h"
 #include "kutility.h"
@@ -90,6 +91,25 @@ void KComboBoxWidgetPrivate::announce(int i)
     Q_Q(KComboBoxWidget);
     q->updateContent(content, i);
     Q_EMIT q->indexChanged(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text content
+
+KLabel *KComboTextContent::create(KWidget *content)
+{
+    if (!content)
+        return nullptr;
+    content->setLayoutType(KWidget::HBox);
+    auto *label = new KLabel(content);
+    content->addItem(label);
+    return label;
+}
+
+void KComboTextContent::show(KLabel *label, const QString &text)
+{
+    if (label)
+        label->setText(text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 class KCommonListWidget;
 class KFrameItem;
 class KIcon;
+class KLabel;
 class KPopupListWindow;
 class KSpacer;
 
@@ -40,3 +41,12 @@ public:
     // event loop.
     bool announcingFromList = false;
 };
+
+// The content area of the boxes that show the selected row as plain text.
+namespace KComboTextContent {
+
+// Lays the content area out for one label and returns it; null without a content area.
+KLabel *create(KWidget *content);
+void show(KLabel *label, const QString &text);
+
+} // namespace KComboTextContent

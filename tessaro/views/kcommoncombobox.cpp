@@ -51,18 +51,13 @@ void KCommonComboBox::setTextAlignment(Qt::Alignment alignment)
 void KCommonComboBox::createContent(KWidget *content)
 {
     Q_D(KCommonComboBox);
-    if (!content)
-        return;
-    content->setLayoutType(KWidget::HBox);
-    d->label = new KLabel(content);
-    content->addItem(d->label);
+    d->label = KComboTextContent::create(content);
 }
 
 void KCommonComboBox::updateContent(KWidget *, int index)
 {
     Q_D(KCommonComboBox);
-    if (d->label)
-        d->label->setText(itemText(index));
+    KComboTextContent::show(d->label, itemText(index));
 }
 
 void KCommonComboBox::deleteContent(KWidget *)
@@ -74,6 +69,5 @@ void KCommonComboBox::deleteContent(KWidget *)
 void KCommonComboBox::clearContent(KWidget *)
 {
     Q_D(KCommonComboBox);
-    if (d->label)
-        d->label->setText(QString());
+    KComboTextContent::show(d->label, QString());
 }

@@ -13,23 +13,3 @@ KCommonComboBoxItem::KCommonComboBoxItem(KListWidget *list)
 }
 
 KCommonComboBoxItem::~KCommonComboBoxItem() = default;
-
-void KCommonComboBoxItem::itemReset()
-{
-    KListItem::itemReset();
-}
-
-void KCommonComboBoxItem::setSelected(const QVariant &background)
-{
-    KListItem::setSelected(background);
-}
-
-void KCommonComboBoxItem::setUnselected(const QVariant &background)
-{
-    KListItem::setUnselected(background);
-}
-
-void KCommonComboBoxItem::setHovered(const QVariant &background)
-{
-    KListItem::setHovered(background);
-}

@@ -55,18 +55,13 @@ QFont KFontComboBox::sampleFont(const QString &family)
 void KFontComboBox::createContent(KWidget *content)
 {
     Q_D(KFontComboBox);
-    if (!content)
-        return;
-    content->setLayoutType(KWidget::HBox);
-    d->label = new KLabel(content);
-    content->addItem(d->label);
+    d->label = KComboTextContent::create(content);
 }
 
 void KFontComboBox::updateContent(KWidget *, int index)
 {
     Q_D(KFontComboBox);
-    if (d->label)
-        d->label->setText(itemText(index));
+    KComboTextContent::show(d->label, itemText(index));
 }
 
 void KFontComboBox::deleteContent(KWidget *)
@@ -78,6 +73,5 @@ void KFontComboBox::deleteContent(KWidget *)
 void KFontComboBox::clearContent(KWidget *)
 {
     Q_D(KFontComboBox);
-    if (d->label)
-        d->label->setText(QString());
+    KComboTextContent::show(d->label, QString());
 }

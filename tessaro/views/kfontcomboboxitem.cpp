@@ -24,18 +24,3 @@ void KFontComboBoxItem::itemReset()
     m_nameLabel->setText(name);
     m_sampleLabel->setFont(KFontComboBox::sampleFont(name));
 }
-
-void KFontComboBoxItem::setSelected(const QVariant &background)
-{
-    KListItem::setSelected(background);
-}
-
-void KFontComboBoxItem::setUnselected(const QVariant &background)
-{
-    KListItem::setUnselected(background);
-}
-
-void KFontComboBoxItem::setHovered(const QVariant &background)
-{
-    KListItem::setHovered(background);
-}
