@@ -271,12 +271,14 @@ TEST(ComboBox, HideRulesOfTheOpenList)
     EXPECT_FALSE(down->isVisible());
 
     // As an installed event filter, the box closes the list on presses outside itself only.
+    // The window itself is watched here, which the list window does not watch.
     s.open();
-    QWidget *watched = s.window->viewport();
+    QWidget *watched = s.window.get();
     watched->installEventFilter(s.box);
     QMouseEvent onBox(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(s.boxOnScreen().center()),
         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(watched, &onBox);
+    settle();
     EXPECT_TRUE(down->isVisible());
     QMouseEvent beside(QEvent::MouseButtonPress, QPointF(0, 0),
         QPointF(s.boxOnScreen().topLeft() - QPoint(5, 5)), Qt::LeftButton, Qt::LeftButton,
