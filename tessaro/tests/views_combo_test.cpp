@@ -95,25 +95,32 @@ public:
     Box *box = nullptr;
 };
 
+// The content area is the box's KSpacer child; its label shows the selected row.
+KSpacer *contentArea(KComboBoxWidget *box)
+{
+    for (QGraphicsItem *child : box->childItems()) {
+        if (auto *content = qobject_cast<KSpacer *>(child->toGraphicsObject()))
+            return content;
+    }
+    return nullptr;
+}
+
+KLabel *contentLabel(KComboBoxWidget *box)
+{
+    KSpacer *content = contentArea(box);
+    return content ? content->findChild<KLabel *>() : nullptr;
+}
+
 QString contentText(KComboBoxWidget *box)
 {
-    // The content area is the box's KSpacer child; its label shows the selected row.
-    for (QGraphicsItem *child : box->childItems()) {
-        if (auto *content = qobject_cast<KSpacer *>(child->toGraphicsObject())) {
-            if (auto *label = content->findChild<KLabel *>())
-                return label->text();
-        }
-    }
-    return QStringLiteral("<no label>");
+    KLabel *label = contentLabel(box);
+    return label ? label->text() : QStringLiteral("<no label>");
 }
 
 KShapeItem *contentSwatch(KComboBoxWidget *box)
 {
-    for (QGraphicsItem *child : box->childItems()) {
-        if (auto *content = qobject_cast<KSpacer *>(child->toGraphicsObject()))
-            return content->findChild<KShapeItem *>();
-    }
-    return nullptr;
+    KSpacer *content = contentArea(box);
+    return content ? content->findChild<KShapeItem *>() : nullptr;
 }
 
 // --- The base combo box and its drop-down window
@@ -426,6 +433,23 @@ TEST(CommonComboBox, ContentFollowsTheSelection)
     s.box->clearSelection();
     EXPECT_EQ(contentText(s.box), QString());
     EXPECT_EQ(s.box->selectIndex(), -1);
+}
+
+TEST(CommonComboBox, LongTextIsElidedWithinTheContentArea)
+{
+    ComboScene<KCommonComboBox> s;
+    const QString longText = QStringLiteral("a row text far wider than the box can show");
+    s.box->setItemsText(QStringLiteral("short|") + longText);
+    s.box->setSelectIndex(1);
+    settle();
+    KLabel *label = contentLabel(s.box);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), longText);
+    EXPECT_LE(label->geometry().right(), contentArea(s.box)->geometry().width() + 0.5);
+    EXPECT_TRUE(label->displayText().endsWith(QChar(0x2026))) << label->displayText().toStdString();
+    s.box->setSelectIndex(0);
+    settle();
+    EXPECT_EQ(label->displayText(), QStringLiteral("short"));
 }
 
 TEST(CommonComboBox, RowsShowIconAndText)

@@ -102,6 +102,8 @@ KLabel *KComboTextContent::create(KWidget *content)
         return nullptr;
     content->setLayoutType(KWidget::HBox);
     auto *label = new KLabel(content);
+    // A long row text ends in "…" rather than running under the drop button.
+    label->setTextElidedMode(Qt::ElideRight);
     content->addItem(label);
     return label;
 }
