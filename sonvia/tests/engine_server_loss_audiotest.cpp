@@ -315,6 +315,29 @@ TEST_F(ServerLoss, StopPlayerSoonAfterStartReturnsWithoutDraining)
     EXPECT_EQ(player.buffers.load(), after) << "a stopped stream asks for nothing";
 }
 
+// PipeWire's pulse server takes many times longer than PulseAudio to make a stream ready,
+// and a loaded machine stretches that further: a server that answers late (here it is held
+// for 400 ms) still gets both streams opened, and they run.
+TEST_F(ServerLoss, StreamsOpenOnAServerThatAnswersLate)
+{
+    LossChannel channel(stream);
+    CountingPlayer player(stream);
+    const std::function<bool()> opens[] = {
+        [&] { return stream->openCapture(-1, &channel) && stream->startCapture(); },
+        [&] { return stream->openPlayer(-1, &player) && stream->startPlayer(); },
+    };
+    for (const auto &open : opens) {
+        ASSERT_TRUE(server.holdServer(true));
+        std::thread release([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            server.holdServer(false);
+        });
+        EXPECT_TRUE(open());
+        release.join();
+    }
+    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= 3 && player.buffers >= 3; }));
+}
+
 TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
 {
     if (!onServerRoad())

@@ -87,6 +87,12 @@ bool OwnSoundServer::running() const
     return pid > 0 && alive(pid);
 }
 
+bool OwnSoundServer::holdServer(bool held)
+{
+    const pid_t pid = serverPid(m_runtime);
+    return pid > 0 && ::kill(pid, held ? SIGSTOP : SIGCONT) == 0;
+}
+
 bool OwnSoundServer::holdMicrophone(bool held)
 {
     // PulseAudio keeps a suspended source silent under its streams. PipeWire resumes a
