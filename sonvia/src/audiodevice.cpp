@@ -65,8 +65,8 @@ bool boundedCall(const std::function<PaError()> &call, int boundMs, PaError *res
         outcome->finished.notify_all();
     }).detach();
     std::unique_lock<std::mutex> guard(outcome->mutex);
-    if (!outcome->finished.wait_for(guard, std::chrono::milliseconds(boundMs),
-            [&] { return outcome->done; }))
+    if (!outcome->finished.wait_for(
+            guard, std::chrono::milliseconds(boundMs), [&] { return outcome->done; }))
         return false;
     *result = outcome->error;
     return true;
@@ -153,10 +153,12 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     const PaStreamParameters chosen = parameters;
     const unsigned long frames = (unsigned long)(samplesPerBuffer / parameters.channelCount);
     const bool in = input;
-    if (!portAudioCall([=] {
-            return Pa_OpenStream(opened.get(), in ? &chosen : nullptr, in ? nullptr : &chosen, rate,
-                frames, paClipOff, streamCallback, this);
-        }, ServerStream::OpenBoundMs)
+    if (!portAudioCall(
+            [=] {
+                return Pa_OpenStream(opened.get(), in ? &chosen : nullptr, in ? nullptr : &chosen,
+                    rate, frames, paClipOff, streamCallback, this);
+            },
+            ServerStream::OpenBoundMs)
         || !*opened)
         return false;
     stream = *opened;

@@ -67,7 +67,7 @@ std::string defaultSinkMonitor()
     pa_context *context = pa_context_new(pa_mainloop_get_api(q.loop), "vocamix-test");
     if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context))
-               && pa_context_get_state(context) != PA_CONTEXT_READY)
+            && pa_context_get_state(context) != PA_CONTEXT_READY)
             pa_mainloop_iterate(q.loop, 1, nullptr);
         auto serverInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
             auto *q = static_cast<MonitorQuery *>(userdata);
@@ -86,8 +86,8 @@ std::string defaultSinkMonitor()
             pa_operation_unref(op);
             if (runUntilDone(q, context) && !q.sink.empty()) {
                 q.done = false;
-                if (pa_operation *op2 = pa_context_get_sink_info_by_name(context, q.sink.c_str(),
-                                                                         sinkInfo, &q)) {
+                if (pa_operation *op2
+                    = pa_context_get_sink_info_by_name(context, q.sink.c_str(), sinkInfo, &q)) {
                     pa_operation_unref(op2);
                     runUntilDone(q, context);
                 }
