@@ -11,7 +11,7 @@
 # source delivers in two-second blocks, a monitor at the latency its reader asks for.
 # Every process started here is listed in <runtime-dir>/server.pids and stopped by "stop" (or by
 # the next "start" in the same folder); nothing outside the folder is touched.
-set -euo pipefail
+set -Eeuo pipefail
 action=${1:?start or stop}
 runtime=${2:?runtime folder}
 server=${VOCAMIX_SOUND_SERVER:-pulseaudio}
@@ -29,7 +29,9 @@ alive() {
 end_process() {
   local pid=$1 name=$2
   [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = "$name" ] || return 0
+  # A test may have left it held (SIGSTOP): a held process would not see the TERM.
   kill "$pid" 2>/dev/null || true
+  kill -CONT "$pid" 2>/dev/null || true
   for _ in $(seq 50); do alive "$pid" || return 0; sleep 0.1; done
   kill -9 "$pid" 2>/dev/null || true
 }
