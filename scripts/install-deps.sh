@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-scxml-dev libgl-dev
   portaudio19-dev libasound2-dev libasound2-plugins alsa-utils
   libpulse-dev pulseaudio pulseaudio-utils
+  pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
   libavcodec-dev libavutil-dev libswresample-dev
   libresample1-dev
   libpugixml-dev

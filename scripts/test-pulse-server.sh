@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Starts or stops a private PulseAudio server for the audio tests.
+# Starts or stops a private sound server for the audio tests.
 #   test-pulse-server.sh start|stop <runtime-dir>
-# The server listens in <runtime-dir>/pulse/native, plays into the null sink "test_sink"
-# (the default sink), and offers two microphones: "test_mic", a steady 880 Hz sine (the
-# default source), and "wav_mic", which carries whatever is played into the sink "mic_feed".
-# The sine is played into a null sink of its own and taken from its monitor: the server's
-# sine source delivers in two-second blocks, a monitor at the latency its reader asks for.
-set -euo pipefail
+# VOCAMIX_SOUND_SERVER chooses the server: "pulseaudio" (the default, the PulseAudio daemon) or
+# "pipewire" (PipeWire with its PulseAudio server pipewire-pulse and the session manager
+# wireplumber, on a private D-Bus session bus). Either one serves the PulseAudio protocol in
+# <runtime-dir>/pulse/native, plays into the null sink "test_sink" (the default sink), and offers
+# two microphones: "test_mic", a steady 880 Hz sine (the default source), and "wav_mic", which
+# carries whatever is played into the sink "mic_feed".
+# The sine is played into a null sink of its own and taken from its monitor: PulseAudio's sine
+# source delivers in two-second blocks, a monitor at the latency its reader asks for.
+# Every process started here is listed in <runtime-dir>/server.pids and stopped by "stop" (or by
+# the next "start" in the same folder); nothing outside the folder is touched.
+set -Eeuo pipefail
 action=${1:?start or stop}
 runtime=${2:?runtime folder}
+server=${VOCAMIX_SOUND_SERVER:-pulseaudio}
+pids=$runtime/server.pids
 
 # Running and not a zombie (a killed daemon may wait a while for whoever reaps orphans).
 alive() {
@@ -17,29 +24,61 @@ alive() {
   [[ $state != Z* ]]
 }
 
-stop_server() {
-  if [ -f "$runtime/pulse/pid" ]; then
-    pid=$(cat "$runtime/pulse/pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do alive "$pid" || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-    rm -f "$runtime/pulse/pid"
-  fi
-  # A server that was killed leaves its socket behind, which slows the next start.
-  rm -f "$runtime/pulse/native"
+# Ends a process (TERM, then KILL after 5 s) if it still runs the program it was started as,
+# so a process id that has been reused meanwhile is left alone.
+end_process() {
+  local pid=$1 name=$2
+  [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = "$name" ] || return 0
+  # A test may have left it held (SIGSTOP): a held process would not see the TERM.
+  kill "$pid" 2>/dev/null || true
+  kill -CONT "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do alive "$pid" || return 0; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null || true
 }
 
-case "$action" in
-  start)
-    command -v pulseaudio >/dev/null || { echo "pulseaudio is not installed (scripts/install-deps.sh)" >&2; exit 1; }
-    mkdir -p "$runtime"
-    chmod 700 "$runtime"
-    stop_server
-    export XDG_RUNTIME_DIR=$runtime
-    export PULSE_SERVER=unix:$runtime/pulse/native
-    export PULSE_CLIENTCONFIG=$runtime/client.conf
-    echo "autospawn = no" > "$runtime/client.conf"
-    cat > "$runtime/test.pa" <<'PA'
+stop_server() {
+  if [ -f "$pids" ]; then
+    # Last started first: the tone feed, the pulse server, the session manager, PipeWire, the bus.
+    tac "$pids" | while read -r pid name; do end_process "$pid" "$name"; done
+    rm -f "$pids"
+  fi
+  if [ -f "$runtime/pulse/pid" ]; then
+    pid=$(cat "$runtime/pulse/pid")
+    end_process "$pid" pulseaudio
+    end_process "$pid" pipewire-pulse
+    rm -f "$runtime/pulse/pid"
+  fi
+  # A server that was killed leaves its sockets behind, which slows or confuses the next start.
+  rm -f "$runtime/pulse/native" "$runtime/pipewire-0" "$runtime/pipewire-0.lock" "$runtime/bus"
+}
+
+# Starts a program in the background with its output in the folder's log and records its id.
+spawn() {
+  local name=$1
+  shift
+  "$@" >>"$runtime/$name.log" 2>&1 &
+  echo "$! $name" >>"$pids"
+}
+
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "private sound server: $what did not come up in $runtime" >&2
+  return 1
+}
+
+fail() {
+  trap - ERR
+  echo "private sound server did not start; logs:" >&2
+  tail -n 20 "$runtime"/*.log >&2 2>/dev/null || true
+  stop_server
+  exit 1
+}
+
+start_pulseaudio() {
+  command -v pulseaudio >/dev/null || { echo "pulseaudio is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+  cat > "$runtime/test.pa" <<'PA'
 load-module module-native-protocol-unix auth-anonymous=1
 load-module module-null-sink sink_name=test_sink rate=44100 channels=2
 load-module module-null-sink sink_name=sine_feed rate=44100 channels=2
@@ -50,15 +89,95 @@ load-module module-remap-source master=mic_feed.monitor source_name=wav_mic
 set-default-sink test_sink
 set-default-source test_mic
 PA
-    pulseaudio -D -n -F "$runtime/test.pa" --exit-idle-time=-1 --disallow-exit \
-      --use-pid-file=yes --log-target=file:"$runtime/pulse.log" 2>/dev/null
-    for _ in $(seq 100); do
-      pactl info >/dev/null 2>&1 && { echo "private sound server up in $runtime"; exit 0; }
-      sleep 0.1
-    done
-    echo "private sound server did not start; log:" >&2
-    cat "$runtime/pulse.log" >&2 || true
-    exit 1
+  pulseaudio -D -n -F "$runtime/test.pa" --exit-idle-time=-1 --disallow-exit \
+    --use-pid-file=yes --log-target=file:"$runtime/pulse.log" 2>/dev/null
+  wait_for "pulseaudio" pactl info || fail
+}
+
+devices_ready() {
+  local sinks sources
+  sinks=$(pactl list short sinks | cut -f2)
+  sources=$(pactl list short sources | cut -f2)
+  grep -qx test_sink <<<"$sinks" && grep -qx mic_feed <<<"$sinks" && grep -qx sine_feed <<<"$sinks" \
+    && grep -qx test_mic <<<"$sources" && grep -qx wav_mic <<<"$sources"
+}
+
+# Defaults as a session manager keeps them: they take once wireplumber has made its metadata.
+defaults_set() {
+  [ "$(pactl get-default-sink)" = test_sink ] && [ "$(pactl get-default-source)" = test_mic ]
+}
+
+start_pipewire() {
+  local program
+  for program in pipewire pipewire-pulse wireplumber dbus-daemon ffmpeg pacat; do
+    command -v "$program" >/dev/null \
+      || { echo "$program is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+  done
+  # Configuration and state of our own, so the user's folders are neither read nor written.
+  export XDG_CONFIG_HOME=$runtime/config XDG_STATE_HOME=$runtime/state
+  export PIPEWIRE_RUNTIME_DIR=$runtime
+  unset PIPEWIRE_REMOTE
+  rm -rf "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
+  mkdir -p "$XDG_STATE_HOME" "$XDG_CONFIG_HOME/wireplumber/main.lua.d" \
+    "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
+  # Only the sinks and sources made below: no sound cards, cameras or Bluetooth devices.
+  cat > "$XDG_CONFIG_HOME/wireplumber/main.lua.d/51-test-server.lua" <<'LUA'
+alsa_monitor.enabled = false
+v4l2_monitor.enabled = false
+libcamera_monitor.enabled = false
+LUA
+  echo "bluez_monitor.enabled = false" > "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/51-test-server.lua"
+  rm -f "$runtime"/*.log
+
+  spawn dbus-daemon dbus-daemon --session --address="unix:path=$runtime/bus" --nofork --nopidfile
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus
+  wait_for "the session bus" test -S "$runtime/bus" || fail
+  spawn pipewire pipewire
+  wait_for "pipewire" test -S "$runtime/pipewire-0" || fail
+  spawn wireplumber wireplumber
+  spawn pipewire-pulse pipewire-pulse
+  wait_for "pipewire-pulse" pactl info || fail
+
+  pactl load-module module-null-sink sink_name=test_sink rate=44100 channels=2 >/dev/null
+  pactl load-module module-null-sink sink_name=sine_feed rate=44100 channels=2 >/dev/null
+  pactl load-module module-remap-source master=sine_feed.monitor source_name=test_mic >/dev/null
+  pactl load-module module-null-sink sink_name=mic_feed rate=44100 channels=2 >/dev/null
+  pactl load-module module-remap-source master=mic_feed.monitor source_name=wav_mic >/dev/null
+  # pipewire-pulse has no sine module: a tone generator plays into the sine's sink instead,
+  # at the level of PulseAudio's sine (amplitude 0.5).
+  rm -f "$runtime/sine.fifo"
+  mkfifo "$runtime/sine.fifo"
+  spawn ffmpeg ffmpeg -nostdin -loglevel error -f lavfi \
+    -i "aevalsrc=0.5*sin(2*PI*880*t)|0.5*sin(2*PI*880*t):s=44100" -f s16le -y "$runtime/sine.fifo"
+  spawn pacat pacat --playback --raw --device=sine_feed --format=s16le --rate=44100 --channels=2 \
+    --client-name=test-mic-sine --latency-msec=50 "$runtime/sine.fifo"
+  for _ in $(seq 100); do
+    pactl set-default-sink test_sink >/dev/null 2>&1 || true
+    pactl set-default-source test_mic >/dev/null 2>&1 || true
+    defaults_set 2>/dev/null && break
+    sleep 0.1
+  done
+  defaults_set || { echo "private sound server: the default sink and source did not take" >&2; fail; }
+}
+
+case "$action" in
+  start)
+    mkdir -p "$runtime"
+    chmod 700 "$runtime"
+    stop_server
+    export XDG_RUNTIME_DIR=$runtime
+    export PULSE_SERVER=unix:$runtime/pulse/native
+    export PULSE_CLIENTCONFIG=$runtime/client.conf
+    echo "autospawn = no" > "$runtime/client.conf"
+    # A start that fails half way leaves nothing running.
+    trap fail ERR
+    case "$server" in
+      pulseaudio) start_pulseaudio ;;
+      pipewire) start_pipewire ;;
+      *) echo "VOCAMIX_SOUND_SERVER must be pulseaudio or pipewire, not '$server'" >&2; exit 2 ;;
+    esac
+    wait_for "the test sinks and sources" devices_ready || fail
+    echo "private $server sound server up in $runtime"
     ;;
   stop)
     stop_server

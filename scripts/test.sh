@@ -12,5 +12,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/test-memory.sh"
+"$root/scripts/test-pipewire.sh"
 "$root/scripts/test-threads.sh"
 "$root/scripts/test-fuzz.sh"

@@ -44,9 +44,9 @@ int streamCallback(const void *input, void *output, unsigned long frames,
 }
 
 // Runs a PortAudio call that may never return (the ALSA pulse plug-in can wait forever for a
-// sound server that died) on a thread of its own and gives up after the call bound. False
-// when it did not return in time: the stream it works on must then never be touched again.
-bool boundedCall(const std::function<PaError()> &call, PaError *result)
+// sound server that died) on a thread of its own and gives up after `boundMs`. False when it
+// did not return in time: the stream it works on must then never be touched again.
+bool boundedCall(const std::function<PaError()> &call, int boundMs, PaError *result)
 {
     struct Outcome {
         std::mutex mutex;
@@ -65,8 +65,8 @@ bool boundedCall(const std::function<PaError()> &call, PaError *result)
         outcome->finished.notify_all();
     }).detach();
     std::unique_lock<std::mutex> guard(outcome->mutex);
-    if (!outcome->finished.wait_for(guard, std::chrono::milliseconds(ServerStream::CallBoundMs),
-            [&] { return outcome->done; }))
+    if (!outcome->finished.wait_for(
+            guard, std::chrono::milliseconds(boundMs), [&] { return outcome->done; }))
         return false;
     *result = outcome->error;
     return true;
@@ -101,10 +101,10 @@ void AudioDevicePrivate::reportLost(const char *why)
         std::string(input ? "capture" : "playback") + " stream lost: " + why);
 }
 
-bool AudioDevicePrivate::portAudioCall(const std::function<PaError()> &call)
+bool AudioDevicePrivate::portAudioCall(const std::function<PaError()> &call, int boundMs)
 {
     PaError error = paNoError;
-    if (boundedCall(call, &error))
+    if (boundedCall(call, boundMs, &error))
         return error == paNoError;
     // Wedged inside PortAudio: leave that stream to its fate and carry on without it.
     stream = nullptr;
@@ -153,10 +153,12 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     const PaStreamParameters chosen = parameters;
     const unsigned long frames = (unsigned long)(samplesPerBuffer / parameters.channelCount);
     const bool in = input;
-    if (!portAudioCall([=] {
-            return Pa_OpenStream(opened.get(), in ? &chosen : nullptr, in ? nullptr : &chosen, rate,
-                frames, paClipOff, streamCallback, this);
-        })
+    if (!portAudioCall(
+            [=] {
+                return Pa_OpenStream(opened.get(), in ? &chosen : nullptr, in ? nullptr : &chosen,
+                    rate, frames, paClipOff, streamCallback, this);
+            },
+            ServerStream::OpenBoundMs)
         || !*opened)
         return false;
     stream = *opened;
@@ -196,7 +198,8 @@ bool AudioDevicePrivate::start()
         return false;
     stopping = false;
     PaStream *s = stream;
-    return portAudioCall([s] { return Pa_StartStream(s); });
+    // Starting makes the ALSA plug-in's stream on the server ready: as slow as opening.
+    return portAudioCall([s] { return Pa_StartStream(s); }, ServerStream::OpenBoundMs);
 }
 
 void AudioDevicePrivate::stop()
@@ -208,7 +211,7 @@ void AudioDevicePrivate::stop()
     if (stream) {
         stopping = true;
         PaStream *s = stream;
-        portAudioCall([s] { return Pa_AbortStream(s); });
+        portAudioCall([s] { return Pa_AbortStream(s); }, ServerStream::CallBoundMs);
     }
 }
 
@@ -219,7 +222,7 @@ void AudioDevicePrivate::close()
     if (stream) {
         stopping = true;
         PaStream *s = stream;
-        portAudioCall([s] { return Pa_CloseStream(s); });
+        portAudioCall([s] { return Pa_CloseStream(s); }, ServerStream::CallBoundMs);
     }
     stream = nullptr;
     sampleRate = 0;

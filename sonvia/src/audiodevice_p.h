@@ -30,7 +30,8 @@ public:
     // Tells the handler, once per stream, that the stream died.
     void reportLost(const char *why);
     // A PortAudio call, bounded in time; true when it returned paNoError.
-    bool portAudioCall(const std::function<PaError()> &call);
+    // `boundMs`: how long the call may take before the stream is given up.
+    bool portAudioCall(const std::function<PaError()> &call, int boundMs);
 
     IAVDevice *const device;
     const bool input;

@@ -8,7 +8,8 @@ function(capture_mode_tests)
   vocamix_add_test(capture_mode_test SOURCES capture_mode_test.cpp LIBS ${ENGINE_TEST_LIBS})
   add_dependencies(capture_mode_test looptap grablet)
 
-  foreach(name capture_mode_audiotest capture_mode_noplugin_audiotest)
+  foreach(name capture_mode_audiotest capture_mode_noplugin_audiotest
+      capture_mode_fresh_server_audiotest)
     vocamix_add_test(${name} SOURCES ${name}.cpp capture_mode_support.cpp
       LIBS ${ENGINE_TEST_LIBS} AUDIO)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/looptap/src)

@@ -83,6 +83,21 @@ bool ListeningChannel::waitForPackets(int count)
     return true;
 }
 
+ToneShares ListeningChannel::measure(int from, int count, double first, double second)
+{
+    ToneShares shares;
+    if (!waitForPackets(from + count))
+        return shares;
+    decodeNew();
+    const size_t begin = from > 0 ? m_packetEnds[size_t(from - 1)] : 0;
+    const size_t end = m_packetEnds[size_t(from + count - 1)];
+    const auto mono = testsupport::toMono(m_decoded.data() + begin, (end - begin) / 2, 2);
+    shares.first = testsupport::toneShare(mono, 44100, first);
+    shares.second = testsupport::toneShare(mono, 44100, second);
+    shares.levelDb = testsupport::rmsDb(mono);
+    return shares;
+}
+
 std::string copyOfTonePlayer(const std::string &folder, const std::string &name)
 {
     const std::string path = folder + "/" + name;

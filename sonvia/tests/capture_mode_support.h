@@ -33,6 +33,8 @@ public:
         const std::function<bool(const ToneShares &)> &enough, int skip = 6);
     // Waits until at least `count` packets have arrived; false when they do not come.
     bool waitForPackets(int count);
+    // The shares and level of packets [from, from + count) taken together; waits for them.
+    ToneShares measure(int from, int count, double first, double second);
 
 private:
     void decodeNew();

@@ -42,8 +42,10 @@ foreach(test engine_device_audiotest engine_stream_audiotest)
     FIXTURES_REQUIRED pulse RESOURCE_LOCK pulse_server)
 endforeach()
 
-# The server dying under PortAudio's road: every call still returns within its bound.
-add_test(NAME engine_server_loss_audiotest_portaudio COMMAND engine_server_loss_audiotest)
+# The server dying under PortAudio's road: every call still returns within its bound. Its
+# ALSA host spins while a source is held, so the test of that waiting is left out.
+add_test(NAME engine_server_loss_audiotest_portaudio COMMAND engine_server_loss_audiotest
+  --gtest_filter=-ServerLoss.CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
 get_test_property(engine_server_loss_audiotest ENVIRONMENT env)
 set_tests_properties(engine_server_loss_audiotest_portaudio PROPERTIES
   ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 120)

@@ -122,7 +122,7 @@ TEST_F(PortAudioSession, PlayerToneReachesTheMonitor)
     ASSERT_TRUE(player.open(-1, 44100));
     ASSERT_TRUE(player.start());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto heard = recordSource("@DEFAULT_MONITOR@", 16384);
+    const auto heard = recordDefaultSinkMonitor(16384);
     player.stop();
     player.close();
     EXPECT_GT(tone.callbacks.load(), 0);

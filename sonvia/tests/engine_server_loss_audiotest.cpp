@@ -315,23 +315,47 @@ TEST_F(ServerLoss, StopPlayerSoonAfterStartReturnsWithoutDraining)
     EXPECT_EQ(player.buffers.load(), after) << "a stopped stream asks for nothing";
 }
 
-TEST_F(ServerLoss, CaptureOnASuspendedSourceCostsNoCpuUntilDataFlows)
+// PipeWire's pulse server takes many times longer than PulseAudio to make a stream ready,
+// and a loaded machine stretches that further: a server that answers late (here it is held
+// for 400 ms) still gets both streams opened, and they run.
+TEST_F(ServerLoss, StreamsOpenOnAServerThatAnswersLate)
+{
+    LossChannel channel(stream);
+    CountingPlayer player(stream);
+    const std::function<bool()> opens[] = {
+        [&] { return stream->openCapture(-1, &channel) && stream->startCapture(); },
+        [&] { return stream->openPlayer(-1, &player) && stream->startPlayer(); },
+    };
+    for (const auto &open : opens) {
+        ASSERT_TRUE(server.holdServer(true));
+        std::thread release([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            server.holdServer(false);
+        });
+        EXPECT_TRUE(open());
+        release.join();
+    }
+    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= 3 && player.buffers >= 3; }));
+}
+
+TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
 {
     if (!onServerRoad())
         GTEST_SKIP() << "PortAudio's ALSA host spins while it waits";
-    ASSERT_TRUE(server.pactl("suspend-source test_mic 1"));
     LossChannel channel(stream);
     ASSERT_TRUE(stream->openCapture(-1, &channel));
     ASSERT_TRUE(stream->startCapture());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // past the start itself
+    ASSERT_TRUE(server.holdMicrophone(true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // what was under way arrives
+    const size_t held = channel.packetCount();
     const double before = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double spent = processCpuSeconds() - before;
-    EXPECT_EQ(channel.packetCount(), 0u);
+    EXPECT_EQ(channel.packetCount(), held);
     // A thread that spins while it waits would spend most of the second.
     EXPECT_LT(spent, 0.05);
-    ASSERT_TRUE(server.pactl("suspend-source test_mic 0"));
-    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= 3; }));
+    ASSERT_TRUE(server.holdMicrophone(false));
+    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= held + 3; }));
 }
 
 } // namespace

@@ -129,7 +129,7 @@ double packetsPerSecond(const std::vector<Recorded> &packets)
 
 ToneReport listen()
 {
-    const auto heard = recordSource("@DEFAULT_MONITOR@", 16384);
+    const auto heard = recordDefaultSinkMonitor(16384);
     if (heard.empty())
         return {};
     return analyse(toMono(heard.data() + 8192 * 2, 8192, 2), 44100);

@@ -18,6 +18,19 @@ pid_t serverPid(const std::string &runtime)
     return (file >> pid) ? pid_t(pid) : pid_t(0);
 }
 
+// The PipeWire daemon that the script started in the folder, 0 on PulseAudio.
+pid_t pipewirePid(const std::string &runtime)
+{
+    std::ifstream file(runtime + "/server.pids");
+    long pid = 0;
+    std::string name;
+    while (file >> pid >> name) {
+        if (name == "pipewire")
+            return pid_t(pid);
+    }
+    return 0;
+}
+
 int script(const std::string &action, const std::string &runtime)
 {
     const std::string command = std::string(TEST_PULSE_SERVER_SCRIPT) + " " + action + " '"
@@ -72,6 +85,22 @@ bool OwnSoundServer::running() const
 {
     const pid_t pid = serverPid(m_runtime);
     return pid > 0 && alive(pid);
+}
+
+bool OwnSoundServer::holdServer(bool held)
+{
+    const pid_t pid = serverPid(m_runtime);
+    return pid > 0 && ::kill(pid, held ? SIGSTOP : SIGCONT) == 0;
+}
+
+bool OwnSoundServer::holdMicrophone(bool held)
+{
+    // PulseAudio keeps a suspended source silent under its streams. PipeWire resumes a
+    // suspended source as soon as a stream reads it, and (0.3.65) never resumes a remapped
+    // source like test_mic once suspended: there the daemon that runs the graph is held.
+    if (const pid_t pipewire = pipewirePid(m_runtime))
+        return ::kill(pipewire, held ? SIGSTOP : SIGCONT) == 0;
+    return pactl(std::string("suspend-source test_mic ") + (held ? "1" : "0"));
 }
 
 bool OwnSoundServer::pactl(const std::string &arguments) const

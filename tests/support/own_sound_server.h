@@ -19,6 +19,12 @@ public:
     // SIGKILL, as a crash would end it; returns once the process is gone.
     void kill();
     bool running() const;
+    // Stops (true) or continues (false) the PulseAudio-protocol server process, as a server
+    // too busy to answer; true when it succeeded.
+    bool holdServer(bool held);
+    // Stops (true) or restarts (false) the flow of the microphone "test_mic" without closing
+    // the streams on it; true when it succeeded.
+    bool holdMicrophone(bool held);
     // Runs `pactl` with the arguments against this server; true when it succeeded.
     bool pactl(const std::string &arguments) const;
     const std::string &runtime() const { return m_runtime; }

@@ -1,6 +1,9 @@
 #include "pulse_recorder.h"
 
+#include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
 #include <csignal>
@@ -15,6 +18,8 @@ namespace testsupport {
 
 std::vector<int16_t> recordSource(const std::string &source, size_t frames)
 {
+    if (source.empty())
+        return {};
     const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
@@ -30,6 +35,75 @@ std::vector<int16_t> recordSource(const std::string &source, size_t frames)
     if (!ok)
         data.clear();
     return data;
+}
+
+namespace {
+
+struct MonitorQuery {
+    pa_mainloop *loop = nullptr;
+    std::string sink;
+    std::string monitor;
+    bool done = false;
+};
+
+// Runs the loop until the query is done or the connection fails; false on failure.
+bool runUntilDone(MonitorQuery &q, pa_context *context)
+{
+    while (!q.done) {
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+            return false;
+        if (pa_mainloop_iterate(q.loop, 1, nullptr) < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string defaultSinkMonitor()
+{
+    MonitorQuery q;
+    q.loop = pa_mainloop_new();
+    pa_context *context = pa_context_new(pa_mainloop_get_api(q.loop), "vocamix-test");
+    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context))
+            && pa_context_get_state(context) != PA_CONTEXT_READY)
+            pa_mainloop_iterate(q.loop, 1, nullptr);
+        auto serverInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
+            auto *q = static_cast<MonitorQuery *>(userdata);
+            if (info && info->default_sink_name)
+                q->sink = info->default_sink_name;
+            q->done = true;
+        };
+        auto sinkInfo = [](pa_context *, const pa_sink_info *info, int eol, void *userdata) {
+            auto *q = static_cast<MonitorQuery *>(userdata);
+            if (eol)
+                q->done = true;
+            else if (info && info->monitor_source_name)
+                q->monitor = info->monitor_source_name;
+        };
+        if (pa_operation *op = pa_context_get_server_info(context, serverInfo, &q)) {
+            pa_operation_unref(op);
+            if (runUntilDone(q, context) && !q.sink.empty()) {
+                q.done = false;
+                if (pa_operation *op2
+                    = pa_context_get_sink_info_by_name(context, q.sink.c_str(), sinkInfo, &q)) {
+                    pa_operation_unref(op2);
+                    runUntilDone(q, context);
+                }
+            }
+        }
+        pa_context_disconnect(context);
+    }
+    if (context)
+        pa_context_unref(context);
+    pa_mainloop_free(q.loop);
+    return q.monitor;
+}
+
+std::vector<int16_t> recordDefaultSinkMonitor(size_t frames)
+{
+    return recordSource(defaultSinkMonitor(), frames);
 }
 
 TonePlayer::TonePlayer(const std::string &programPath, double frequency, double amplitude,

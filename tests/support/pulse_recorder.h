@@ -9,9 +9,17 @@
 
 namespace testsupport {
 
-// Records `frames` stereo 16-bit frames at 44100 Hz from `source` ("@DEFAULT_MONITOR@" is
-// the default sink's monitor). Returns an empty vector when the server cannot be reached.
+// Records `frames` stereo 16-bit frames at 44100 Hz from `source`. Returns an empty vector
+// when the server cannot be reached or `source` is empty.
 std::vector<int16_t> recordSource(const std::string &source, size_t frames);
+
+// The name of the default sink's monitor source, asked of the server; empty when it does not
+// answer. "@DEFAULT_MONITOR@" is no substitute: PipeWire's pulse server (0.3.65) resolves it
+// to the default source, the microphone.
+std::string defaultSinkMonitor();
+
+// recordSource on the default sink's monitor: what the server plays.
+std::vector<int16_t> recordDefaultSinkMonitor(size_t frames);
 
 // A tone played by a child process (the tone player program) until the object dies or
 // stop() is called. `sink` empty means the default sink.

@@ -23,7 +23,7 @@ TEST(PrivateSoundServer, TonePlayerReachesTheMonitor)
     TonePlayer player(TONE_PLAYER_PATH, 1000, 0.5);
     ASSERT_TRUE(player.running());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto pcm = recordSource("@DEFAULT_MONITOR@", 16384);
+    const auto pcm = recordDefaultSinkMonitor(16384);
     ASSERT_FALSE(pcm.empty());
     const auto mono = toMono(pcm.data() + 8192 * 2, 8192, 2);
     EXPECT_NEAR(analyse(mono, 44100).frequency, 1000, 5);

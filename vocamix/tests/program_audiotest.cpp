@@ -79,8 +79,7 @@ Playback playAndListen(const std::function<void()> &clickPlay, const std::functi
     Playback result;
     clickPlay();
     spin(300); // past the encoder's start-up in the first packets
-    auto listening
-        = std::async(std::launch::async, [] { return recordSource("@DEFAULT_MONITOR@", 16384); });
+    auto listening = std::async(std::launch::async, [] { return recordDefaultSinkMonitor(16384); });
     waitFor(
         [&] {
             const int now = counter();

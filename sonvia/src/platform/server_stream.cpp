@@ -420,8 +420,8 @@ bool ServerStream::open(
     m_core = c;
     c->thread = std::thread(runEvents, c);
 
-    const auto bound = std::chrono::milliseconds(CallBoundMs);
-    const bool connected = c->waitUntil(Clock::now() + bound, [&] {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(OpenBoundMs);
+    const bool connected = c->waitUntil(deadline, [&] {
         return c->contextState.load() == PA_CONTEXT_READY
             || !PA_CONTEXT_IS_GOOD(pa_context_state_t(c->contextState.load()));
     });
@@ -475,7 +475,7 @@ bool ServerStream::open(
         return false;
     }
 
-    const bool ready = c->waitUntil(Clock::now() + bound, [&] {
+    const bool ready = c->waitUntil(deadline, [&] {
         return c->streamState.load() == PA_STREAM_READY
             || !PA_STREAM_IS_GOOD(pa_stream_state_t(c->streamState.load()));
     });

@@ -38,9 +38,12 @@ public:
     // target length); 0 when closed.
     double latency() const;
 
-    // How long a call waits for the event thread or the server, in milliseconds; opening
-    // waits for the connection and then for the stream, each within this bound.
+    // How long a call waits for the event thread or the server, in milliseconds.
     static constexpr int CallBoundMs = 200;
+    // How long opening waits for the connection and the stream together: PipeWire's pulse
+    // server takes 40-130 ms to make a stream ready on an idle machine (PulseAudio a few),
+    // and a loaded machine stretches that past the call bound.
+    static constexpr int OpenBoundMs = 800;
 
     struct Core;
 
