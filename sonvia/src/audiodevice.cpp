@@ -28,16 +28,34 @@ int IAVHandler::onDeviceEvent(IAVDevice *, int, const char *)
 
 namespace {
 
+// The device behind a gate, for as long as this callback runs (see abandonGate).
+class GateEntry {
+public:
+    explicit GateEntry(void *userData)
+        : gate(static_cast<PortAudioGate *>(userData))
+    {
+        gate->inCallback.fetch_add(1);
+        device = gate->device.load();
+    }
+    ~GateEntry() { gate->inCallback.fetch_sub(1); }
+    GateEntry(const GateEntry &) = delete;
+    GateEntry &operator=(const GateEntry &) = delete;
+
+    PortAudioGate *const gate;
+    AudioDevicePrivate *device = nullptr;
+};
+
 int streamCallback(const void *input, void *output, unsigned long frames,
     const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags flags, void *userData)
 {
-    auto *d = static_cast<AudioDevicePrivate *>(userData);
-    IAVHandler *handler = d->handler.load(std::memory_order_acquire);
+    const GateEntry entry(userData);
+    AudioDevicePrivate *d = entry.device;
+    IAVHandler *handler = d ? d->handler.load(std::memory_order_acquire) : nullptr;
     if (!handler) {
         // Nobody fills the output: play silence rather than whatever the buffer held.
         if (output)
-            std::memset(output, 0, frames * d->parameters.channelCount * sizeof(short));
-        return paContinue;
+            std::memset(output, 0, frames * entry.gate->channels * sizeof(short));
+        return d ? paContinue : paAbort;
     }
     void *buffer = d->input ? const_cast<void *>(input) : output;
     return handler->onDeviceData(d->device, buffer, frames, timeInfo, flags);
@@ -85,9 +103,10 @@ void reportAsync(IAVHandler *handler, IAVDevice *device, int event, std::string 
 
 void streamFinished(void *userData)
 {
-    auto *d = static_cast<AudioDevicePrivate *>(userData);
+    const GateEntry entry(userData);
+    AudioDevicePrivate *d = entry.device;
     // A stream that ends without being stopped has died under us.
-    if (!d->stopping.load())
+    if (d && !d->stopping.load())
         d->reportLost("the stream ended by itself (sound server gone?)");
 }
 
@@ -107,11 +126,24 @@ bool AudioDevicePrivate::portAudioCall(const std::function<PaError()> &call, int
     if (boundedCall(call, boundMs, &error))
         return error == paNoError;
     // Wedged inside PortAudio: leave that stream to its fate and carry on without it.
+    abandonGate();
     stream = nullptr;
     sampleRate = 0;
     latency = 0;
     reportLost("a PortAudio call did not return");
     return false;
+}
+
+void AudioDevicePrivate::abandonGate()
+{
+    if (!gate)
+        return;
+    gate->device.store(nullptr);
+    // A callback already past the gate still holds the device: let it finish (a callback is
+    // one buffer's work; the bound only guards against one stuck in a handler).
+    for (int waited = 0; gate->inCallback.load() > 0 && waited < 200; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate = nullptr; // kept for the abandoned stream, which may still call back
 }
 
 AudioDevicePrivate::AudioDevicePrivate(AVBase *owner, IAVDevice *device, bool input)
@@ -148,19 +180,31 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     parameters.suggestedLatency
         = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
     parameters.hostApiSpecificStreamInfo = nullptr;
+    openedRate = rate;
+    openedFrames = (unsigned long)(samplesPerBuffer / parameters.channelCount);
+    return openPortAudioStream();
+}
 
+bool AudioDevicePrivate::openPortAudioStream()
+{
     auto opened = std::make_shared<PaStream *>(nullptr);
     const PaStreamParameters chosen = parameters;
-    const unsigned long frames = (unsigned long)(samplesPerBuffer / parameters.channelCount);
+    const int rate = openedRate;
+    const unsigned long frames = openedFrames;
     const bool in = input;
+    gate = new PortAudioGate(this, parameters.channelCount);
+    PortAudioGate *const through = gate;
     if (!portAudioCall(
             [=] {
                 return Pa_OpenStream(opened.get(), in ? &chosen : nullptr, in ? nullptr : &chosen,
-                    rate, frames, paClipOff, streamCallback, this);
+                    rate, frames, paClipOff, streamCallback, through);
             },
             ServerStream::OpenBoundMs)
-        || !*opened)
+        || !*opened) {
+        delete gate; // null when the open was abandoned: its stream may still come to life
+        gate = nullptr;
         return false;
+    }
     stream = *opened;
     lost = false;
     Pa_SetStreamFinishedCallback(stream, streamFinished);
@@ -196,6 +240,18 @@ bool AudioDevicePrivate::start()
         return server->start();
     if (!stream || lost.load())
         return false;
+    if (startPortAudioStream())
+        return true;
+    // A sound server that has just come back can refuse to start the first stream the ALSA
+    // plug-in made on it, while a stream made afresh starts: try that once.
+    if (!stream)
+        return false;
+    close();
+    return openPortAudioStream() && startPortAudioStream();
+}
+
+bool AudioDevicePrivate::startPortAudioStream()
+{
     stopping = false;
     PaStream *s = stream;
     // Starting makes the ALSA plug-in's stream on the server ready: as slow as opening.
@@ -222,8 +278,12 @@ void AudioDevicePrivate::close()
     if (stream) {
         stopping = true;
         PaStream *s = stream;
-        portAudioCall([s] { return Pa_CloseStream(s); }, ServerStream::CallBoundMs);
+        if (portAudioCall([s] { return Pa_CloseStream(s); }, ServerStream::CallBoundMs))
+            delete gate; // closed: no callback can come any more
+        else
+            abandonGate(); // failed or given up: the stream may still call back
     }
+    gate = nullptr;
     stream = nullptr;
     sampleRate = 0;
     latency = 0;
