@@ -336,6 +336,9 @@ TEST_F(ServerLoss, StreamsOpenOnAServerThatAnswersLate)
         release.join();
     }
     EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= 3 && player.buffers >= 3; }));
+    // The channels end with this test: nothing may call them after.
+    stream->closeCapture();
+    stream->closePlayer();
 }
 
 TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
@@ -356,6 +359,7 @@ TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
     EXPECT_LT(spent, 0.05);
     ASSERT_TRUE(server.holdMicrophone(false));
     EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= held + 3; }));
+    stream->closeCapture(); // the channel ends with this test
 }
 
 } // namespace
