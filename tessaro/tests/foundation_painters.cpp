@@ -1,10 +1,10 @@
 #include "foundation_support.h"
+#include "paint_support.h"
 
 #include <tessaro/kutility.h>
 
 #include <gtest/gtest.h>
 
-#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 
@@ -163,55 +163,6 @@ TEST_F(PainterTest, NullPixmapsAndTinyTargetsDrawNothingAndNeverFail)
         paintOnCanvas(c.paint, QRectF(10, 5, 1, 1), sourcePixmap(2, 2));
     }
 }
-
-// Records what reaches the paint engine.
-class RecordingEngine : public QPaintEngine {
-public:
-    RecordingEngine()
-        : QPaintEngine(QPaintEngine::AllFeatures)
-    {
-    }
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override { }
-    void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &sr) override
-    {
-        pixmaps.append({ r, sr });
-    }
-    void drawTiledPixmap(const QRectF &r, const QPixmap &, const QPointF &) override
-    {
-        tiles.append(r);
-    }
-    Type type() const override { return QPaintEngine::User; }
-
-    QList<std::pair<QRectF, QRectF>> pixmaps;
-    QList<QRectF> tiles;
-};
-
-class RecordingDevice : public QPaintDevice {
-public:
-    QPaintEngine *paintEngine() const override { return &engine; }
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-        case PdmHeight:
-            return 100000;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 32;
-        }
-    }
-    mutable RecordingEngine engine;
-};
 
 TEST_F(PainterTest, TilingAOnePixelPixmapOverALargeAreaIsOneDraw)
 {

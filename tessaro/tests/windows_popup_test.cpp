@@ -6,12 +6,12 @@
 #include "kthemechangeevent.h"
 #include "kwidget.h"
 #include "kxmlui.h"
+#include "paint_support.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
@@ -407,47 +407,6 @@ TEST_F(PopupWindowTest, TranslucencyClearsTheMaskAndRestoresIt)
     EXPECT_EQ(window.styleSheet(), QStringLiteral("QGraphicsView { border-style: none}"));
 }
 
-// Records where pixmaps are painted.
-class PixmapRecorder : public QPaintDevice {
-public:
-    class Engine : public QPaintEngine {
-    public:
-        bool begin(QPaintDevice *) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override { }
-        void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override
-        {
-            targets.push_back(r);
-        }
-        Type type() const override { return User; }
-        std::vector<QRectF> targets;
-    };
-
-    QPaintEngine *paintEngine() const override { return &engine; }
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-        case PdmHeight:
-            return 1000;
-        case PdmDepth:
-            return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 0;
-        }
-    }
-    mutable Engine engine;
-};
-
 TEST_F(PopupWindowTest, FramePiecesNeverHaveNegativeSize)
 {
     struct Case {
@@ -461,13 +420,13 @@ TEST_F(PopupWindowTest, FramePiecesNeverHaveNegativeSize)
         TestWindow window;
         window.resize(c.size);
         window.resetFrame();
-        PixmapRecorder device;
+        RecordingDevice device;
         {
             QPainter painter(&device);
             window.drawForeground(&painter, QRectF(window.rect()));
         }
-        EXPECT_EQ(device.engine.targets.size(), c.pieces) << c.size.width();
-        for (const QRectF &target : device.engine.targets) {
+        EXPECT_EQ(size_t(device.engine.pixmaps.size()), c.pieces) << c.size.width();
+        for (const auto &[target, source] : device.engine.pixmaps) {
             EXPECT_GT(target.width(), 0);
             EXPECT_GT(target.height(), 0);
         }
