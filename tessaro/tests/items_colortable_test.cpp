@@ -148,23 +148,10 @@ TEST_F(ColorTableTest, AfterConnectToThemeAPickReThemesTheWindows)
 
 class CalendarTest : public ColorTableTest { };
 
-// Records the context menu requests that reach it.
-class MenuParent : public KWidget {
-public:
-    int requests = 0;
-
-protected:
-    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override
-    {
-        ++requests;
-        event->accept();
-    }
-};
-
 TEST_F(CalendarTest, TheCalendarCoversTheItemTransparently)
 {
     QGraphicsScene scene(0, 0, 400, 300);
-    auto *parent = new MenuParent;
+    auto *parent = new ContextMenuCounter;
     scene.addItem(parent);
     parent->resize(400, 300);
     auto *calendar = new KCalendar(parent);

@@ -605,23 +605,10 @@ TEST_F(LineEditTest, LabelLookAndEditableFieldSwitchBack)
     EXPECT_TRUE(field->focus());
 }
 
-// Records context menu requests that reach it.
-class Underlay : public KWidget {
-public:
-    int requests = 0;
-
-protected:
-    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override
-    {
-        ++requests;
-        event->accept();
-    }
-};
-
 TEST_F(LineEditTest, ContextMenuRequestsOpenTheMenuAndTravelOn)
 {
     FocusedFields fields;
-    auto *below = new Underlay;
+    auto *below = new ContextMenuCounter;
     below->resize(200, 100);
     below->setZValue(-1);
     fields.scene.addItem(below);

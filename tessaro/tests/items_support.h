@@ -1,10 +1,13 @@
 #pragma once
 
+#include "kwidget.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsScene>
+#include <QtWidgets/QGraphicsSceneContextMenuEvent>
 #include <QtWidgets/QGraphicsSceneHoverEvent>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
 
@@ -95,4 +98,18 @@ public Q_SLOTS:
 
 private:
     QStringList m_schemes;
+};
+
+// A widget that counts the context menu requests reaching it, e.g. from a child that passes them
+// on.
+class ContextMenuCounter : public KWidget {
+public:
+    int requests = 0;
+
+protected:
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override
+    {
+        ++requests;
+        event->accept();
+    }
 };
