@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -114,6 +115,18 @@ protected:
         if (!NativeWindow::available() || !client.ok())
             GTEST_SKIP() << "needs an X server";
         parent = client.createWindow(QRect(100, 50, 401, 300));
+    }
+
+    // Two line edits, one above the other, in the shown host.
+    static std::pair<QLineEdit *, QLineEdit *> twoFieldsIn(QWinWidget &host)
+    {
+        auto *first = new QLineEdit(&host);
+        auto *last = new QLineEdit(&host);
+        host.setGeometry(0, 0, 200, 60);
+        first->setGeometry(0, 0, 200, 30);
+        last->setGeometry(0, 30, 200, 30);
+        host.show();
+        return { first, last };
     }
 
     ForeignClient client;
@@ -231,12 +244,9 @@ TEST_F(HostTest, RefusedCloseChangesNothing)
 TEST_F(HostTest, TabLeavesForTheNativeParentAtEitherEnd)
 {
     QWinWidget host(parent);
-    auto *first = new QLineEdit(&host);
-    auto *last = new QLineEdit(&host);
-    host.setGeometry(0, 0, 200, 60);
-    first->setGeometry(0, 0, 200, 30);
-    last->setGeometry(0, 30, 200, 30);
-    host.show();
+    const auto fields = twoFieldsIn(host);
+    QLineEdit *const first = fields.first;
+    QLineEdit *const last = fields.second;
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.isVisible(); }));
     client.sync();
 
@@ -257,12 +267,9 @@ TEST_F(HostTest, TabLeavesForTheNativeParentAtEitherEnd)
 TEST_F(HostTest, NativeFocusEntersAtTheFirstTabStop)
 {
     QWinWidget host(parent);
-    auto *first = new QLineEdit(&host);
-    auto *last = new QLineEdit(&host);
-    host.setGeometry(0, 0, 200, 60);
-    first->setGeometry(0, 0, 200, 30);
-    last->setGeometry(0, 30, 200, 30);
-    host.show();
+    const auto fields = twoFieldsIn(host);
+    QLineEdit *const first = fields.first;
+    QLineEdit *const last = fields.second;
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.isVisible(); }));
     client.sync();
     NativeWindow::setFocus(host.winId());
