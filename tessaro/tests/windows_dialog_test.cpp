@@ -42,6 +42,15 @@ Q_SIGNALS:
     void clicked();
 };
 
+// A click from a sender of that name, connected to the dialog's exit().
+void clickSenderNamed(KDialog *dialog, const QString &name)
+{
+    auto *sender = new NamedSender(dialog);
+    sender->setObjectName(name);
+    QObject::connect(sender, SIGNAL(clicked()), dialog, SLOT(exit()));
+    Q_EMIT sender->clicked();
+}
+
 class DialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { windowsTestApplication(); }
@@ -177,22 +186,8 @@ TEST_F(DialogTest, EveryWayOfClosingEndsTheLoopWithTheCurrentResult)
                 d->close();
             },
             0 },
-        { "sender named 2",
-            [](KDialog *d) {
-                auto *sender = new NamedSender(d);
-                sender->setObjectName(QStringLiteral("2"));
-                QObject::connect(sender, SIGNAL(clicked()), d, SLOT(exit()));
-                Q_EMIT sender->clicked();
-            },
-            2 },
-        { "sender named ok",
-            [](KDialog *d) {
-                auto *sender = new NamedSender(d);
-                sender->setObjectName(QStringLiteral("ok"));
-                QObject::connect(sender, SIGNAL(clicked()), d, SLOT(exit()));
-                Q_EMIT sender->clicked();
-            },
-            0 },
+        { "sender named 2", [](KDialog *d) { clickSenderNamed(d, QStringLiteral("2")); }, 2 },
+        { "sender named ok", [](KDialog *d) { clickSenderNamed(d, QStringLiteral("ok")); }, 0 },
         { "exit() called directly",
             [](KDialog *d) { QMetaObject::invokeMethod(d, "exit", Qt::DirectConnection); }, 1 },
     };
