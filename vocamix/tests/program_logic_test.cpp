@@ -19,13 +19,7 @@ using namespace programtest;
 
 namespace {
 
-// No server: the engine builds but opens no device, as on a machine without sound.
-const bool noSoundServer = [] {
-    setenv("PULSE_SERVER", "unix:/nonexistent/vocamix-test/native", 1);
-    setenv("PULSE_CLIENTCONFIG", "/nonexistent/vocamix-test/client.conf", 1);
-    setenv("PULSE_RUNTIME_PATH", "/nonexistent/vocamix-test", 1);
-    return true;
-}();
+const bool noSoundServer = leaveWithoutSoundServer();
 
 void removeSettingsFile()
 {

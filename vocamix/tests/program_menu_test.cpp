@@ -21,12 +21,7 @@ using namespace programtest;
 
 namespace {
 
-const bool noSoundServer = [] {
-    setenv("PULSE_SERVER", "unix:/nonexistent/vocamix-test/native", 1);
-    setenv("PULSE_CLIENTCONFIG", "/nonexistent/vocamix-test/client.conf", 1);
-    setenv("PULSE_RUNTIME_PATH", "/nonexistent/vocamix-test", 1);
-    return true;
-}();
+const bool noSoundServer = leaveWithoutSoundServer();
 
 // One setCaptureMode call as the engine saw it.
 struct ModeCall {

@@ -65,6 +65,16 @@ inline bool installSandbox()
 
 inline const bool sandboxInstalled = installSandbox();
 
+// Points the sound-server clients at a server that does not exist: the engine builds but opens
+// no device, as on a machine without sound. Call it before anything connects.
+inline bool leaveWithoutSoundServer()
+{
+    setenv("PULSE_SERVER", "unix:/nonexistent/vocamix-test/native", 1);
+    setenv("PULSE_CLIENTCONFIG", "/nonexistent/vocamix-test/client.conf", 1);
+    setenv("PULSE_RUNTIME_PATH", "/nonexistent/vocamix-test", 1);
+    return true;
+}
+
 // The all-users Programs folder the player detection reads.
 inline QString programsFolder()
 {
