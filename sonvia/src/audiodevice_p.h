@@ -9,12 +9,8 @@
 #include <functional>
 #include <memory>
 
-class ServerStream;
-
-// State and stream work shared by the capture and the player device: they differ only in
-// direction. The stream runs straight on the sound server where one answers, else through
-// PortAudio.
 class AudioDevicePrivate;
+class ServerStream;
 
 // What a PortAudio stream's callbacks reach instead of the device itself. A stream we gave up
 // on (its call never returned) may still call back later, after the device is gone: the gate
@@ -30,6 +26,9 @@ struct PortAudioGate {
     const int channels;
 };
 
+// State and stream work shared by the capture and the player device: they differ only in
+// direction. The stream runs straight on the sound server where one answers, else through
+// PortAudio.
 class SONVIA_AUTOTEST_EXPORT AudioDevicePrivate : public AVBasePrivate {
 public:
     AudioDevicePrivate(AVBase *owner, IAVDevice *device, bool input);
