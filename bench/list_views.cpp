@@ -1,5 +1,7 @@
 // The virtualised list view against QListView over a QStringListModel, both shown in an
 // offscreen window of the same size and painted after every step.
+#include "qt_benchmarks.h"
+
 #include <tessaro/kcommonlistmodel.h>
 #include <tessaro/kcommonlistwidget.h>
 #include <tessaro/klistitem.h>
@@ -7,7 +9,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringListModel>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QGraphicsView>
 #include <QtWidgets/QListView>
@@ -161,11 +162,5 @@ BENCHMARK(QListViewScroll)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 // recolouring 100 cached images after a theme change.
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_theme_pixmaps
 #include "core/ktheme_p.h"
+#include "qt_benchmarks.h"
+
 #include <tessaro/kresource.h>
 #include <tessaro/ktheme.h>
 
@@ -10,7 +12,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
 
 namespace {
 
@@ -82,13 +83,7 @@ BENCHMARK(ThemeChangeOver100CachedImages)->Arg(16)->Arg(64)->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     QTemporaryDir dir;
     folder = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -1,12 +1,12 @@
 // The cost of building a window from a description against building the same tree in code,
 // and how the build time grows with the nesting depth and with the attributes of one element
 // (it should grow in proportion).
+#include "qt_benchmarks.h"
+
 #include <tessaro/kspacer.h>
 #include <tessaro/kwidget.h>
 #include <tessaro/kwindow.h>
 #include <tessaro/kxmlui.h>
-
-#include <QtWidgets/QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -121,11 +121,5 @@ BENCHMARK(ManyAttributes)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }
