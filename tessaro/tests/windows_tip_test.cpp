@@ -442,9 +442,14 @@ TEST(ToolTip, ReceiverMayDeleteTheTipOnTheWayToShowingIt)
         KToolTip::TipTrigger trigger;
         bool onShow; // deleted by a receiver of aboutToShow(), else of aboutToAdjust()
     };
-    for (const Case c : { Case { KToolTip::ShowOnHover, true }, Case { KToolTip::ShowOnHover, false },
-             Case { KToolTip::ShowOnRest, true }, Case { KToolTip::ShowOnRest, false } }) {
-        SCOPED_TRACE(testing::Message() << "trigger " << c.trigger << (c.onShow ? " show" : " adjust"));
+    const Case cases[] = {
+        { KToolTip::ShowOnHover, true },
+        { KToolTip::ShowOnHover, false },
+        { KToolTip::ShowOnRest, true },
+        { KToolTip::ShowOnRest, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.trigger << (c.onShow ? " show" : " adjust"));
         TipScene scene;
         QPointer<KToolTip> tip = new KToolTip;
         tip->setTrigger(c.trigger);

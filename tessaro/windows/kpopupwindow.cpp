@@ -523,7 +523,8 @@ void KPopupWindow::moveCenter(KWidget *center, bool async)
         reference = screen->availableGeometry();
     }
     // The centre of an empty rectangle is its corner (QRect's own lies a pixel off).
-    const QPoint c = reference.isValid() ? reference.center() : QRectF(reference).center().toPoint();
+    const QPoint c
+        = reference.isValid() ? reference.center() : QRectF(reference).center().toPoint();
     if (!async) {
         moveCenter(c);
         return;
