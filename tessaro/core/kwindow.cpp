@@ -226,7 +226,8 @@ bool KWindow::close()
         setAttribute(Qt::WA_DeleteOnClose, false);
     const bool closed = QWidget::close();
     if (deleteOnClose) {
-        if (d->closeAborted)
+        // Refused by a receiver of aboutToClose() or by a subclass's own closeEvent().
+        if (d->closeAborted || !closed)
             setAttribute(Qt::WA_DeleteOnClose, true);
         else
             QMetaObject::invokeMethod(this, "deleteLater", Qt::QueuedConnection);

@@ -7,6 +7,7 @@
 #include "kwindow_p.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QMoveEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -103,19 +104,38 @@ TEST_F(WindowTest, PreferredSizeComesFromTheContent)
     EXPECT_TRUE(window.rootWidget()->sizeToChild());
 }
 
-TEST_F(WindowTest, AVetoKeepsTheWindowOpen)
+// A window whose own close handling refuses every close.
+class RefusingWindow : public KWindow {
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        KWindow::closeEvent(event);
+        event->ignore();
+    }
+};
+
+TEST_F(WindowTest, ARefusedCloseKeepsTheWindowOpen)
 {
-    auto window = std::make_unique<KWindow>();
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-    QPointer<KWindow> guard(window.get());
-    QObject::connect(
-        window.get(), &KWindow::aboutToClose, window.get(), [&] { window->abortCloseWindow(); });
-    EXPECT_FALSE(window->close());
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(guard.isNull());
+    // Refused by a receiver of aboutToClose(), then by the window's own closeEvent().
+    for (const bool ownRefusal : { false, true }) {
+        SCOPED_TRACE(ownRefusal ? "closeEvent" : "aboutToClose");
+        std::unique_ptr<KWindow> window(ownRefusal ? new RefusingWindow : new KWindow);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        QPointer<KWindow> guard(window.get());
+        if (!ownRefusal)
+            QObject::connect(window.get(), &KWindow::aboutToClose, window.get(),
+                [&] { window->abortCloseWindow(); });
+        EXPECT_FALSE(window->close());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+        QCoreApplication::sendPostedEvents(); // a queued deleteLater would be posted now
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (guard.isNull()) {
+            window.release(); // already deleted
+            ADD_FAILURE() << "the refused window was deleted";
+        }
+    }
 }
 
 TEST_F(WindowTest, DeleteOnCloseWaitsForTheEventLoop)

@@ -535,6 +535,52 @@ TEST_F(ScrollAreaTest, ContentReplacementHandsThePreviousContentBack)
     EXPECT_FALSE(vbar(a)->isVisible());
 }
 
+TEST_F(ScrollAreaTest, ContentDeletedByTheCallerLeavesAnEmptyArea)
+{
+    KScrollArea *a = area(QSizeF(250, 200), QSizeF(400, 300));
+    ASSERT_TRUE(vbar(a)->isVisible());
+    vbar(a)->setValue(40); // the move to the content is still queued
+    delete content;
+    content = nullptr;
+    EXPECT_EQ(a->contentWidget(), nullptr);
+    settle();
+    a->resize(260, 210); // relayout without content
+    hbar(a)->setValue(30);
+    settle();
+    EXPECT_FALSE(vbar(a)->isVisible());
+    EXPECT_FALSE(hbar(a)->isVisible());
+    EXPECT_EQ(a->viewport()->size(), QSizeF(260, 210));
+
+    // A new content is taken as usual.
+    auto *next = new KWidget;
+    next->setFixSize(100, 400);
+    EXPECT_EQ(a->setContentWidget(next), nullptr);
+    settle();
+    EXPECT_TRUE(vbar(a)->isVisible());
+}
+
+TEST_F(ScrollAreaTest, ScrollWidgetWithoutItsBoxKeepsItemsWithTheCaller)
+{
+    auto *list = new KScrollWidget;
+    scene.addItem(list);
+    list->resize(250, 200);
+    list->setLayoutType(KWidget::VBox);
+    delete list->contentWidget();
+    EXPECT_EQ(list->contentWidget(), nullptr);
+    settle();
+
+    KWidget item;
+    list->addItem(&item);
+    EXPECT_EQ(item.parentItem(), nullptr);
+    list->removeItem(&item);
+    EXPECT_EQ(list->layoutType(), KWidget::None);
+    list->setLayoutType(KWidget::HBox);
+    EXPECT_EQ(list->vscrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    list->resize(200, 200);
+    settle();
+    EXPECT_FALSE(vbar(list)->isVisible());
+}
+
 TEST_F(ScrollAreaTest, ScrollPosIsInert)
 {
     KScrollArea *a = area(QSizeF(250, 200), QSizeF(200, 300));

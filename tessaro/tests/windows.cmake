@@ -17,6 +17,13 @@ tessaro_windows_test(windows_popup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/window
 tessaro_windows_test(windows_popup_x11_test XVFB
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_popup_test.cpp)
 tessaro_windows_test(windows_msgbox_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_msgbox_test.cpp)
+# Its cases share process-wide state (the class registry, the look of later boxes): they run
+# again in a new order each round.
+add_test(NAME windows_msgbox_shuffled_test
+  COMMAND windows_msgbox_test --gtest_shuffle --gtest_repeat=3)
+get_test_property(windows_msgbox_test ENVIRONMENT msgbox_test_env)
+set_tests_properties(windows_msgbox_shuffled_test PROPERTIES ENVIRONMENT "${msgbox_test_env}"
+  TIMEOUT 240)
 tessaro_windows_test(windows_dialog_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_dialog_test.cpp)
 tessaro_windows_test(windows_msgbox_x11_test XVFB
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_msgbox_test.cpp)

@@ -295,6 +295,27 @@ TEST(FollowWindow, AboutToHideVetoKeepsTheWindowAndAsksAgain)
     EXPECT_EQ(asked, 2);
 }
 
+// Receivers may delete the window instead of letting it hide or placing it themselves.
+TEST(FollowWindow, ReceiverMayDeleteTheWindow)
+{
+    TargetScene scene;
+    QPointer<Follower> f = new Follower;
+    f->setTarget(scene.target);
+    f->listenEvent(scene.target, F::TargetViewportEvent);
+    f->setHideFlags(F::ClickAtOther);
+    f->show();
+    QObject::connect(f, &F::aboutToHide, [&] { delete f.data(); });
+    press(scene.viewport(), scene.besideTarget());
+    runQueued();
+    EXPECT_TRUE(f.isNull());
+
+    f = new Follower;
+    f->setTarget(scene.target);
+    QObject::connect(f, &F::aboutToAdjust, [&] { delete f.data(); });
+    f->adjustGeometry();
+    EXPECT_TRUE(f.isNull());
+}
+
 TEST(FollowWindow, HiddenTargetHidesOnlyWhenListenedAndFlagged)
 {
     struct Case {

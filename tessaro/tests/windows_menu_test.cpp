@@ -630,6 +630,26 @@ TEST_F(AnchoredMenuTest, AnchorDeletedBeforeShowingLeavesTheMenuWhereQtPutIt)
     EXPECT_EQ(menu->exec(gone, KMenu::RightCenter, QPoint()), nullptr);
 }
 
+// A menu placed around the anchor without being run, as its show handling places it.
+class PlacedMenu : public KMenu {
+public:
+    void placeAround(KWidget *anchor)
+    {
+        kd_ptr->anchor = anchor;
+        kd_ptr->direction = BottomLeft;
+        resetGeometry();
+    }
+};
+
+TEST_F(AnchoredMenuTest, AboutToAdjustMayDeleteTheMenu)
+{
+    QPointer<PlacedMenu> menu = new PlacedMenu;
+    menu->addAction(QStringLiteral("entry"));
+    QObject::connect(menu, &KMenu::aboutToAdjust, [&] { delete menu.data(); });
+    menu->placeAround(anchor);
+    EXPECT_TRUE(menu.isNull());
+}
+
 // --- Submenus and the accompaniment menu
 
 // The program's accompaniment menu: a source submenu with separators and checkable player

@@ -1,9 +1,11 @@
 #include "windows_support.h"
 
 #include "kcreator.h"
+#include "kcreator_p.h"
 #include "kdialog.h"
 #include "kframeitem.h"
 #include "kmessagebox.h"
+#include "kmessagebox_p.h"
 #include "kpushbutton.h"
 #include "kspacer.h"
 #include "ktextitem.h"
@@ -53,10 +55,12 @@ protected:
         parentWindow->resize(400, 300);
         parentWindow->show();
     }
+    // Every case leaves the look of later boxes as it found it, whatever the order.
     void TearDown() override
     {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        KMessageBoxPrivate::resetSkin();
     }
     KWidget *root() { return parentWindow->rootWidget(); }
 
@@ -297,11 +301,15 @@ TEST_F(MessageBoxTest, DescriptionThatBuildsNoMessageBoxAnswersZero)
         KCreator<KDialog, KWindow, QWidget, KWindowCreatorBase> impostor("KMessageBox");
         answer = KMessageBox::information(root(), "I", "t", "OK");
     }
-    static KCreator<KMessageBox, KWindow, QWidget, KWindowCreatorBase> restored("KMessageBox");
+    // The impostor took the name with it: a creator of the real class takes it back, replacing
+    // the one an earlier run of this case put there.
+    using RealCreator = KCreator<KMessageBox, KWindow, QWidget, KWindowCreatorBase>;
+    static std::unique_ptr<RealCreator> restored;
+    restored = std::make_unique<RealCreator>("KMessageBox");
+    EXPECT_EQ(metaObjectByName("KMessageBox"), &KMessageBox::staticMetaObject);
     EXPECT_EQ(answer, 0);
 }
 
-// The skin stays for the rest of the process: this test runs last.
 TEST_F(MessageBoxTest, SkinAppliesToEveryLaterBox)
 {
     const QString buttonImage = QStringLiteral(":/image/theme/rectframe_normal.png");

@@ -476,6 +476,14 @@ TEST_F(PopupWindowTest, MoveCenterUsesTheFixedSizeAndFallsBack)
     centred.resize(60, 40);
     centred.moveCenter(host.rootWidget());
     EXPECT_EQ(centred.geometry().center(), host.rootWidget()->geometryToScreen().center());
+    // One of no size there: its position, not the parent or the screen.
+    auto *dot = new KSpacer(host.rootWidget());
+    dot->setPos(70, 50);
+    dot->resize(0, 0);
+    ASSERT_TRUE(dot->size().isNull());
+    centred.moveCenter(dot);
+    EXPECT_EQ(centred.geometry().center(),
+        host.viewport()->mapToGlobal(host.mapFromScene(dot->mapToScene(QPointF(0, 0)))));
 
     // No widget and no parent: the screen's work area.
     KPopupWindow lone;

@@ -122,6 +122,16 @@ TEST(BubbleTip, ShapeRebuiltWhenAReceiverPlacesTheWindow)
     EXPECT_TRUE(hasVertex(bubble.bubblePath(), QPointF(50, 0)));
 }
 
+TEST(BubbleTip, ReceiverPlacingTheWindowMayDeleteIt)
+{
+    TargetScene scene;
+    QPointer<KBubbleTip> bubble = new KBubbleTip;
+    bubble->setTarget(scene.target);
+    QObject::connect(bubble, &F::aboutToAdjust, [&] { delete bubble.data(); });
+    bubble->adjustGeometry();
+    EXPECT_TRUE(bubble.isNull());
+}
+
 TEST(BubbleTip, FollowingANewTargetStopsListeningToTheOld)
 {
     TargetScene scene;
@@ -257,6 +267,14 @@ TEST(TextBubbleTip, LinkEmitsClickedOnceAndCloses)
     EXPECT_EQ(clicked, 1);
     EXPECT_TRUE(shown.tip->isHidden());
     flushDeletes();
+    EXPECT_TRUE(shown.tip.isNull());
+}
+
+TEST(TextBubbleTip, ReceiverOfClickedMayDeleteTheTip)
+{
+    ShownTextTip shown;
+    QObject::connect(shown.tip, &KTextBubbleTip::clicked, [&] { delete shown.tip.data(); });
+    Q_EMIT shown.tip->labelObject()->clicked();
     EXPECT_TRUE(shown.tip.isNull());
 }
 
@@ -416,6 +434,34 @@ TEST(ToolTip, ShowOnHoverShowsAtOnce)
     QCursor::setPos(scene.window->mapToGlobal(QPoint(280, 180)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(tip.isHidden());
+}
+
+TEST(ToolTip, ReceiverMayDeleteTheTipOnTheWayToShowingIt)
+{
+    struct Case {
+        KToolTip::TipTrigger trigger;
+        bool onShow; // deleted by a receiver of aboutToShow(), else of aboutToAdjust()
+    };
+    const Case cases[] = {
+        { KToolTip::ShowOnHover, true },
+        { KToolTip::ShowOnHover, false },
+        { KToolTip::ShowOnRest, true },
+        { KToolTip::ShowOnRest, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.trigger << (c.onShow ? " show" : " adjust"));
+        TipScene scene;
+        QPointer<KToolTip> tip = new KToolTip;
+        tip->setTrigger(c.trigger);
+        tip->addTarget(scene.target);
+        if (c.onShow)
+            QObject::connect(tip, &F::aboutToShow, [&] { delete tip.data(); });
+        else
+            QObject::connect(tip, &F::aboutToAdjust, [&] { delete tip.data(); });
+        QCursor::setPos(scene.targetCentre());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tip.isNull(); }, 2000));
+        delete tip.data();
+    }
 }
 
 TEST(ToolTip, DestroyedTargetHidesTheTip)

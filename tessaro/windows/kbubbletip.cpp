@@ -172,8 +172,10 @@ void KBubbleTip::construct() { }
 void KBubbleTip::resetGeometry()
 {
     Q_D(KBubbleTip);
+    // A receiver of aboutToAdjust() may delete the tip.
+    QPointer<KBubbleTip> alive(this);
     KFollowWindow::resetGeometry();
-    if (!d->target)
+    if (!alive || !d->target)
         return;
     d->path = KBubbleTipPrivate::bubbleFor(d->direction, QRectF(rect()), sceneMargins());
     update();

@@ -130,8 +130,10 @@ void KFollowWindowPrivate::requestHide(KFollowWindow::HideFlag flag)
     if (flag == KFollowWindow::NotDefine || !q->isVisible() || !(hideFlags & flag))
         return;
     bool aborted = false;
+    // A receiver may delete the window in place of hiding it.
+    QPointer<KFollowWindow> alive(q);
     Q_EMIT q->aboutToHide(flag, &aborted);
-    if (!aborted)
+    if (alive && !aborted)
         QMetaObject::invokeMethod(q, "hide", Qt::QueuedConnection);
 }
 
@@ -307,8 +309,9 @@ void KFollowWindow::resetGeometry()
         return;
     d->refreshViewports();
     bool handled = false;
+    QPointer<KFollowWindow> alive(this);
     Q_EMIT aboutToAdjust(this, &handled);
-    if (handled)
+    if (!alive || handled)
         return;
     // A target in no view has no place on the screen: the window stays where it is.
     QPointF topLeft;

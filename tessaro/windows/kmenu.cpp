@@ -200,8 +200,10 @@ void KMenu::resetGeometry()
     if (!d->anchor)
         return;
     bool handled = false;
+    // A receiver may delete the menu.
+    QPointer<KMenu> alive(this);
     emit aboutToAdjust(this, &handled);
-    if (handled || !d->anchor)
+    if (!alive || handled || !d->anchor)
         return;
 
     const QRectF r = d->anchor->rectToScreen();

@@ -143,6 +143,11 @@ void KMessageBoxPrivate::initSkin()
         q->resetFrame();
 }
 
+void KMessageBoxPrivate::resetSkin()
+{
+    *messageBoxSkin() = KMessageBoxSkin();
+}
+
 bool KMessageBoxPrivate::initMessageBox(const QString &title, const QString &text,
     const QString &button0Text, const QString &button1Text, const QString &button2Text, int seconds,
     Qt::TextFormat format)

@@ -23,6 +23,8 @@ public:
         Qt::TextFormat format);
 
     void initSkin();
+    // Forgets every change the application made to the look of later boxes.
+    static void resetSkin();
     // False when the description lacks the tool bar or the first button.
     bool initMessageBox(const QString &title, const QString &text, const QString &button0,
         const QString &button1, const QString &button2, int seconds, Qt::TextFormat format);

@@ -508,19 +508,23 @@ void KPopupWindow::moveCenter(const QPoint &pt)
 void KPopupWindow::moveCenter(KWidget *center, bool async)
 {
     QRect reference;
-    if (center)
+    // A widget shown in a view has its place on the screen even when it has no size.
+    const bool inView = center && center->view();
+    if (inView)
         reference = KUtility::mapWidgetToScreen(center);
-    if (!reference.isValid() && parentWidget()) {
+    if (!inView && parentWidget()) {
         QWidget *parentWindow = parentWidget()->window();
         reference = QRect(parentWindow->mapToGlobal(QPoint(0, 0)), parentWindow->size());
     }
-    if (!reference.isValid()) {
+    if (!inView && !reference.isValid()) {
         QScreen *screen = QGuiApplication::primaryScreen();
         if (!screen)
             return;
         reference = screen->availableGeometry();
     }
-    const QPoint c = reference.center();
+    // The centre of an empty rectangle is its corner (QRect's own lies a pixel off).
+    const QPoint c
+        = reference.isValid() ? reference.center() : QRectF(reference).center().toPoint();
     if (!async) {
         moveCenter(c);
         return;

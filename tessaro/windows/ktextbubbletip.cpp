@@ -163,8 +163,11 @@ void KTextBubbleTip::hideEvent(QHideEvent *event)
 
 void KTextBubbleTip::on_clicked()
 {
+    // A receiver may delete the tip itself.
+    QPointer<KTextBubbleTip> alive(this);
     Q_EMIT clicked();
-    close();
+    if (alive)
+        close();
 }
 
 void KTextBubbleTip::on_elapse_timeout()

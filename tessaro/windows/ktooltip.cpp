@@ -82,14 +82,21 @@ void KToolTipPrivate::hoverLeave()
     }
 }
 
-void KToolTipPrivate::showTip()
+bool KToolTipPrivate::showTip()
 {
     Q_Q(KToolTip);
+    // Receivers of aboutToShow() and aboutToAdjust() may delete the tip.
+    QPointer<KToolTip> alive(q);
     Q_EMIT q->aboutToShow();
+    if (!alive)
+        return false;
     q->resetGeometry();
+    if (!alive)
+        return false;
     // A target destroyed meanwhile leaves nothing to show.
     if (target)
         q->show();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -199,8 +206,8 @@ void KToolTip::on_tipTimeout()
         const QPoint moved = d->travel();
         if (moved.x() <= KToolTipPrivate::RestDistance
             && moved.y() <= KToolTipPrivate::RestDistance) {
-            d->showTip();
-            d->leaveTimer.start();
+            if (d->showTip())
+                d->leaveTimer.start();
         }
     } else if (timer == &d->leaveTimer) {
         const QPoint moved = d->travel();
@@ -223,6 +230,7 @@ void KToolTip::resetGeometry()
         return;
     }
     d->placing = true;
+    QPointer<KToolTip> alive(this);
     if (d->style == TextStyle && d->text) {
         d->text->setText(d->target->toolTip());
         d->text->setFixSize(d->text->idealSize());
@@ -231,10 +239,11 @@ void KToolTip::resetGeometry()
     if (d->direction == UnderCursor) {
         bool handled = false;
         Q_EMIT aboutToAdjust(this, &handled);
-        if (!handled)
+        if (alive && !handled)
             setGeometry(QRect(QCursor::pos() + QPoint(0, 20), d->windowSize));
     } else {
         KFollowWindow::resetGeometry();
     }
-    d->placing = false;
+    if (alive)
+        d->placing = false;
 }

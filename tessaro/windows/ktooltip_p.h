@@ -26,7 +26,8 @@ public:
     QPoint travel() const;
     void hoverEnter(KWidget *w);
     void hoverLeave();
-    void showTip();
+    // False when a receiver deleted the tip on the way.
+    bool showTip();
 
     QList<QPointer<KWidget>> targets;
     QTimer showTimer;

@@ -63,8 +63,9 @@ public:
     Q_INVOKABLE void updateRequest();
     // Centres the window on pt; a fixed size, when one is set, is used in place of the current.
     Q_INVOKABLE void moveCenter(const QPoint &pt);
-    // Centres the window on center; without one (or when it is in no view) on the parent
-    // window, and without a parent on the screen. async defers the move to the event loop.
+    // Centres the window on center (a widget of no size: on its position); without one (or
+    // when it is in no view) on the parent window, and without a parent on the screen. async
+    // defers the move to the event loop.
     Q_INVOKABLE void moveCenter(KWidget *center, bool async = false);
 
     void construct() override;

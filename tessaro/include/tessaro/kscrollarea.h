@@ -3,6 +3,7 @@
 #include "kwidget.h"
 
 #include <QtCore/QPoint>
+#include <QtCore/QPointer>
 
 class KScrollBar;
 class KSpacer;
@@ -93,7 +94,8 @@ private:
     KScrollBar *m_hscroll = nullptr;
     KScrollBar *m_vscroll = nullptr;
     KSpacer *m_viewport = nullptr;
-    KWidget *m_contentWidget = nullptr;
+    // Guarded: the caller may delete the content while the area still shows it.
+    QPointer<KWidget> m_contentWidget;
     Qt::ScrollBarPolicy m_hbarPolicy = Qt::ScrollBarAsNeeded;
     Qt::ScrollBarPolicy m_vbarPolicy = Qt::ScrollBarAsNeeded;
     bool m_contentUnderBar = false;

@@ -2,6 +2,8 @@
 
 #include "kscrollarea.h"
 
+#include <QtCore/QPointer>
+
 class KSpacer;
 
 // A scroll area whose content is a box that takes the children and the layout kind of a
@@ -23,5 +25,6 @@ public:
 
 private:
     Q_DISABLE_COPY(KScrollWidget)
-    KSpacer *m_itemBox = nullptr;
+    // Guarded: replacing the content hands the box to the caller, who may delete it.
+    QPointer<KSpacer> m_itemBox;
 };

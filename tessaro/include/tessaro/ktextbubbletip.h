@@ -35,6 +35,8 @@ public:
     KTextItem *textObject() const;
 
 Q_SIGNALS:
+    // Emitted from inside the tip's own mouse handling: a receiver that wants the tip gone
+    // leaves it to the close that follows, or calls deleteLater(), rather than deleting it.
     void clicked();
 
 protected Q_SLOTS:

@@ -56,7 +56,8 @@ public:
 
 public Q_SLOTS:
     // A delete-on-close window is deleted through the event loop, never from inside its own
-    // close handling, and only when no receiver of aboutToClose() refused the close.
+    // close handling, and only when the close was not refused (by a receiver of aboutToClose()
+    // or by the window's own closeEvent()).
     virtual bool close();
     virtual void showNormal();
     virtual void showMaximized();
