@@ -37,6 +37,26 @@ const int maxNesting = 32;
 const int maxElementDepth = 256;
 int g_elementDepth = 0;
 
+// Widgets built by one load, the descriptions it includes counted in.
+int g_elementsBuilt = 0;
+bool g_elementsWarned = false;
+
+// Descriptions that include others many times over (five files that each name the next 64
+// times are 64^4 loads) would multiply without bound; past the budget nothing more is built.
+bool elementBudgetSpent()
+{
+    if (g_elementsBuilt < KXmlUIPrivate::MaxElements)
+        return false;
+    if (!g_elementsWarned) {
+        g_elementsWarned = true;
+        qCWarning(lcXmlUI,
+            "a description builds more than %d widgets with the descriptions it includes; "
+            "the rest are skipped",
+            KXmlUIPrivate::MaxElements);
+    }
+    return true;
+}
+
 class ElementLevel {
 public:
     ElementLevel() { ++g_elementDepth; }
@@ -75,6 +95,8 @@ public:
         if (g_depth == 0) {
             g_lastState.clear();
             g_current = &g_lastState;
+            g_elementsBuilt = 0;
+            g_elementsWarned = false;
         } else {
             g_current = &m_own;
         }
@@ -251,7 +273,7 @@ bool KXmlUIPrivate::buildWidgets(const XMLNode &document, KWidget *parent)
 
 bool KXmlUIPrivate::buildElement(const XMLNode &element, KWidget *parent)
 {
-    if (!parent || g_elementDepth >= maxElementDepth)
+    if (!parent || g_elementDepth >= maxElementDepth || elementBudgetSpent())
         return false;
     const ElementLevel level;
     const char *tag = element.name();
@@ -260,6 +282,7 @@ bool KXmlUIPrivate::buildElement(const XMLNode &element, KWidget *parent)
     KWidget *widget = createWidgetByName(tag, parent);
     if (!widget)
         return false;
+    ++g_elementsBuilt;
     parent->addItem(widget);
     applyAttributes(element, widget);
     KWidget *holder = widget->layoutWidget();
@@ -521,7 +544,8 @@ bool KXmlUI::widgetFromFile(const char *fileName, KWidget *parent)
 
 bool KXmlUI::widgetFromFile(const QString &fileName, KWidget *parent)
 {
-    if (!parent)
+    // Inside a load whose budget is spent, the description is not even read.
+    if (!parent || (g_depth > 0 && elementBudgetSpent()))
         return false;
     XMLNode document;
     QString key;

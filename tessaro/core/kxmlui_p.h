@@ -36,6 +36,9 @@ struct KLoadState {
 
 class TESSARO_AUTOTEST_EXPORT KXmlUIPrivate {
 public:
+    // The most widgets one load builds, the descriptions it includes counted in.
+    static constexpr int MaxElements = 10000;
+
     // The records of the load in progress; outside a load, those of the last top-level load.
     static KLoadState &state();
 

@@ -456,6 +456,30 @@ TEST_F(LoaderTest, NestingBeyondTheLimitBuildsNothing)
     EXPECT_TRUE(outer->findChildren<KSpacer *>(QStringLiteral("inner")).isEmpty());
 }
 
+TEST_F(LoaderTest, IncludedDescriptionsShareOneBudgetOfWidgets)
+{
+    // Five descriptions, each naming the next 64 times: 64^4 loads without a bound.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString next;
+    for (int level = 5; level >= 1; --level) {
+        const QByteArray element = next.isEmpty()
+            ? QByteArray("<KWidget objectName=\"leaf\"/>")
+            : "<KWidget objectName=\"part\" xmlPath=\"" + next.toUtf8() + "\"/>";
+        const QByteArray name = "level" + QByteArray::number(level) + ".xml";
+        next = writeFile(dir, name.constData(), "<uitree>" + element.repeated(64) + "</uitree>");
+        ASSERT_FALSE(next.isEmpty());
+    }
+    KWidget *parent = freshParent();
+    EXPECT_TRUE(KXmlUI::widgetFromFile(next, parent));
+    EXPECT_EQ(parent->findChildren<KWidget *>().size(), KXmlUIPrivate::MaxElements);
+
+    // The next load has a budget of its own, and one within it builds whole.
+    KWidget *whole = freshParent();
+    EXPECT_TRUE(KXmlUI::widgetFromFile(dir.filePath(QStringLiteral("level4.xml")), whole));
+    EXPECT_EQ(whole->findChildren<KWidget *>(QStringLiteral("leaf")).size(), 64 * 64);
+}
+
 TEST_F(LoaderTest, ManyAttributesOnOneElementLoad)
 {
     QByteArray text = "<uitree><KSpacer objectName=\"crowded\"";

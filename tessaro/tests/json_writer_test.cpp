@@ -1,3 +1,4 @@
+#include "jsonparser.h"
 #include "jsonwriter.h"
 
 #include <tessaro/kjsonreader.h>
@@ -179,6 +180,62 @@ TEST(JsonWriter, DoublesReadBackExactly)
         KJsonReader reader;
         ASSERT_TRUE(reader.read(text));
         EXPECT_EQ(reader.result().toList().value(0).toDouble(), d) << text.toStdString();
+    }
+}
+
+// Lists and maps nested `depth` deep, alternating, around an innermost 1; built and taken
+// apart without recursion, since Qt's containers destroy a deep value recursively.
+QVariant deeplyNested(int depth)
+{
+    QVariant value = 1;
+    for (int i = 0; i < depth; ++i)
+        value = i % 2 ? QVariant(QVariantMap { { QStringLiteral("k"), value } })
+                      : QVariant(QVariantList { value });
+    return value;
+}
+
+void dismantle(QVariant value)
+{
+    while (
+        value.userType() == QMetaType::QVariantList || value.userType() == QMetaType::QVariantMap) {
+        QVariant inner;
+        if (value.userType() == QMetaType::QVariantList) {
+            QVariantList list = value.toList();
+            value = QVariant();
+            inner = list.value(0);
+            list.clear();
+        } else {
+            QVariantMap map = value.toMap();
+            value = QVariant();
+            inner = map.value(QStringLiteral("k"));
+            map.clear();
+        }
+        value = inner;
+    }
+}
+
+TEST(JsonWriter, RefusesNestingDeeperThanTheReaderAccepts)
+{
+    const int limit = JsonParser::MaxDepth;
+    for (bool autoFormatting : { false, true }) {
+        JsonWriter writer;
+        writer.setAutoFormatting(autoFormatting);
+
+        QVariant deepest = deeplyNested(limit);
+        EXPECT_TRUE(writer.write(deepest));
+        KJsonReader reader;
+        ASSERT_TRUE(reader.read(writer.result())) << reader.error().toStdString();
+        EXPECT_EQ(reader.result(), deepest);
+        dismantle(std::move(deepest));
+
+        // Far past the limit: the part beyond it is written as null and reported, and what
+        // was written reads back.
+        QVariant tooDeep = deeplyNested(50000);
+        EXPECT_FALSE(writer.write(tooDeep));
+        EXPECT_EQ(writer.error(), QStringLiteral("Nesting deeper than 512 levels"));
+        ASSERT_TRUE(reader.read(writer.result())) << reader.error().toStdString();
+        EXPECT_TRUE(writer.result().contains(QStringLiteral("null")));
+        dismantle(std::move(tooDeep));
     }
 }
 

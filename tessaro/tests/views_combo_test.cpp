@@ -435,6 +435,35 @@ TEST(CommonComboBox, ContentFollowsTheSelection)
     EXPECT_EQ(s.box->selectIndex(), -1);
 }
 
+// The list drops its selection without a signal when the selected row goes; the content must
+// not keep showing that row.
+TEST(CommonComboBox, ContentFollowsTheListWhenRowsGo)
+{
+    ComboScene<KCommonComboBox> s;
+    const auto select = [&s](int index) {
+        s.box->setItemsText(QStringLiteral("alpha|beta|gamma"));
+        s.box->setSelectIndex(index);
+        EXPECT_EQ(s.box->selectIndex(), index);
+    };
+
+    select(2);
+    s.box->removeItem(0);
+    EXPECT_EQ(s.box->selectIndex(), 1);
+    EXPECT_EQ(contentText(s.box), QStringLiteral("gamma"));
+    s.box->removeItem(1);
+    EXPECT_EQ(s.box->selectIndex(), -1);
+    EXPECT_EQ(contentText(s.box), QString());
+
+    select(1);
+    s.box->setItemsText(QStringLiteral("one|two"));
+    EXPECT_EQ(s.box->selectIndex(), -1);
+    EXPECT_EQ(contentText(s.box), QString());
+
+    select(0);
+    s.box->removeAll();
+    EXPECT_EQ(contentText(s.box), QString());
+}
+
 TEST(CommonComboBox, LongTextIsElidedWithinTheContentArea)
 {
     ComboScene<KCommonComboBox> s;

@@ -194,6 +194,57 @@ TEST_F(ListTest, PressesReportInOrder)
     EXPECT_EQ(log, std::vector<std::string> { "clicked 1" });
 }
 
+// A list whose own mouse handlers record what reaches them.
+class HandlerList : public ProbeList {
+public:
+    QStringList seen;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        seen << QStringLiteral("press");
+        ProbeList::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        seen << QStringLiteral("release");
+        ProbeList::mouseReleaseEvent(event);
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        seen << QStringLiteral("double");
+        ProbeList::mouseDoubleClickEvent(event);
+    }
+};
+
+TEST(ListMouse, WidgetHandlersSeePressesAndTheListStillGrabsTheMouse)
+{
+    viewsTestApplication();
+    QGraphicsScene scene;
+    auto *list = new HandlerList;
+    scene.addItem(list);
+    list->resize(100, 200);
+    list->setItemsText(rowTexts(5));
+    settle();
+    QSignalSpy changed(list, &KListWidget::indexChanged);
+    QSignalSpy doubled(list, &KListWidget::itemDbClicked);
+
+    sceneMouse(&scene, QEvent::GraphicsSceneMousePress, QPointF(10, 45));
+    EXPECT_EQ(scene.mouseGrabberItem(), list);
+    sceneMouse(&scene, QEvent::GraphicsSceneMouseRelease, QPointF(10, 45));
+    sceneMouse(&scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(10, 45));
+    sceneMouse(&scene, QEvent::GraphicsSceneMouseRelease, QPointF(10, 45));
+
+    EXPECT_EQ(list->seen,
+        QStringList({ QStringLiteral("press"), QStringLiteral("release"), QStringLiteral("double"),
+            QStringLiteral("release") }));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(list->selectIndex(), 2);
+    ASSERT_EQ(doubled.count(), 1);
+    EXPECT_EQ(doubled.at(0).at(0).toInt(), 2);
+    delete list;
+}
+
 TEST_F(ListTest, SelectionSettersIgnoreWhatChangesNothing)
 {
     fill(5);

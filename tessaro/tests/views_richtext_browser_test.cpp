@@ -8,14 +8,18 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QClipboard>
+#include <QtGui/QPainter>
 #include <QtGui/QTextBlock>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 using Fragments = QList<QPair<QString, QTextCharFormat>>;
@@ -357,6 +361,65 @@ TEST_F(RichTextClipboardTest, ForeignPayloadNamesOnlyKnownImages)
     target.paste();
     EXPECT_EQ(target.toPlainText(), QStringLiteral("x") + QChar(QChar::ObjectReplacementCharacter));
     EXPECT_EQ(target.exactCharFormat(1).toImageFormat().name(), still);
+}
+
+// Pasted or dropped HTML and markdown from other programs name images and backgrounds as they
+// like; only regular image files of sane size (or the document's own images) are read. A pipe
+// would block the window for ever, /dev/zero would fill the memory.
+TEST_F(RichTextClipboardTest, ForeignHtmlReadsOnlyRegularImageFiles)
+{
+    const QString tmp = qEnvironmentVariable("VOCAMIX_TEST_TMP", QDir::tempPath());
+    QDir().mkpath(tmp);
+    QTemporaryDir dir(tmp + QStringLiteral("/richtext-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString big = dir.filePath(QStringLiteral("big.png"));
+    QFile bigFile(big);
+    ASSERT_TRUE(bigFile.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(bigFile.resize(33 * 1024 * 1024)); // sparse: no disk space taken
+    bigFile.close();
+    const QString still = richTextFixture("one_frame.gif");
+
+    const QStringList hostile { QStringLiteral("/dev/zero"), pipe,
+        QUrl::fromLocalFile(pipe).toString(), big, dir.path() };
+    QString html = QStringLiteral("<table background=\"%1\"><tr><td background=\"%2\">a</td>"
+                                  "</tr></table><p style=\"background-image: url(%2)\">")
+                       .arg(hostile[0], hostile[1]);
+    for (const QString &name : hostile)
+        html += QStringLiteral("<img src=\"%1\">").arg(name);
+    html += QStringLiteral("<img src=\"%1\">b</p>").arg(still);
+    auto *data = new QMimeData;
+    data->setHtml(html);
+    QApplication::clipboard()->setMimeData(data);
+    target.paste();
+
+    // Laying out and painting loads the images that are left.
+    QImage canvas(300, 200, QImage::Format_ARGB32);
+    QPainter painter(&canvas);
+    target.document()->drawContents(&painter);
+    painter.end();
+    const QString text = target.document()->toPlainText();
+    EXPECT_EQ(text.count(QChar::ObjectReplacementCharacter), 1) << text.toStdString();
+    const int image = int(text.indexOf(QChar::ObjectReplacementCharacter));
+    ASSERT_GE(image, 0);
+    EXPECT_EQ(target.exactCharFormat(image).toImageFormat().name(), still);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("b")));
+
+    // Markdown goes through the editor's own insertion and follows the same rule.
+    target.clear();
+    auto *markdown = new QMimeData;
+    markdown->setData(QStringLiteral("text/markdown"),
+        QStringLiteral("![p](%1) ![z](/dev/zero) ![s](%2) m").arg(pipe, still).toUtf8());
+    QApplication::clipboard()->setMimeData(markdown);
+    target.paste();
+    painter.begin(&canvas);
+    target.document()->drawContents(&painter);
+    painter.end();
+    const QString fromMarkdown = target.document()->toPlainText();
+    EXPECT_EQ(fromMarkdown.count(QChar::ObjectReplacementCharacter), 1)
+        << fromMarkdown.toStdString();
+    EXPECT_TRUE(fromMarkdown.endsWith(QStringLiteral("m"))) << fromMarkdown.toStdString();
 }
 
 TEST_F(RichTextClipboardTest, PasteFlagsChooseTheKinds)

@@ -20,11 +20,22 @@
 #include <gtest/gtest.h>
 
 namespace {
+// Stands in for the desktop's handlers of the given schemes while it lives.
 class UrlRecorder : public QObject {
     Q_OBJECT
 public:
-    UrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
-    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    explicit UrlRecorder(const QStringList &schemes = { QStringLiteral("http") })
+        : schemes(schemes)
+    {
+        for (const QString &scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlRecorder() override
+    {
+        for (const QString &scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    const QStringList schemes;
     QList<QUrl> opened;
 public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
@@ -143,6 +154,41 @@ TEST_F(RichTextEditTest, LinkClicksEmitOrOpenTheBrowser)
     ASSERT_EQ(plain.count(), 1);
     EXPECT_EQ(plain.at(0).at(0).toString(), QStringLiteral("http://b/"));
     EXPECT_EQ(browser.opened.size(), 1);
+}
+
+// Links come with pasted text from anywhere: only the listed schemes reach the desktop.
+TEST_F(RichTextEditTest, PastedLinksOpenOnlyTheListedSchemes)
+{
+    UrlRecorder desktop(
+        { QStringLiteral("file"), QStringLiteral("myapp"), QStringLiteral("https") });
+    auto *data = new QMimeData;
+    data->setHtml(QStringLiteral("<a href=\"file:///etc/passwd\">aaa</a> "
+                                 "<a href=\"myapp://run\">bbb</a> <a href=\"https://c/\">ccc</a>"));
+    QApplication::clipboard()->setMimeData(data);
+    textEdit->paste();
+    ASSERT_EQ(textEdit->plainText(), QStringLiteral("aaa bbb ccc"));
+    editor()->show();
+    const auto clickAll = [this] {
+        for (int position : { 1, 5, 9 })
+            QTest::mouseClick(
+                editor()->viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(position));
+    };
+    EXPECT_EQ(textEdit->linkSchemes(),
+        QStringList({ QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto") }));
+    clickAll();
+    EXPECT_EQ(desktop.opened, QList<QUrl>({ QUrl(QStringLiteral("https://c/")) }));
+
+    desktop.opened.clear();
+    textEdit->setProperty("linkSchemes", QStringList { QStringLiteral("MyApp|https") });
+    clickAll();
+    EXPECT_EQ(desktop.opened,
+        QList<QUrl>({ QUrl(QStringLiteral("myapp://run")), QUrl(QStringLiteral("https://c/")) }));
+
+    // A program that takes the links itself still hears of every one.
+    textEdit->setHasHtmlUrlForWeb(false);
+    QSignalSpy plain(textEdit, &KTextEdit::htmlLinkClicked);
+    clickAll();
+    EXPECT_EQ(plain.count(), 3);
 }
 
 TEST_F(RichTextEditTest, PointerShowsAHandOverLinks)

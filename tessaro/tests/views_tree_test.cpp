@@ -224,6 +224,77 @@ TEST_F(TreeTest, InsertUnderACollapsedNodeLeavesTheRows)
     EXPECT_EQ(tree->live(yChild)->itemData(Qt::DisplayRole).toString(), QStringLiteral("Y1"));
 }
 
+TEST_F(TreeTest, SetModelShowsTheRowsOfAFilledModelAtOnce)
+{
+    KCommonTreeModel other;
+    const qint64 a = other.addChild(0, QStringLiteral("A"));
+    other.addChild(a, QStringLiteral("A1"));
+    const qint64 b = other.addChild(0, QStringLiteral("B"));
+
+    KAbstractTreeModel *own = tree->setModel(&other);
+    EXPECT_EQ(rows(), (Ids { a, b }));
+    ASSERT_NE(tree->live(b), nullptr);
+    EXPECT_EQ(tree->live(b)->pos().y(), 20);
+    EXPECT_EQ(tree->live(x), nullptr);
+
+    EXPECT_EQ(tree->setModel(own), &other);
+    EXPECT_EQ(rows(), (Ids { x, y }));
+    EXPECT_EQ(rowWidgets(tree), 2);
+}
+
+// A tree whose own mouse handlers record what reaches them.
+class HandlerTree : public ProbeTree {
+public:
+    QStringList seen;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        seen << QStringLiteral("press");
+        ProbeTree::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        seen << QStringLiteral("release");
+        ProbeTree::mouseReleaseEvent(event);
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        seen << QStringLiteral("double");
+        ProbeTree::mouseDoubleClickEvent(event);
+    }
+};
+
+TEST(TreeMouse, WidgetHandlersSeePressesAndTheTreeStillGrabsTheMouse)
+{
+    viewsTestApplication();
+    QGraphicsScene scene;
+    auto *tree = new HandlerTree;
+    scene.addItem(tree);
+    tree->resize(100, 100);
+    const qint64 x = tree->addChild(tree->nodeRoot(), QStringLiteral("X"));
+    tree->addChild(x, QStringLiteral("X1"));
+    settle();
+    QSignalSpy changed(tree, &KTreeWidget::indexChanged);
+    QSignalSpy expanded(tree, &KTreeWidget::itemExpanded);
+
+    const QPointF onX(90, 10);
+    sceneMouse(&scene, QEvent::GraphicsSceneMousePress, onX);
+    EXPECT_EQ(scene.mouseGrabberItem(), tree);
+    sceneMouse(&scene, QEvent::GraphicsSceneMouseRelease, onX);
+    sceneMouse(&scene, QEvent::GraphicsSceneMouseDoubleClick, onX);
+    sceneMouse(&scene, QEvent::GraphicsSceneMouseRelease, onX);
+
+    EXPECT_EQ(tree->seen,
+        QStringList({ QStringLiteral("press"), QStringLiteral("release"), QStringLiteral("double"),
+            QStringLiteral("release") }));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(tree->selectNode(), x);
+    ASSERT_EQ(expanded.count(), 1);
+    EXPECT_EQ(expanded.at(0).at(0).value<qint64>(), x);
+    delete tree;
+}
+
 TEST(CommonTree, DescriptionsCreateBothTreesByName)
 {
     viewsTestApplication();

@@ -1,9 +1,12 @@
 #include "kcommontreemodel.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -236,6 +239,56 @@ TEST(TreeModelIds, NeverRepeatAcrossModels)
         seen.insert(id);
         last = id;
     }
+}
+
+// A chain far deeper than a stack could follow call by call: walking it, removing a part of it
+// and destroying the model with the rest must all work. It runs on a thread with a small stack,
+// so that anything recursing once per level would overflow there at this depth.
+TEST(TreeModelDeep, ChainFiftyThousandNodesDeep)
+{
+    const int depth = 50000;
+    const auto run = [depth] {
+        auto model = std::make_unique<KCommonTreeModel>();
+        qint64 top = 0;
+        qint64 middle = 0;
+        qint64 last = 0;
+        for (int i = 0; i < depth; ++i) {
+            last = model->addChild(last, QString());
+            if (i == 0)
+                top = last;
+            if (i == depth / 2)
+                middle = last;
+        }
+        ASSERT_EQ(model->count(), depth);
+        EXPECT_EQ(model->nodeDepth(last), depth);
+
+        ItemCall all;
+        model->enumTree(0, &all);
+        ASSERT_EQ(all.ids.size(), depth);
+        EXPECT_EQ(all.ids.first(), top);
+        EXPECT_EQ(all.ids.last(), last);
+
+        QSignalSpy removed(model.get(), &KAbstractTreeModel::itemsRemoved);
+        model->removeNode(middle);
+        ASSERT_EQ(removed.count(), 1);
+        const Ids gone = removed.at(0).at(0).value<Ids>();
+        EXPECT_EQ(gone.size(), depth - depth / 2);
+        EXPECT_EQ(gone.first(), middle);
+        EXPECT_EQ(model->count(), depth / 2);
+        EXPECT_EQ(model->parent(last), -1);
+
+        model->removeChilds(top);
+        EXPECT_EQ(model->count(), 1);
+        last = top;
+        for (int i = 1; i < depth; ++i)
+            last = model->addChild(last, QString());
+        EXPECT_EQ(model->nodeDepth(last), depth);
+        model.reset();
+    };
+    std::unique_ptr<QThread> thread(QThread::create(run));
+    thread->setStackSize(1024 * 1024);
+    thread->start();
+    ASSERT_TRUE(thread->wait());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "kcomboboxwidget.h"
 #include "kcomboboxwidget_p.h"
 
+#include "kabstractlistmodel.h"
 #include "kcommonlistwidget.h"
 #include "kframeitem.h"
 #include "kicon.h"
@@ -84,6 +85,13 @@ void KComboBoxWidgetPrivate::init()
     QObject::connect(
         dropListView, &KFollowWindow::aboutToHide, q, &KComboBoxWidget::on_aboutToHide);
     QObject::connect(dropButton, &KFrameItem::clicked, q, &KComboBoxWidget::on_dropbutton_clicked);
+    // Connected after the list, which has updated its selection when these arrive.
+    if (KAbstractListModel *rows = dropList->model()) {
+        QObject::connect(
+            rows, &KAbstractListModel::itemsRemoved, q, [this] { followListSelection(); });
+        QObject::connect(
+            rows, &KAbstractListModel::modelReset, q, [this] { followListSelection(); });
+    }
 }
 
 void KComboBoxWidgetPrivate::announce(int i)
@@ -91,6 +99,13 @@ void KComboBoxWidgetPrivate::announce(int i)
     Q_Q(KComboBoxWidget);
     q->updateContent(content, i);
     Q_EMIT q->indexChanged(i);
+}
+
+void KComboBoxWidgetPrivate::followListSelection()
+{
+    Q_Q(KComboBoxWidget);
+    if (dropList && dropList->selectIndex() < 0)
+        q->clearContent(content);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -137,8 +152,11 @@ KComboBoxWidget::~KComboBoxWidget()
         return;
     d->dropListView = nullptr;
     QObject::disconnect(window, nullptr, this, nullptr);
-    if (d->dropList)
+    if (d->dropList) {
         QObject::disconnect(d->dropList, nullptr, this, nullptr);
+        if (KAbstractListModel *rows = d->dropList->model())
+            QObject::disconnect(rows, nullptr, this, nullptr);
+    }
     if (d->announcingFromList) {
         // The list is still handling the press that chose the row.
         window->hide();

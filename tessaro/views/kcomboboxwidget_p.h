@@ -25,6 +25,9 @@ public:
     void init();
     // Shows row i and announces it; the list has selected it already.
     void announce(int i);
+    // The list drops its selection without a signal when the selected row goes; the content
+    // then shows no row either.
+    void followListSelection();
 
     QPointer<KSpacer> content;
     QPointer<KCommonListWidget> dropList;

@@ -29,7 +29,17 @@ KCommonTreeModel::ItemData textData(const QString &icon, const QString &text, co
 } // namespace
 
 struct KCommonTreeModel::Node {
-    ~Node() { qDeleteAll(children); }
+    // Deletes the subtree without recursion: a chain of any depth must not run out of stack.
+    ~Node()
+    {
+        QList<Node *> pending = std::move(children);
+        while (!pending.isEmpty()) {
+            Node *node = pending.takeLast();
+            pending.append(std::move(node->children));
+            node->children.clear();
+            delete node;
+        }
+    }
 
     qint64 id = 0;
     ItemData data;
@@ -113,22 +123,25 @@ QList<qint64> KCommonTreeModel::childs(qint64 id)
     return ids;
 }
 
+// Walked with a stack of its own instead of recursion, so that a tree of any depth can be
+// walked; the order is that of a recursive walk: pre-order, children in list order.
 void KCommonTreeModel::enumTree(qint64 id, ItemCall *call)
 {
-    if (id == 0) {
-        const QList<Node *> top = topLevel;
-        for (const Node *node : top)
-            enumTree(node->id, call);
-        return;
+    QList<qint64> pending;
+    const auto pushChildren = [&pending](const QList<Node *> &children) {
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            pending.append((*it)->id);
+    };
+    if (id == 0)
+        pushChildren(topLevel);
+    else
+        pending.append(id);
+    while (!pending.isEmpty()) {
+        // Looked up afresh: a visitor may have removed nodes that were still pending.
+        const Node *node = nodes.value(pending.takeLast());
+        if (node && !call->visit(node->id, int(node->children.size())))
+            pushChildren(node->children);
     }
-    const Node *node = nodes.value(id);
-    if (!node || call->visit(id, int(node->children.size())))
-        return;
-    QList<qint64> children;
-    for (const Node *child : node->children)
-        children.append(child->id);
-    for (qint64 child : std::as_const(children))
-        enumTree(child, call);
 }
 
 qint64 KCommonTreeModel::firstChild(qint64 id)

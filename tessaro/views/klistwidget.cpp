@@ -7,6 +7,7 @@
 #include "kviewrows_p.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTimerEvent>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
 #include <QtWidgets/QGraphicsSceneWheelEvent>
@@ -559,20 +560,26 @@ bool KListWidget::event(QEvent *event)
     case QEvent::GraphicsSceneResize:
         d->updateArea();
         break;
-    // Handled here and accepted, so that the press makes the list the mouse grabber and the
-    // double click reaches it.
-    case QEvent::GraphicsSceneMousePress:
+    // Handled here, then passed on like every event, so that mouse handling at the widget
+    // level (the virtual mouse handlers of subclasses) sees them too. A receiver of the
+    // signals these send may delete the widget.
+    case QEvent::GraphicsSceneMousePress: {
+        const QPointer<KListWidget> alive(this);
         d->doMousePress(static_cast<QGraphicsSceneMouseEvent *>(event));
-        event->accept();
-        return true;
+        if (!alive)
+            return true;
+        break;
+    }
     case QEvent::GraphicsSceneMouseRelease:
         d->doMouseRelease(static_cast<QGraphicsSceneMouseEvent *>(event));
-        event->accept();
-        return true;
-    case QEvent::GraphicsSceneMouseDoubleClick:
+        break;
+    case QEvent::GraphicsSceneMouseDoubleClick: {
+        const QPointer<KListWidget> alive(this);
         d->doMouseDbClick(static_cast<QGraphicsSceneMouseEvent *>(event));
-        event->accept();
-        return true;
+        if (!alive)
+            return true;
+        break;
+    }
     case QEvent::GraphicsSceneWheel:
         // A list whose rows fit does not scroll; the wheel goes on to what lies below.
         if (d->vscroll && d->vscroll->isVisible()) {
@@ -585,6 +592,18 @@ bool KListWidget::event(QEvent *event)
         break;
     }
     return KWidget::event(event);
+}
+
+// A press stays accepted, so that the widget becomes the mouse grabber and the release and
+// the double click reach it.
+void KListWidget::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+}
+
+void KListWidget::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
 }
 
 void KListWidget::on_scroll_valueChanged(qreal val)

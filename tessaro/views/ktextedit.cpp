@@ -1,5 +1,6 @@
 #include "ktextedit.h"
 
+#include "items/klinks_p.h"
 #include "kmenu.h"
 #include "ktheme.h"
 #include "qtextbrowserex.h"
@@ -32,6 +33,7 @@ KTextEdit::~KTextEdit()
 
 void KTextEdit::init()
 {
+    m_linkSchemes = defaultLinkSchemes();
     edit = new QTextBrowserEx;
     proxy = new QGraphicsProxyWidget(this);
     proxy->setWidget(edit);
@@ -94,6 +96,16 @@ bool KTextEdit::hasHtmlUrlForWeb() const
 void KTextEdit::setHasHtmlUrlForWeb(bool on)
 {
     m_htmlUrlForWeb = on;
+}
+
+QStringList KTextEdit::linkSchemes() const
+{
+    return m_linkSchemes;
+}
+
+void KTextEdit::setLinkSchemes(const QStringList &schemes)
+{
+    m_linkSchemes = parseLinkSchemes(schemes);
 }
 
 KTextEdit::DragPolicyMode KTextEdit::editDragPolicy() const
@@ -225,10 +237,13 @@ void KTextEdit::on_mouseEvent(QEvent *e, bool *)
 
 void KTextEdit::on_htmlLinkClicked(QString url)
 {
-    if (m_htmlUrlForWeb)
-        QDesktopServices::openUrl(QUrl(url));
-    else
+    if (m_htmlUrlForWeb) {
+        const QUrl target(url);
+        if (isPermittedLink(target, m_linkSchemes))
+            QDesktopServices::openUrl(target);
+    } else {
         Q_EMIT htmlLinkClicked(url);
+    }
 }
 
 void KTextEdit::on_visibleChanged()

@@ -6,6 +6,7 @@
 #include "ktreeitemcreator.h"
 #include "kviewrows_p.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimerEvent>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
 #include <QtWidgets/QGraphicsSceneWheelEvent>
@@ -64,6 +65,10 @@ KAbstractTreeModel *KTreeWidgetPrivate::setModel(KAbstractTreeModel *newModel)
         QObject::connect(
             newModel, &KAbstractTreeModel::modelReset, q, &KTreeWidget::on_model_modelReset);
     }
+    // The rows follow the new model at once, as a list's do: a model that already holds
+    // nodes may send no notification for a long time.
+    listTimer.stop();
+    makeList();
     return previous;
 }
 
@@ -618,20 +623,26 @@ bool KTreeWidget::event(QEvent *event)
     case QEvent::GraphicsSceneResize:
         d->updateArea();
         break;
-    // Accepted, so that the press makes the tree the mouse grabber and the double click
-    // reaches it.
-    case QEvent::GraphicsSceneMousePress:
+    // Handled here, then passed on like every event, so that mouse handling at the widget
+    // level (the virtual mouse handlers of subclasses) sees them too. A receiver of the
+    // signals these send may delete the widget.
+    case QEvent::GraphicsSceneMousePress: {
+        const QPointer<KTreeWidget> alive(this);
         d->doMousePress(static_cast<QGraphicsSceneMouseEvent *>(event));
-        event->accept();
-        return true;
+        if (!alive)
+            return true;
+        break;
+    }
     case QEvent::GraphicsSceneMouseRelease:
         d->doMouseRelease(static_cast<QGraphicsSceneMouseEvent *>(event));
-        event->accept();
-        return true;
-    case QEvent::GraphicsSceneMouseDoubleClick:
+        break;
+    case QEvent::GraphicsSceneMouseDoubleClick: {
+        const QPointer<KTreeWidget> alive(this);
         d->doMouseDbClick(static_cast<QGraphicsSceneMouseEvent *>(event));
-        event->accept();
-        return true;
+        if (!alive)
+            return true;
+        break;
+    }
     case QEvent::GraphicsSceneWheel:
         d->doMouseWheel(static_cast<QGraphicsSceneWheelEvent *>(event));
         break;
@@ -639,6 +650,18 @@ bool KTreeWidget::event(QEvent *event)
         break;
     }
     return KWidget::event(event);
+}
+
+// A press stays accepted, so that the widget becomes the mouse grabber and the release and
+// the double click reach it.
+void KTreeWidget::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+}
+
+void KTreeWidget::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
 }
 
 void KTreeWidget::on_scroll_valueChanged(qreal val)

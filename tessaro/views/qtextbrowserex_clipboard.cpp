@@ -7,6 +7,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QUrl>
 #include <QtGui/QImageReader>
 #include <QtGui/QTextBlock>
@@ -36,17 +37,23 @@ QString localPathOf(const QString &name)
     return url.isLocalFile() ? url.toLocalFile() : name;
 }
 
+// A file that data of another program names may be read only when it is a regular file of
+// sane size; never a device, a pipe or a folder, which the document's resource loader would
+// read blindly.
+bool isReadableForeignFile(const QFileInfo &file)
+{
+    return file.isFile() && file.size() <= MaxForeignImageFileSize;
+}
+
 // An image name from a payload of another program resolves only to an image the document
-// already holds or to an existing image file of sane size; never to devices, folders or
-// files that the document's resource loader would read blindly.
+// already holds or to an existing, readable image file.
 bool foreignImageNameResolves(QTextDocument *doc, const QString &name)
 {
     if (name.isEmpty())
         return false;
     const QFileInfo file(localPathOf(name));
     if (file.exists())
-        return file.isFile() && file.size() <= MaxForeignImageFileSize
-            && QImageReader(file.filePath()).canRead();
+        return isReadableForeignFile(file) && QImageReader(file.filePath()).canRead();
     if (QUrl(name).scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
         return false;
     return doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid();
@@ -158,6 +165,53 @@ void QTextBrowserEx::cutInsertionToMaxLength(int start, int end)
     }
 }
 
+QVariant QTextBrowserEx::loadResource(int type, const QUrl &name)
+{
+    if (!m_foreignInsertion)
+        return QTextBrowser::loadResource(type, name);
+    // A data URL carries its content; the document decodes it.
+    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
+        return QVariant();
+    const QFileInfo file(localPathOf(name.toString()));
+    if (!file.exists())
+        return QVariant();
+    QByteArray content;
+    if (isReadableForeignFile(file)) {
+        QFile f(file.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            content = f.readAll();
+    }
+    // Never null: the document would then read the file itself.
+    return content;
+}
+
+void QTextBrowserEx::removeForeignImages(int start, int end)
+{
+    QTextDocument *doc = document();
+    QList<int> refused;
+    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isImageFormat()
+                || foreignImageNameResolves(doc, format.toImageFormat().name()))
+                continue;
+            const int from = qMax(fragment.position(), start);
+            const int to = qMin(fragment.position() + fragment.length(), end);
+            for (int position = from; position < to; ++position)
+                refused.append(position);
+        }
+    }
+    // From the back, so that the positions still to come stay where they were.
+    QTextCursor cut(doc);
+    for (auto it = refused.crbegin(); it != refused.crend(); ++it) {
+        cut.setPosition(*it);
+        cut.setPosition(*it + 1, QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+    }
+}
+
 void QTextBrowserEx::insertFiles(KTextCursor &cursor, const QList<QUrl> &urls)
 {
     const QList<QByteArray> imageFormats = QImageReader::supportedImageFormats();
@@ -243,10 +297,12 @@ void QTextBrowserEx::insertFromMimeData(const QMimeData *source)
         && std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
     if (!html.isEmpty() && (flags & Html)) {
         // The HTML goes in whole and loses its end, so that what stays keeps its formatting;
-        // undo takes back both at once.
+        // undo takes back both at once. Its images follow the rule of a foreign payload.
+        const QScopedValueRollback<bool> foreign(m_foreignInsertion, true);
         cursor.beginEditBlock();
         const int start = cursor.selectionStart();
         cursor.insertHtml(html);
+        removeForeignImages(start, cursor.position());
         cutInsertionToMaxLength(start, cursor.position());
         cursor.endEditBlock();
     } else if (localFiles && (flags & Url)) {
@@ -262,10 +318,12 @@ void QTextBrowserEx::insertFromMimeData(const QMimeData *source)
         insertFiles(cursor, urls);
     } else if ((flags & (Html | Text)) == (Html | Text)) {
         // Qt's own insertion knows rich formats that carry no HTML (markdown, Qt's rich text).
+        const QScopedValueRollback<bool> foreign(m_foreignInsertion, true);
         QTextCursor group(doc);
         group.beginEditBlock();
         const int start = textCursor().selectionStart();
         QTextBrowser::insertFromMimeData(source);
+        removeForeignImages(start, textCursor().position());
         cutInsertionToMaxLength(start, textCursor().position());
         group.endEditBlock();
         return;

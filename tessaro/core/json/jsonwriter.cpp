@@ -1,5 +1,7 @@
 #include "jsonwriter.h"
 
+#include "jsonparser.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
 #include <QtCore/QtDebug>
@@ -159,6 +161,12 @@ void JsonWriter::writeMapMember(bool first, int level, const QString &key, const
 void JsonWriter::stringify(const QVariant &value, int level)
 {
     const QLatin1String separator = m_autoFormatting ? QLatin1String(", ") : QLatin1String(",");
+    // A container at `level` opens nesting level + 1. Deeper than the reader accepts would
+    // write text that cannot be read back, and would recurse without bound on a deep value.
+    if (level >= JsonParser::MaxDepth && isContainer(value)) {
+        writeRefused(QStringLiteral("Nesting deeper than %1 levels").arg(JsonParser::MaxDepth));
+        return;
+    }
     switch (value.userType()) {
     case QMetaType::QVariantList: {
         m_result.append(QLatin1Char('['));
@@ -259,11 +267,28 @@ void JsonWriter::stringify(const QVariant &value, int level)
     writeUnsupported(value);
 }
 
+bool JsonWriter::isContainer(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void JsonWriter::writeUnsupported(const QVariant &value)
 {
-    const QString message = QStringLiteral("Unsupported type %1 (id: %2)")
-                                .arg(QLatin1String(value.typeName()))
-                                .arg(value.userType());
+    writeRefused(QStringLiteral("Unsupported type %1 (id: %2)")
+                     .arg(QLatin1String(value.typeName()))
+                     .arg(value.userType()));
+}
+
+void JsonWriter::writeRefused(const QString &message)
+{
     if (!m_error.isEmpty())
         m_error.append(QLatin1Char('\n'));
     m_error.append(message);

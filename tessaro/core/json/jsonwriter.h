@@ -11,7 +11,8 @@ public:
     JsonWriter();
 
     // Clears the result and the error, writes the text of value and returns whether every
-    // value in the tree could be written (unsupported ones are written as null).
+    // value in the tree could be written (unsupported ones, and lists and maps nested deeper
+    // than the reader accepts, are written as null).
     bool write(const QVariant &value);
     void stringify(const QVariant &value, int level);
     static QString escapeString(const QString &text);
@@ -28,7 +29,10 @@ private:
     void writeMapMember(bool first, int level, const QString &key, const QVariant &value);
     void openMap(int level);
     void closeMap(int level);
+    static bool isContainer(const QVariant &value);
     void writeUnsupported(const QVariant &value);
+    // Adds the message to the error text, warns and writes null in place of the value.
+    void writeRefused(const QString &message);
 
     QString m_result;
     QString m_error;

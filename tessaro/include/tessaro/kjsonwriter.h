@@ -16,8 +16,9 @@ public:
     KJsonWriter();
     ~KJsonWriter();
 
-    // False when some value had a type that converts neither to a number nor to a string;
-    // such a value is written as null and named in error(), one line per value.
+    // False when some value had a type that converts neither to a number nor to a string, or
+    // a list or map lay nested deeper than the reader accepts (512 levels); such a value is
+    // written as null and named in error(), one line per value.
     bool write(const QVariant &value);
 
     QString result() const;

@@ -75,6 +75,8 @@ Q_SIGNALS:
 protected:
     KListWidget(KListWidgetPrivate &dd, QGraphicsItem *parent);
     bool event(QEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 
 private Q_SLOTS:
     void on_scroll_valueChanged(qreal val);

@@ -25,6 +25,7 @@ class TESSARO_EXPORT KTextEdit : public KWidget {
     Q_PROPERTY(QString htmlText READ htmlText WRITE setHtmlText)
     Q_PROPERTY(bool hasScrollbar READ hasScrollbar WRITE setScrollbarVisible)
     Q_PROPERTY(bool htmlUrlForWeb READ hasHtmlUrlForWeb WRITE setHasHtmlUrlForWeb)
+    Q_PROPERTY(QStringList linkSchemes READ linkSchemes WRITE setLinkSchemes)
     Q_PROPERTY(Qt::ScrollBarPolicy vcrollPolicy READ verticalScrollBarPolicy WRITE
             setVerticalScrollBarPolicy)
     Q_PROPERTY(Qt::ScrollBarPolicy hcrollPolicy READ horizontalScrollBarPolicy WRITE
@@ -50,6 +51,11 @@ public:
     bool isReadOnly() const;
     bool hasHtmlUrlForWeb() const;
     void setHasHtmlUrlForWeb(bool on);
+    // The URL schemes a click on a plain link may open in the system browser (default http,
+    // https, mailto): pasted or loaded text must not launch local files or custom handlers.
+    // Entries may also be joined by "," or "|" (for descriptions).
+    QStringList linkSchemes() const;
+    void setLinkSchemes(const QStringList &schemes);
     DragPolicyMode editDragPolicy() const;
     void setEditDragPolicy(DragPolicyMode mode);
     bool hasContextMenu() const;
@@ -217,6 +223,7 @@ private:
     QPointer<QTextBrowserEx> edit;
     QPointer<QGraphicsProxyWidget> proxy;
     bool m_htmlUrlForWeb = true;
+    QStringList m_linkSchemes;
     DragPolicyMode m_editDrag = DragAtNoContent;
     bool m_autoUniqueTextFormat = false;
     QColor m_uniqueTextColor;

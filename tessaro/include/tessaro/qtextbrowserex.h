@@ -75,6 +75,10 @@ public:
     // Largest file a drop of a URL inserts as text.
     static constexpr qint64 MaxDroppedTextFileSize = 1024 * 1024;
 
+    // While pasted or dropped data from another program goes in, only regular files of sane
+    // size are read for the resources it names: never devices, pipes or folders.
+    QVariant loadResource(int type, const QUrl &name) override;
+
 Q_SIGNALS:
     void insertMimiData(QTextCursor &tc, QString txt, QTextCharFormat fmt, bool &bHandled);
     void returnPressed();
@@ -117,6 +121,8 @@ private:
     // Removes the end of what was just inserted between start and end until the document is
     // back within the maximum length.
     void cutInsertionToMaxLength(int start, int end);
+    // Removes the images between start and end whose names foreign data may not use.
+    void removeForeignImages(int start, int end);
 
     int m_maxLength;
     bool m_ctrlEnterAsEnter;
@@ -125,6 +131,7 @@ private:
     Qt::Key m_editingFinishKey;
     Qt::KeyboardModifiers m_editingFinishModifiers;
     EPasteFlags m_pasteFlags;
+    bool m_foreignInsertion = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(QTextBrowserEx::EPasteFlags)
