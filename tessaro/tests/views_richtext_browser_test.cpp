@@ -527,10 +527,18 @@ TEST_F(RichTextClipboardTest, DroppedUrlsInsertImagesAndRegularTextFiles)
     f.write(QStringLiteral("文字").toUtf8());
     f.close();
 
+    // Files named as images are read only when they are regular files of sane size too.
+    QTemporaryDir hostile(dir + QStringLiteral("/dropped-XXXXXX"));
+    ASSERT_TRUE(hostile.isValid());
+    const QString pipe = hostile.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = hostile.filePath(QStringLiteral("zero.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+
     auto *data = new QMimeData;
-    data->setUrls(
-        { QUrl::fromLocalFile(richTextFixture("one_frame.gif")), QUrl::fromLocalFile(textFile),
-            QUrl::fromLocalFile(QStringLiteral("/dev/zero")), QUrl::fromLocalFile(dir) });
+    data->setUrls({ QUrl::fromLocalFile(richTextFixture("one_frame.gif")),
+        QUrl::fromLocalFile(textFile), QUrl::fromLocalFile(QStringLiteral("/dev/zero")),
+        QUrl::fromLocalFile(dir), QUrl::fromLocalFile(pipe), QUrl::fromLocalFile(zero) });
     QApplication::clipboard()->setMimeData(data);
     target.paste();
     EXPECT_EQ(

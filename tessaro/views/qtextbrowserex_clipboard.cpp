@@ -219,7 +219,8 @@ void QTextBrowserEx::insertFiles(KTextCursor &cursor, const QList<QUrl> &urls)
         const QString file = url.toLocalFile();
         const QFileInfo info(file);
         if (imageFormats.contains(info.suffix().toLower().toLatin1())) {
-            cursor.insertImage(url.toString(), file);
+            if (isReadableForeignFile(info))
+                cursor.insertImage(url.toString(), file);
             continue;
         }
         // Only regular files of sane size are read, as UTF-8 text.
