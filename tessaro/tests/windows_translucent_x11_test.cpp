@@ -1,7 +1,10 @@
 // Translucent menus and popup windows on an X server without a compositing manager, read back
 // from the screen: their transparent margins must show what lies beneath, not black.
+#include "kbubbletip.h"
 #include "kmenu.h"
 #include "kpopupwindow.h"
+#include "kwidget.h"
+#include "kwindow.h"
 #include "platform/compositor.h"
 #include "windows_support.h"
 
@@ -166,6 +169,39 @@ TEST_F(TranslucentWindowsTest, PopupWindowMarginsShowWhatLiesBeneath)
         QPoint(frame.center().x(), frame.bottom() - 1), frame.topLeft() + QPoint(1, 1) };
     for (const QPoint &point : margins)
         EXPECT_TRUE(near(screenPixel(point), kBeneath))
+            << point.x() << "," << point.y() << " shows "
+            << screenPixel(point).name().toStdString();
+}
+
+TEST_F(TranslucentWindowsTest, BubbleTipMarginsShowWhatLiesBeneath)
+{
+    // A small window holding the target, so that the bubble lies partly over it.
+    KWindow holder;
+    holder.setWindowFlags(Qt::FramelessWindowHint);
+    holder.setGeometry(100, 300, 120, 40);
+    auto *target = new KWidget;
+    holder.rootWidget()->addChild(target);
+    target->setGeometry(QRectF(30, 10, 60, 20));
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    ASSERT_TRUE(waitFor([&] { return !near(screenPixel(QPoint(110, 310)), kBeneath); }));
+    QCoreApplication::processEvents();
+    const QImage before = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+
+    KBubbleTip bubble;
+    bubble.setTarget(target);
+    bubble.setDirection(KFollowWindow::BottomCenter);
+    bubble.setWindowSize(160, 80);
+    bubble.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bubble));
+    ASSERT_FALSE(bubble.bubblePath().isEmpty());
+    const QRect frame = bubble.geometry();
+    ASSERT_TRUE(waitFor([&] { return !near(screenPixel(frame.center()), kBeneath); }));
+    const QPoint margins[] = { frame.topLeft() + QPoint(1, 1), frame.topRight() + QPoint(-1, 1),
+        frame.bottomLeft() + QPoint(1, -1), frame.bottomRight() + QPoint(-1, -1),
+        QPoint(frame.left() + 2, frame.center().y()) };
+    for (const QPoint &point : margins)
+        EXPECT_TRUE(near(screenPixel(point), before.pixelColor(point)))
             << point.x() << "," << point.y() << " shows "
             << screenPixel(point).name().toStdString();
 }

@@ -1,7 +1,9 @@
 #include "kbubbletip.h"
 #include "kbubbletip_p.h"
+#include "translucentshaper_p.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPathStroker>
 
 QPainterPath KBubbleTipPrivate::bubbleFor(
     KFollowWindow::Direction direction, const QRectF &rect, const QMargins &margins)
@@ -54,6 +56,17 @@ QPainterPath KBubbleTipPrivate::bubbleFor(
     QPainterPath bubble;
     bubble.addRoundedRect(b, 3, 3, Qt::AbsoluteSize);
     return bubble.united(arrow);
+}
+
+QRegion KBubbleTipPrivate::visibleRegion() const
+{
+    if (path.isEmpty())
+        return KFollowWindowPrivate::visibleRegion();
+    // Widened by the outline's pen, so that the antialiased edge is not cut.
+    QPainterPathStroker stroker;
+    stroker.setWidth(pen.widthF() + 1);
+    const QPainterPath painted = path.united(stroker.createStroke(path));
+    return QRegion(painted.toFillPolygon().toPolygon(), Qt::WindingFill);
 }
 
 void KBubbleTipPrivate::init()
@@ -176,6 +189,8 @@ void KBubbleTip::resetGeometry()
     if (!d->target)
         return;
     d->path = KBubbleTipPrivate::bubbleFor(d->direction, QRectF(rect()), sceneMargins());
+    if (d->shaper)
+        d->shaper->apply();
     update();
 }
 

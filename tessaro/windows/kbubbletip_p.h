@@ -16,6 +16,8 @@ public:
         KFollowWindow::Direction direction, const QRectF &rect, const QMargins &margins);
 
     void init();
+    // The bubble as painted.
+    QRegion visibleRegion() const override;
 
     QPainterPath path;
     QBrush brush { QColor(255, 255, 224, 255) };
