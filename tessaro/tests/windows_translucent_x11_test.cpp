@@ -15,6 +15,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -195,11 +196,19 @@ TEST_F(TranslucentWindowsTest, BubbleTipMarginsShowWhatLiesBeneath)
     bubble.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bubble));
     ASSERT_FALSE(bubble.bubblePath().isEmpty());
+    // The shadow cannot blend here: the bubble draws without it, and gets it back as asked
+    // once a compositing manager runs.
+    EXPECT_TRUE(bubble.shadowEnabled());
+    EXPECT_FALSE(bubble.graphicsEffect()->isEnabled());
     const QRect frame = bubble.geometry();
     ASSERT_TRUE(waitFor([&] { return !near(screenPixel(frame.center()), kBeneath); }));
+    // The margins, and the bubble's own light face right of its arrow's base.
     const QPoint margins[] = { frame.topLeft() + QPoint(1, 1), frame.topRight() + QPoint(-1, 1),
         frame.bottomLeft() + QPoint(1, -1), frame.bottomRight() + QPoint(-1, -1),
         QPoint(frame.left() + 2, frame.center().y()) };
+    const QPoint face = frame.topLeft() + QPoint(frame.width() - 20, frame.height() - 20);
+    EXPECT_TRUE(near(screenPixel(face), bubble.backgroundColor()))
+        << screenPixel(face).name().toStdString();
     for (const QPoint &point : margins)
         EXPECT_TRUE(near(screenPixel(point), before.pixelColor(point)))
             << point.x() << "," << point.y() << " shows "
@@ -211,6 +220,8 @@ TEST_F(TranslucentWindowsTest, ShapesFollowTheCompositingManager)
     // The menu last: a window shown later would close it.
     auto window = openPopup(QPoint(300, 120));
     QPointer<KMenu> menu = openMenu(QPoint(100, 100));
+    KBubbleTip tip;
+    ASSERT_FALSE(tip.graphicsEffect()->isEnabled());
     const QRegion menuShape = menu->mask();
     const QRegion windowShape = window->mask();
     ASSERT_FALSE(menuShape.isEmpty());
@@ -225,6 +236,7 @@ TEST_F(TranslucentWindowsTest, ShapesFollowTheCompositingManager)
         ASSERT_TRUE(waitFor([&] { return window->mask().isEmpty(); }));
         EXPECT_TRUE(menu->testAttribute(Qt::WA_TranslucentBackground));
         EXPECT_TRUE(window->translucent());
+        EXPECT_TRUE(waitFor([&] { return tip.graphicsEffect()->isEnabled(); }));
         // A window opened while it runs starts unshaped.
         KPopupWindow later;
         later.resize(100, 80);
@@ -238,6 +250,7 @@ TEST_F(TranslucentWindowsTest, ShapesFollowTheCompositingManager)
     ASSERT_TRUE(menu);
     EXPECT_TRUE(waitFor([&] { return menu->mask() == menuShape; }));
     EXPECT_TRUE(waitFor([&] { return window->mask() == windowShape; }));
+    EXPECT_TRUE(waitFor([&] { return !tip.graphicsEffect()->isEnabled(); }));
     menu->close();
 }
 

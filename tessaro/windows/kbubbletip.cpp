@@ -1,5 +1,7 @@
 #include "kbubbletip.h"
 #include "kbubbletip_p.h"
+
+#include "core/platform/compositor.h"
 #include "translucentshaper_p.h"
 
 #include <QtGui/QPainter>
@@ -69,6 +71,16 @@ QRegion KBubbleTipPrivate::visibleRegion() const
     return QRegion(painted.toFillPolygon().toPolygon(), Qt::WindingFill);
 }
 
+void KBubbleTipPrivate::updateShadow()
+{
+    Q_Q(KBubbleTip);
+    if (!shadow)
+        return;
+    const bool shaped
+        = q->testAttribute(Qt::WA_TranslucentBackground) && !Compositor::translucencyAvailable();
+    shadow->setEnabled(shadowWanted && !shaped);
+}
+
 void KBubbleTipPrivate::init()
 {
     Q_Q(KBubbleTip);
@@ -77,6 +89,10 @@ void KBubbleTipPrivate::init()
     q->setSceneMargins(QMargins(15, 15, 15, 15));
     q->setTranslucent(true);
     q->setAutoDeleteWhenAppQuit(true);
+    updateShadow();
+    if (Compositor *compositor = Compositor::instance())
+        QObject::connect(
+            compositor, &Compositor::translucencyChanged, q, [this] { updateShadow(); });
 }
 
 KBubbleTip::KBubbleTip(QWidget *parent)
@@ -103,14 +119,14 @@ void KBubbleTip::setBrush(const QBrush &brush)
 bool KBubbleTip::shadowEnabled() const
 {
     Q_D(const KBubbleTip);
-    return d->shadow && d->shadow->isEnabled();
+    return d->shadow && d->shadowWanted;
 }
 
 void KBubbleTip::setShadowEnable(bool on)
 {
     Q_D(KBubbleTip);
-    if (d->shadow)
-        d->shadow->setEnabled(on);
+    d->shadowWanted = on;
+    d->updateShadow();
 }
 
 qreal KBubbleTip::shadowBlurRadius() const
