@@ -1,9 +1,14 @@
 #include "kaction.h"
+#include "klabel.h"
 #include "kutility.h"
+#include "platform/fontsubstitution.h"
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QFontInfo>
+#include <QtGui/QGlyphRun>
 #include <QtGui/QPainter>
+#include <QtGui/QRawFont>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
@@ -43,6 +48,52 @@ TEST(LoadTimeSetupTest, ApplicationMadeLaterUsesTheDefaultFont)
     const QFontInfo used(font);
     EXPECT_FALSE(used.family().isEmpty());
     EXPECT_EQ(used.pixelSize(), 12);
+}
+
+TEST(LoadTimeSetupTest, OneFamilyDrawsLatinAndChineseInTheDefaultFont)
+{
+    application();
+    if (FontSubstitution::isInstalled(QStringLiteral("SimSun")))
+        GTEST_SKIP() << "SimSun is installed here; nothing stands in for it";
+    const QString expected
+        = FontSubstitution::preferredCjkUiFamily(FontSubstitution::cjkUiFamilies());
+    if (expected.isEmpty())
+        GTEST_SKIP() << "no font here covers both Chinese and Latin";
+
+    KLabel label;
+    label.setText(QString::fromUtf8("播放卡拉OK"));
+    EXPECT_EQ(label.font().family(), QStringLiteral("SimSun"));
+    EXPECT_EQ(QFontInfo(label.font()).family().toLower(), expected.toLower());
+
+    QTextLayout layout(label.text(), label.font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    int glyphs = 0;
+    for (const QGlyphRun &run : runs) {
+        EXPECT_EQ(run.rawFont().familyName().toLower(), expected.toLower())
+            << run.glyphIndexes().size() << " glyphs from another family";
+        glyphs += run.glyphIndexes().size();
+    }
+    EXPECT_EQ(glyphs, label.text().size());
+}
+
+TEST(LoadTimeSetupTest, CommonCjkUiFamiliesAreChosenFirst)
+{
+    const struct {
+        QStringList installed;
+        QString chosen;
+    } cases[] = {
+        { { "AR PL UMing CN", "Noto Sans CJK SC", "WenQuanYi Micro Hei" }, "WenQuanYi Micro Hei" },
+        { { "AR PL UMing CN", "noto sans cjk sc" }, "Noto Sans CJK SC" },
+        { { "AR PL UMing CN", "AR PL UKai CN" }, "AR PL UMing CN" },
+        { {}, QString() },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FontSubstitution::preferredCjkUiFamily(c.installed), c.chosen)
+            << c.installed.join(QLatin1Char(',')).toStdString();
 }
 
 class SizedAction : public KAction {

@@ -92,9 +92,15 @@ TEST_F(LabelTest, FontMarginsAndSizeChangesElideAgain)
     const bool wasBold = label.bold();
     label.resize(150, 20);
     const QString beforeBold = label.displayText();
+    QFont toggled = label.font();
+    toggled.setBold(!wasBold);
+    const bool widthChanges = QFontMetricsF(toggled).horizontalAdvance(label.text())
+        != QFontMetricsF(label.font()).horizontalAdvance(label.text());
     label.setBold(!wasBold);
     EXPECT_EQ(label.bold(), !wasBold);
-    EXPECT_NE(label.displayText(), beforeBold);
+    // A family without a bold face of its own keeps its widths, and so its elision.
+    if (widthChanges)
+        EXPECT_NE(label.displayText(), beforeBold);
 }
 
 TEST_F(LabelTest, AutoAdjustWidensToTheTextPlusMargins)

@@ -27,3 +27,9 @@ set_tests_properties(windows_msgbox_shuffled_test PROPERTIES ENVIRONMENT "${msgb
 tessaro_windows_test(windows_dialog_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_dialog_test.cpp)
 tessaro_windows_test(windows_msgbox_x11_test XVFB
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_msgbox_test.cpp)
+# Translucent menus and popup windows read back from an X server without a compositing manager.
+tessaro_windows_test(windows_translucent_x11_test XVFB
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_translucent_x11_test.cpp)
+if(TARGET windows_translucent_x11_test AND TARGET PkgConfig::XCB)
+  target_link_libraries(windows_translucent_x11_test PRIVATE PkgConfig::XCB)
+endif()

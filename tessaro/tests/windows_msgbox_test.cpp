@@ -4,6 +4,7 @@
 #include "kcreator_p.h"
 #include "kdialog.h"
 #include "kframeitem.h"
+#include "klabel.h"
 #include "kmessagebox.h"
 #include "kmessagebox_p.h"
 #include "kpushbutton.h"
@@ -15,8 +16,13 @@
 
 #include <QtCore/QFile>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QScreen>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsTextItem>
 
 #include <gtest/gtest.h>
 
@@ -81,8 +87,8 @@ TEST_F(MessageBoxTest, BuiltInDescriptionBuildsAMessageBoxOfRealItems)
     EXPECT_EQ(box->objectName(), QStringLiteral("topLevelWindow"));
     EXPECT_EQ(box->windowStyle(), KPopupWindow::Dialog);
     ASSERT_NE(box->titlebar(), nullptr);
-    EXPECT_EQ(box->titlebar()->fixHeight(), 20);
-    EXPECT_EQ(box->titlebar()->margins(), QMargins(3, 1, 1, 1));
+    EXPECT_EQ(box->titlebar()->fixHeight(), 26);
+    EXPECT_EQ(box->titlebar()->margins(), QMargins(10, 4, 2, 0));
     EXPECT_TRUE(box->titlebar()->iconPath().isEmpty());
 
     KWidget *content = box->rootWidget();
@@ -339,6 +345,108 @@ TEST_F(MessageBoxTest, SkinAppliesToEveryLaterBox)
         EXPECT_EQ(scene, frame);
         EXPECT_EQ(buttonImages, QStringList({ buttonImage, buttonImage, buttonImage }));
         EXPECT_EQ(closePath, closeImage);
+    }
+}
+
+// The lengths of the lines a text item shows, in characters.
+QList<int> lineLengths(KTextItem *text)
+{
+    QList<int> lengths;
+    auto *item = qobject_cast<QGraphicsTextItem *>(text->graphicsText());
+    if (!item)
+        return lengths;
+    for (QTextBlock block = item->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lengths << layout->lineAt(i).textLength();
+    }
+    return lengths;
+}
+
+TEST(MessageBoxColoursTest, ContrastFollowsTheReadingGuidelines)
+{
+    EXPECT_NEAR(KMessageBoxPrivate::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(KMessageBoxPrivate::contrastRatio(Qt::white, Qt::white), 1.0, 0.01);
+    // Black on the steel blue that boxes used to have reads at less than 4.5.
+    EXPECT_LT(KMessageBoxPrivate::contrastRatio(Qt::black, QColor(70, 130, 180)), 6.0);
+    const struct {
+        QColor wanted, body, shown;
+    } cases[] = {
+        { QColor("#1f2933"), QColor("#f7f8fa"), QColor("#1f2933") }, // readable: kept
+        { QColor("#1f2933"), QColor(10, 20, 30), Qt::white }, // dark on dark
+        { Qt::white, QColor(240, 240, 200), Qt::black }, // light on light
+        { QColor(), QColor(10, 20, 30), Qt::white }, // none set
+    };
+    for (const auto &c : cases) {
+        const QColor shown = KMessageBoxPrivate::readableOn(c.wanted, c.body);
+        EXPECT_EQ(shown, c.shown) << c.wanted.name().toStdString() << " on "
+                                  << c.body.name().toStdString();
+        EXPECT_GE(KMessageBoxPrivate::contrastRatio(shown, c.body), 4.5);
+    }
+}
+
+TEST_F(MessageBoxTest, BuiltInBoxIsDarkTextOnALightBody)
+{
+    std::unique_ptr<KWindow> window(KXmlUI::windowFromFile(description, nullptr));
+    auto *box = qobject_cast<KMessageBox *>(window.get());
+    ASSERT_NE(box, nullptr);
+    const QColor body = box->backgroundColor();
+    const QColor text = named<KTextItem>(box, "textShower")->textColor();
+    const QColor title = box->titlebar()->titleColor();
+    EXPECT_GT(body.lightnessF(), 0.8);
+    EXPECT_GE(KMessageBoxPrivate::contrastRatio(text, body), 4.5) << text.name().toStdString();
+    EXPECT_GE(KMessageBoxPrivate::contrastRatio(title, body), 4.5) << title.name().toStdString();
+    // The close button is drawn dark as well: the frame's own is white.
+    EXPECT_TRUE(box->titlebar()->closePath().startsWith(
+        QStringLiteral(":/image/theme/msgbox_close_normal.png|")));
+}
+
+TEST_F(MessageBoxTest, MessagesTakeEvenLinesAndTheTitleLinesUpWithThem)
+{
+    const QString sentence = QString::fromUtf8("无法捕获伴奏的声音，所选的播放器程序没有在运行");
+    const struct {
+        QString text;
+        int lines;
+    } cases[] = {
+        { sentence + QString::fromUtf8("，请先启动它。"), 2 }, // 30 characters
+        // 76: in lines of 25 the last would hold one character.
+        { sentence + sentence + sentence + QString::fromUtf8("，请先启动它。"), 4 },
+        { QStringLiteral("OK"), 1 },
+    };
+    ASSERT_EQ(cases[0].text.size(), 30);
+    ASSERT_EQ(cases[1].text.size(), 76);
+    for (const auto &c : cases) {
+        ModalGuard<KDialogBase> guard;
+        QList<int> lines;
+        QColor body, textColor, titleColor;
+        qreal titleLeft = -1, iconLeft = -2, titleWidth = 0, titleNeeds = 1;
+        QSize boxSize;
+        whenShown<KMessageBox>([&](KMessageBox *box) {
+            auto *text = named<KTextItem>(box, "textShower");
+            lines = lineLengths(text);
+            body = box->backgroundColor();
+            textColor = text->textColor();
+            titleColor = box->titlebar()->titleColor();
+            auto *label = box->titlebar()->findChild<KLabel *>();
+            titleLeft = label->mapToScene(QPointF(label->textMargins().left(), 0)).x();
+            titleWidth = label->size().width();
+            titleNeeds = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+            iconLeft = named<KFrameItem>(box, "iconShower")->mapToScene(QPointF()).x();
+            boxSize = box->size();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        KMessageBox::information(root(), QString::fromUtf8("设置错误"), c.text,
+            QString::fromUtf8("确定"), QString(), QString(), -1);
+        SCOPED_TRACE(c.text.toStdString());
+        ASSERT_EQ(lines.size(), c.lines);
+        const int average = c.text.size() / c.lines;
+        EXPECT_GE(lines.last(), average / 2) << "last line " << lines.last() << " of " << average;
+        EXPECT_GE(KMessageBoxPrivate::contrastRatio(textColor, body), 4.5);
+        EXPECT_GE(KMessageBoxPrivate::contrastRatio(titleColor, body), 4.5);
+        // The title starts where the message's column starts, and is shown whole.
+        EXPECT_EQ(titleLeft, iconLeft);
+        EXPECT_GE(titleWidth, titleNeeds);
+        EXPECT_LT(boxSize.width(), 480);
     }
 }
 

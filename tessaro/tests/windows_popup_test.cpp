@@ -7,6 +7,7 @@
 #include "kwidget.h"
 #include "kxmlui.h"
 #include "paint_support.h"
+#include "platform/compositor.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
@@ -394,12 +395,15 @@ TEST_F(PopupWindowTest, TranslucencyClearsTheMaskAndRestoresIt)
     const QRegion shaped = window.mask();
     ASSERT_FALSE(shaped.isEmpty());
 
+    // Without a compositing manager (an X server of its own) transparent pixels would show
+    // black: the window keeps its shape, and follows its size.
+    const bool blends = Compositor::translucencyAvailable();
     window.setTranslucent(true);
     EXPECT_TRUE(window.translucent());
-    EXPECT_TRUE(window.mask().isEmpty());
+    EXPECT_EQ(window.mask(), blends ? QRegion() : shaped);
     EXPECT_TRUE(window.styleSheet().contains(QStringLiteral("background: transparent")));
-    window.resize(110, 80); // resizing keeps it unshaped
-    EXPECT_TRUE(window.mask().isEmpty());
+    window.resize(110, 80);
+    EXPECT_EQ(window.mask().isEmpty(), blends);
 
     window.setTranslucent(false);
     EXPECT_FALSE(window.translucent());

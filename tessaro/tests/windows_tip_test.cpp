@@ -297,9 +297,9 @@ TEST(TextBubbleTip, TextWidthWrapsAtWholePixels)
     KTextItem *text = tip.textObject();
     const QSizeF natural = text->preferredSize();
     EXPECT_EQ(natural, text->idealSize());
-    tip.setTextWidth(120.7);
-    EXPECT_EQ(tip.textWidth(), 120.7);
-    EXPECT_LE(text->preferredWidth(), 120);
+    tip.setTextWidth(90.7);
+    EXPECT_EQ(tip.textWidth(), 90.7);
+    EXPECT_LE(text->preferredWidth(), 90);
     EXPECT_GT(text->preferredHeight(), natural.height());
     tip.setTextWidth(0);
     EXPECT_EQ(text->preferredSize(), natural);

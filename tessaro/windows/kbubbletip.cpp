@@ -1,7 +1,11 @@
 #include "kbubbletip.h"
 #include "kbubbletip_p.h"
 
+#include "core/platform/compositor.h"
+#include "translucentshaper_p.h"
+
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPathStroker>
 
 QPainterPath KBubbleTipPrivate::bubbleFor(
     KFollowWindow::Direction direction, const QRectF &rect, const QMargins &margins)
@@ -56,6 +60,27 @@ QPainterPath KBubbleTipPrivate::bubbleFor(
     return bubble.united(arrow);
 }
 
+QRegion KBubbleTipPrivate::visibleRegion() const
+{
+    if (path.isEmpty())
+        return KFollowWindowPrivate::visibleRegion();
+    // Widened by the outline's pen, so that the antialiased edge is not cut.
+    QPainterPathStroker stroker;
+    stroker.setWidth(pen.widthF() + 1);
+    const QPainterPath painted = path.united(stroker.createStroke(path));
+    return QRegion(painted.toFillPolygon().toPolygon(), Qt::WindingFill);
+}
+
+void KBubbleTipPrivate::updateShadow()
+{
+    Q_Q(KBubbleTip);
+    if (!shadow)
+        return;
+    const bool shaped
+        = q->testAttribute(Qt::WA_TranslucentBackground) && !Compositor::translucencyAvailable();
+    shadow->setEnabled(shadowWanted && !shaped);
+}
+
 void KBubbleTipPrivate::init()
 {
     Q_Q(KBubbleTip);
@@ -64,6 +89,10 @@ void KBubbleTipPrivate::init()
     q->setSceneMargins(QMargins(15, 15, 15, 15));
     q->setTranslucent(true);
     q->setAutoDeleteWhenAppQuit(true);
+    updateShadow();
+    if (Compositor *compositor = Compositor::instance())
+        QObject::connect(
+            compositor, &Compositor::translucencyChanged, q, [this] { updateShadow(); });
 }
 
 KBubbleTip::KBubbleTip(QWidget *parent)
@@ -90,14 +119,14 @@ void KBubbleTip::setBrush(const QBrush &brush)
 bool KBubbleTip::shadowEnabled() const
 {
     Q_D(const KBubbleTip);
-    return d->shadow && d->shadow->isEnabled();
+    return d->shadow && d->shadowWanted;
 }
 
 void KBubbleTip::setShadowEnable(bool on)
 {
     Q_D(KBubbleTip);
-    if (d->shadow)
-        d->shadow->setEnabled(on);
+    d->shadowWanted = on;
+    d->updateShadow();
 }
 
 qreal KBubbleTip::shadowBlurRadius() const
@@ -178,6 +207,8 @@ void KBubbleTip::resetGeometry()
     if (!alive || !d->target)
         return;
     d->path = KBubbleTipPrivate::bubbleFor(d->direction, QRectF(rect()), sceneMargins());
+    if (d->shaper)
+        d->shaper->apply();
     update();
 }
 

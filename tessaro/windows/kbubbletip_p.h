@@ -16,10 +16,16 @@ public:
         KFollowWindow::Direction direction, const QRectF &rect, const QMargins &margins);
 
     void init();
+    // The bubble as painted.
+    QRegion visibleRegion() const override;
+    // The shadow is drawn as asked, except while the window is shaped: without a compositing
+    // manager it cannot blend, and the effect does not draw inside a window shape.
+    void updateShadow();
 
     QPainterPath path;
     QBrush brush { QColor(255, 255, 224, 255) };
     QPen pen { QBrush(Qt::black), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin };
     // Owned by the window it is set on, which deletes it when another effect replaces it.
     QPointer<QGraphicsDropShadowEffect> shadow;
+    bool shadowWanted = true;
 };

@@ -2,6 +2,7 @@
 #include "kfollowwindow_p.h"
 
 #include "kwidget.h"
+#include "translucentshaper_p.h"
 
 #include <QtCore/QMetaObject>
 #include <QtGui/QMouseEvent>
@@ -85,6 +86,14 @@ void KFollowWindowPrivate::init()
     if (parent && parent->metaObject()->indexOfSignal("posChanged()") >= 0)
         QObject::connect(parent, SIGNAL(posChanged()), q, SLOT(on_posChanged()));
     q->viewport()->installEventFilter(q);
+    // Without a compositing manager the transparent margins would show black.
+    shaper = new TranslucentShaper(q, [this] { return visibleRegion(); });
+}
+
+QRegion KFollowWindowPrivate::visibleRegion() const
+{
+    Q_Q(const KFollowWindow);
+    return QRegion(q->rect().marginsRemoved(q->sceneMargins()));
 }
 
 KFollowWindow::HideFlag KFollowWindowPrivate::hideFlagFor(QObject *watched, QEvent *event) const
@@ -295,6 +304,9 @@ void KFollowWindow::setTranslucent(bool on)
     const QString &sheet = on ? kTranslucentStyleSheet : kPlainStyleSheet;
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
+    Q_D(KFollowWindow);
+    if (d->shaper)
+        d->shaper->apply();
 }
 
 void KFollowWindow::adjustGeometry()

@@ -8,6 +8,9 @@
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QSize>
+#include <QtGui/QRegion>
+
+class TranslucentShaper;
 
 class TESSARO_AUTOTEST_EXPORT KFollowWindowPrivate : public KWindowPrivate {
     Q_DECLARE_PUBLIC(KFollowWindow)
@@ -19,6 +22,10 @@ public:
         const QSizeF &size, QPointF *topLeft);
 
     void init();
+    // What the window paints, in its own coordinates: the shape it takes where transparent
+    // pixels would show black. The content area inside the scene margins unless a kind of
+    // window knows better.
+    virtual QRegion visibleRegion() const;
     // Chooses the hide flag an event on a watched viewport stands for; NotDefine for none.
     KFollowWindow::HideFlag hideFlagFor(QObject *watched, QEvent *event) const;
     void requestHide(KFollowWindow::HideFlag flag);
@@ -35,6 +42,7 @@ public:
     QPointF lastScenePosition;
     int hideFlags = KFollowWindow::NotDefine;
     QSize windowSize { 100, 50 };
+    TranslucentShaper *shaper = nullptr;
 
     struct ViewportListen {
         QPointer<KWidget> widget;

@@ -3,6 +3,7 @@
 
 #include "kmenustylehandler.h"
 #include "kwidget.h"
+#include "translucentshaper_p.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -50,6 +51,14 @@ MenuStyleRegistry &menuStyles()
     return registry;
 }
 
+// The painted body of a menu of its present size: what a window shape keeps.
+QRegion menuBodyShape(const KMenu *menu)
+{
+    if (const auto *style = dynamic_cast<const KMenuStyleHandler *>(menu->style()))
+        return style->backgroundShape(menu->rect());
+    return QRegion(menu->rect());
+}
+
 } // namespace
 
 KMenuPrivate::~KMenuPrivate() = default;
@@ -71,6 +80,8 @@ KMenu::KMenu(QWidget *parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Without a compositing manager the transparent margins would show black.
+    new TranslucentShaper(this, [this] { return menuBodyShape(this); });
 }
 
 KMenu::~KMenu()

@@ -141,6 +141,7 @@ void KMessageBoxPrivate::initSkin()
     }
     if (frameChanged)
         q->resetFrame();
+    keepTextReadable();
 }
 
 void KMessageBoxPrivate::resetSkin()
@@ -196,14 +197,10 @@ bool KMessageBoxPrivate::initMessageBox(const QString &title, const QString &tex
     if (auto *textShower = q->findChild<KTextItem *>(QStringLiteral("textShower"))) {
         textShower->setTextFormat(format);
         textShower->setText(text);
-        QSizeF size = textShower->idealSize();
-        const int widest = widestText(q);
-        if (widest > 0 && size.width() > widest)
-            size = textShower->hitTextSize(widest);
-        textShower->setFixSize(size);
+        textShower->setFixSize(messageTextSize(textShower, widestText(q)));
         // Rounded up: a window a fraction too narrow would wrap the last word of the text.
         const QSizeF prefer = q->calcWindowPreferSize();
-        q->resize(qCeil(prefer.width()), qCeil(prefer.height()));
+        q->resize(qMax(qCeil(prefer.width()), widthForTitle()), qCeil(prefer.height()));
     }
     return true;
 }

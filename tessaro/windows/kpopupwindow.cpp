@@ -1,6 +1,7 @@
 #include "kpopupwindow.h"
 #include "kpopupwindow_p.h"
 
+#include "core/platform/compositor.h"
 #include "kspacer.h"
 #include "ktheme.h"
 #include "kutility.h"
@@ -219,6 +220,9 @@ void KPopupWindowPrivate::init()
     q->setAttribute(Qt::WA_DeleteOnClose, true);
     // Band cursors follow the pointer without a button held.
     q->viewport()->setMouseTracking(true);
+    if (Compositor *compositor = Compositor::instance())
+        QObject::connect(
+            compositor, &Compositor::translucencyChanged, q, [this] { setWindowShape(); });
 }
 
 void KPopupWindowPrivate::createWindowRegion(const QRect &r)
@@ -233,7 +237,9 @@ void KPopupWindowPrivate::setWindowShape()
     const QString &sheet = translucent ? kTranslucentStyleSheet : kFramedStyleSheet;
     if (q->styleSheet() != sheet)
         q->setStyleSheet(sheet);
-    if (translucent)
+    // Transparent pixels show black where no compositing manager blends them: the shape
+    // then cuts them away as it does for an opaque window.
+    if (translucent && Compositor::translucencyAvailable())
         q->clearMask();
     else
         q->setMask(windowRegion);

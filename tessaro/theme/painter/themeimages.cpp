@@ -318,6 +318,13 @@ void paintTitleBar(QMap<QString, QImage> &out)
             }));
     }
 
+    // The message box's close button: its light body needs a dark glyph.
+    out.insert(QStringLiteral("msgbox_close_normal.png"), picture(43, 22, [](QPainter &p) {
+        p.setPen(QPen(glyph, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(17.5, 6.5), QPointF(25.5, 14.5));
+        p.drawLine(QPointF(25.5, 6.5), QPointF(17.5, 14.5));
+    }));
+
     // The program's emblem: a microphone on the theme blue.
     out.insert(QStringLiteral("titleicon.png"), picture(38, 37, [](QPainter &p) {
         p.setPen(Qt::NoPen);
