@@ -1,9 +1,11 @@
 // Writes the built-in theme images and the resource file that lists them:
 //   tessaro_paint_theme <theme folder>
-// The images land in <theme folder>/image/theme, the list in <theme folder>/theme.qrc.
+// The images land in <theme folder>/image/theme, the list in <theme folder>/theme.qrc; the list
+// also names the hand-written window descriptions under <theme folder>/xml, which ship too.
 #include "themeimages.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
 #include <QtGui/QGuiApplication>
@@ -36,10 +38,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(qrc.fileName()));
         return 1;
     }
+    QStringList descriptions;
+    QDirIterator walk(
+        root.filePath(QStringLiteral("xml")), QDir::Files, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        descriptions << root.relativeFilePath(walk.next());
+    descriptions.sort();
     QTextStream out(&qrc);
     out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
     for (auto it = images.cbegin(); it != images.cend(); ++it)
         out << "  <file>image/theme/" << it.key() << "</file>\n";
+    for (const QString &description : descriptions)
+        out << "  <file>" << description << "</file>\n";
     out << "</qresource>\n</RCC>\n";
     std::printf("%d images written to %s\n", int(images.size()), qPrintable(folder));
     return 0;
