@@ -32,6 +32,11 @@ vocamix_add_test(engine_server_loss_audiotest SOURCES engine_server_loss_audiote
 add_dependencies(engine_server_loss_audiotest vocamix_tone_player)
 set_property(TEST engine_server_loss_audiotest APPEND PROPERTY LABELS audio)
 
+# Holds a sound server of its own (SIGSTOP) while the engine is made and used.
+vocamix_add_test(engine_held_server_audiotest SOURCES engine_held_server_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS})
+set_property(TEST engine_held_server_audiotest APPEND PROPERTY LABELS audio)
+
 # The device audio tests once more on the PortAudio road.
 foreach(test engine_device_audiotest engine_stream_audiotest)
   add_test(NAME ${test}_portaudio COMMAND ${test})
@@ -49,3 +54,9 @@ add_test(NAME engine_server_loss_audiotest_portaudio COMMAND engine_server_loss_
 get_test_property(engine_server_loss_audiotest ENVIRONMENT env)
 set_tests_properties(engine_server_loss_audiotest_portaudio PROPERTIES
   ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 120)
+# A held server does not answer the probe, so on its own the engine takes PortAudio's road:
+# the straight road is forced once more.
+add_test(NAME engine_held_server_audiotest_server COMMAND engine_held_server_audiotest)
+get_test_property(engine_held_server_audiotest ENVIRONMENT env)
+set_tests_properties(engine_held_server_audiotest_server PROPERTIES
+  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=server" LABELS audio TIMEOUT 120)
