@@ -37,12 +37,12 @@ public:
                 *result = job->result;
             return Outcome::Done;
         }
+        // Either way the thread is held past a bound: refuse what comes until it is free.
+        m_wedged = true;
         if (job->state == Job::Queued) {
-            // Another caller's call holds the thread past our bound.
-            job->state = Job::Dropped;
+            job->state = Job::Dropped; // held by an earlier call
             return Outcome::Refused;
         }
-        m_wedged = true;
         return Outcome::Overran;
     }
 

@@ -14,7 +14,7 @@ class ServerWatch {
 public:
     struct Connection;
     // The server connection as it is now: one is made (once per process, and again after
-    // each loss) when none is alive. Null when no server is to be had.
+    // each loss) when none is alive. It may be still connecting, or never connect.
     static std::shared_ptr<const Connection> current();
     // The server answered on `connection` and the connection has ended since. False for a
     // connection that never answered: no stream can have been made through it.
