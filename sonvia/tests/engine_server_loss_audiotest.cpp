@@ -85,6 +85,11 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         return packets.size();
     }
+    size_t lossCount()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return lost.size();
+    }
     bool heardLoss(int which)
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -426,8 +431,9 @@ TEST_F(ServerLoss, RepeatedCrashesLeaveNoThreadsOrDescriptorsBehind)
         }
         const size_t packets = channel.packetCount();
         const int buffers = player.buffers.load();
-        ASSERT_TRUE(record());
-        ASSERT_TRUE(play());
+        // Pressed again while a call left on the old server still holds PortAudio.
+        ASSERT_TRUE(waitFor(record, 10000));
+        ASSERT_TRUE(waitFor(play, 10000));
         ASSERT_TRUE(waitFor([&] {
             return channel.packetCount() >= packets + 2 && player.buffers.load() >= buffers + 2;
         })) << "recorded and played after the server came back";
@@ -436,8 +442,11 @@ TEST_F(ServerLoss, RepeatedCrashesLeaveNoThreadsOrDescriptorsBehind)
             stream->stopCapture();
             stream->stopPlayer();
         }
+        const size_t losses = channel.lossCount();
         server.kill();
         if (whileRunning) {
+            // Stop comes a moment later, as a user's would.
+            waitFor([&] { return channel.lossCount() >= losses + 2; }, 1000);
             stream->stopCapture();
             stream->stopPlayer();
         }
