@@ -2,10 +2,10 @@
 #include "audiodevice_p.h"
 #include "platform/device_identity.h"
 #include "platform/loopback_probe.h"
+#include "platform/portaudio_worker.h"
 #include "platform/server_stream.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -26,9 +26,11 @@ int IAVHandler::onDeviceEvent(IAVDevice *, int, const char *)
     return 0;
 }
 
+using Outcome = sonvia::portaudio::Outcome;
+
 namespace {
 
-// The device behind a gate, for as long as this callback runs (see abandonGate).
+// The device behind a gate, for as long as this callback runs (see emptyGate).
 class GateEntry {
 public:
     explicit GateEntry(void *userData)
@@ -61,50 +63,12 @@ int streamCallback(const void *input, void *output, unsigned long frames,
     return handler->onDeviceData(d->device, buffer, frames, timeInfo, flags);
 }
 
-// Runs a PortAudio call that may never return (the ALSA pulse plug-in can wait forever for a
-// sound server that died) on a thread of its own and gives up after `boundMs`. False when it
-// did not return in time: the stream it works on must then never be touched again.
-bool boundedCall(const std::function<PaError()> &call, int boundMs, PaError *result)
-{
-    struct Outcome {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        PaError error = paNoError;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    std::thread([outcome, call] {
-        const PaError error = call();
-        {
-            std::lock_guard<std::mutex> guard(outcome->mutex);
-            outcome->error = error;
-            outcome->done = true;
-        }
-        outcome->finished.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> guard(outcome->mutex);
-    if (!outcome->finished.wait_for(
-            guard, std::chrono::milliseconds(boundMs), [&] { return outcome->done; }))
-        return false;
-    *result = outcome->error;
-    return true;
-}
-
-// Tells the handler from a thread of its own: the thread that noticed may be one that the
-// handler's caller is waiting for.
-void reportAsync(IAVHandler *handler, IAVDevice *device, int event, std::string text)
-{
-    if (!handler)
-        return;
-    std::thread([handler, device, event, text] {
-        handler->onDeviceEvent(device, event, text.c_str());
-    }).detach();
-}
-
 void streamFinished(void *userData)
 {
     const GateEntry entry(userData);
     AudioDevicePrivate *d = entry.device;
+    if (d)
+        d->threadEnded = true;
     // A stream that ends without being stopped has died under us.
     if (d && !d->stopping.load())
         d->reportLost("the stream ended by itself (sound server gone?)");
@@ -116,25 +80,30 @@ void AudioDevicePrivate::reportLost(const char *why)
 {
     if (lost.exchange(true))
         return;
-    reportAsync(handler.load(), device, IAVHandler::DeviceLost,
-        std::string(input ? "capture" : "playback") + " stream lost: " + why);
+    const std::string text = std::string(input ? "capture" : "playback") + " stream lost: " + why;
+    sonvia::portaudio::tell([link = link, text] {
+        std::lock_guard<std::mutex> guard(link->mutex);
+        AudioDevicePrivate *d = link->device;
+        if (IAVHandler *h = d ? d->handler.load() : nullptr)
+            h->onDeviceEvent(d->device, IAVHandler::DeviceLost, text.c_str());
+    });
 }
 
 bool AudioDevicePrivate::portAudioCall(const std::function<PaError()> &call, int boundMs)
 {
     PaError error = paNoError;
-    if (boundedCall(call, boundMs, &error))
+    const Outcome outcome = sonvia::portaudio::run(call, boundMs, &error);
+    if (outcome == Outcome::Done)
         return error == paNoError;
-    // Wedged inside PortAudio: leave that stream to its fate and carry on without it.
-    abandonGate();
-    stream = nullptr;
-    sampleRate = 0;
-    latency = 0;
-    reportLost("a PortAudio call did not return");
+    // Wedged inside PortAudio, or PortAudio still is from an earlier call: carry on without
+    // this stream.
+    giveUpStream();
+    reportLost(outcome == Outcome::Overran ? "a PortAudio call did not return"
+                                           : "PortAudio is held by a call that did not return");
     return false;
 }
 
-void AudioDevicePrivate::abandonGate()
+void AudioDevicePrivate::emptyGate()
 {
     if (!gate)
         return;
@@ -143,13 +112,44 @@ void AudioDevicePrivate::abandonGate()
     // one buffer's work; the bound only guards against one stuck in a handler).
     for (int waited = 0; gate->inCallback.load() > 0 && waited < 200; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    gate = nullptr; // kept for the abandoned stream, which may still call back
+}
+
+bool AudioDevicePrivate::streamBeyondReach()
+{
+    if (!stream || !started || !sonvia::ServerWatch::ended(serverConnection))
+        return false;
+    // A thread that notices the loss ends at once; one that spins never does.
+    for (int waited = 0; !threadEnded.load() && waited < 100; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !threadEnded.load();
+}
+
+void AudioDevicePrivate::giveUpStream(bool closeLater)
+{
+    emptyGate();
+    if (stream && closeLater) {
+        // Closed in its turn, after the call that holds PortAudio: a server that was only
+        // stalled lets it go in the end, and then the stream's thread and descriptors go too.
+        PaStream *const abandoned = stream;
+        PortAudioGate *const itsGate = gate;
+        sonvia::portaudio::post([abandoned, itsGate] {
+            if (Pa_CloseStream(abandoned) == paNoError)
+                delete itsGate; // no callback can come any more
+        });
+    }
+    gate = nullptr; // kept, emptied, for a stream left for good
+    stream = nullptr;
+    started = false;
+    serverConnection.reset();
+    sampleRate = 0;
+    latency = 0;
 }
 
 AudioDevicePrivate::AudioDevicePrivate(AVBase *owner, IAVDevice *device, bool input)
     : AVBasePrivate(owner)
     , device(device)
     , input(input)
+    , link(std::make_shared<DeviceLink>(this))
 {
     parameters.device = paNoDevice;
     parameters.channelCount = 2;
@@ -159,6 +159,8 @@ AudioDevicePrivate::AudioDevicePrivate(AVBase *owner, IAVDevice *device, bool in
 AudioDevicePrivate::~AudioDevicePrivate()
 {
     close();
+    std::lock_guard<std::mutex> guard(link->mutex);
+    link->device = nullptr;
 }
 
 bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int samplesPerBuffer)
@@ -187,31 +189,53 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
 
 bool AudioDevicePrivate::openPortAudioStream()
 {
-    auto opened = std::make_shared<PaStream *>(nullptr);
+    struct Opened {
+        PaStream *stream = nullptr;
+        double sampleRate = 0;
+        double latency = 0;
+    };
+    auto opened = std::make_shared<Opened>();
     const PaStreamParameters chosen = parameters;
     const int rate = openedRate;
     const unsigned long frames = openedFrames;
     const bool in = input;
-    gate = new PortAudioGate(this, parameters.channelCount);
-    PortAudioGate *const through = gate;
-    if (!portAudioCall(
-            [=] {
-                return Pa_OpenStream(opened.get(), in ? &chosen : nullptr, in ? nullptr : &chosen,
-                    rate, frames, paClipOff, streamCallback, through);
-            },
-            ServerStream::OpenBoundMs)
-        || !*opened) {
-        delete gate; // null when the open was abandoned: its stream may still come to life
-        gate = nullptr;
+    auto *const through = new PortAudioGate(this, parameters.channelCount);
+    // Noted before the stream is made: a loss while it is being made counts against it.
+    auto connection = sonvia::ServerWatch::current();
+    PaError error = paNoError;
+    const Outcome outcome = sonvia::portaudio::run(
+        [=] {
+            const PaError result = Pa_OpenStream(&opened->stream, in ? &chosen : nullptr,
+                in ? nullptr : &chosen, rate, frames, paClipOff, streamCallback, through);
+            if (result != paNoError || !opened->stream)
+                return result;
+            Pa_SetStreamFinishedCallback(opened->stream, streamFinished);
+            if (const PaStreamInfo *info = Pa_GetStreamInfo(opened->stream)) {
+                opened->sampleRate = info->sampleRate;
+                opened->latency = in ? info->inputLatency : info->outputLatency;
+            }
+            return result;
+        },
+        ServerStream::OpenBoundMs, &error);
+    if (outcome == Outcome::Overran) {
+        // The stream may yet come to life: close it once the open returns.
+        through->device.store(nullptr);
+        sonvia::portaudio::post([opened, through] {
+            if (!opened->stream || Pa_CloseStream(opened->stream) == paNoError)
+                delete through;
+        });
         return false;
     }
-    stream = *opened;
-    lost = false;
-    Pa_SetStreamFinishedCallback(stream, streamFinished);
-    if (const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream)) {
-        sampleRate = streamInfo->sampleRate;
-        latency = input ? streamInfo->inputLatency : streamInfo->outputLatency;
+    if (outcome == Outcome::Refused || error != paNoError || !opened->stream) {
+        delete through;
+        return false;
     }
+    stream = opened->stream;
+    gate = through;
+    serverConnection = std::move(connection);
+    lost = false;
+    sampleRate = opened->sampleRate;
+    latency = opened->latency;
     return true;
 }
 
@@ -240,6 +264,12 @@ bool AudioDevicePrivate::start()
         return server->start();
     if (!stream || lost.load())
         return false;
+    if (sonvia::ServerWatch::ended(serverConnection)) {
+        // Its server went while it was stopped: starting it would never return.
+        reportLost("the sound server connection ended");
+        close();
+        return false;
+    }
     if (startPortAudioStream())
         return true;
     // A sound server that has just come back can refuse to start the first stream the ALSA
@@ -253,9 +283,11 @@ bool AudioDevicePrivate::start()
 bool AudioDevicePrivate::startPortAudioStream()
 {
     stopping = false;
+    threadEnded = false;
     PaStream *s = stream;
     // Starting makes the ALSA plug-in's stream on the server ready: as slow as opening.
-    return portAudioCall([s] { return Pa_StartStream(s); }, ServerStream::OpenBoundMs);
+    started = portAudioCall([s] { return Pa_StartStream(s); }, ServerStream::OpenBoundMs);
+    return started;
 }
 
 void AudioDevicePrivate::stop()
@@ -264,10 +296,14 @@ void AudioDevicePrivate::stop()
         server->stop();
     // Aborting drops what is queued: a stop that waited for it to play out would hold the
     // caller for as long as the buffers last.
-    if (stream) {
+    if (streamBeyondReach()) {
+        giveUpStream(false);
+        reportLost("the sound server connection ended");
+    } else if (stream) {
         stopping = true;
         PaStream *s = stream;
         portAudioCall([s] { return Pa_AbortStream(s); }, ServerStream::CallBoundMs);
+        started = false;
     }
 }
 
@@ -275,16 +311,27 @@ void AudioDevicePrivate::close()
 {
     if (server)
         server->close();
+    if (streamBeyondReach())
+        giveUpStream(false);
     if (stream) {
         stopping = true;
         PaStream *s = stream;
-        if (portAudioCall([s] { return Pa_CloseStream(s); }, ServerStream::CallBoundMs))
-            delete gate; // closed: no callback can come any more
-        else
-            abandonGate(); // failed or given up: the stream may still call back
+        PaError error = paNoError;
+        const Outcome outcome = sonvia::portaudio::run(
+            [s] { return Pa_CloseStream(s); }, ServerStream::CallBoundMs, &error);
+        if (outcome != Outcome::Done) {
+            giveUpStream(); // closed once PortAudio is free
+        } else {
+            if (error == paNoError)
+                delete gate; // no callback can come any more
+            else
+                emptyGate(); // kept for a stream that may still call back
+            gate = nullptr;
+            stream = nullptr;
+        }
     }
-    gate = nullptr;
-    stream = nullptr;
+    started = false;
+    serverConnection.reset();
     sampleRate = 0;
     latency = 0;
 }
@@ -298,7 +345,15 @@ bool AudioDevicePrivate::isIdle() const
 {
     if (server && server->isOpen())
         return !server->isRunning();
-    return stream && Pa_IsStreamActive(stream) != 1;
+    if (!stream)
+        return false;
+    PaStream *s = stream;
+    PaError active = 0;
+    // Unknown while PortAudio is held: then it is not known to be idle either.
+    return sonvia::portaudio::run(
+               [s] { return Pa_IsStreamActive(s); }, ServerStream::CallBoundMs, &active)
+        == Outcome::Done
+        && active != 1;
 }
 
 void AudioDevicePrivate::setHandler(IAVHandler *newHandler)

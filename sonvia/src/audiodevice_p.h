@@ -2,12 +2,14 @@
 #include "avbase.h"
 #include "iavdevice.h"
 #include "iavhandler.h"
+#include "platform/server_watch.h"
 
 #include <portaudio.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class AudioDevicePrivate;
 class ServerStream;
@@ -24,6 +26,17 @@ struct PortAudioGate {
     std::atomic<AudioDevicePrivate *> device;
     std::atomic<int> inCallback { 0 };
     const int channels;
+};
+
+// How word of a stream reaches its device from another thread: the device empties it when it
+// goes, so what is still on the way finds no device rather than freed memory.
+struct DeviceLink {
+    explicit DeviceLink(AudioDevicePrivate *device)
+        : device(device)
+    {
+    }
+    std::mutex mutex;
+    AudioDevicePrivate *device;
 };
 
 // State and stream work shared by the capture and the player device: they differ only in
@@ -47,11 +60,17 @@ public:
     void setHandler(IAVHandler *handler);
     // Tells the handler, once per stream, that the stream died.
     void reportLost(const char *why);
-    // A PortAudio call, bounded in time; true when it returned paNoError.
+    // A PortAudio call on the open stream, bounded in time; true when it returned paNoError.
     // `boundMs`: how long the call may take before the stream is given up.
     bool portAudioCall(const std::function<PaError()> &call, int boundMs);
-    // Empties the gate of a stream we give up on and leaves it to that stream for good.
-    void abandonGate();
+    // Leaves the open stream to be closed once PortAudio is free again (`closeLater`) or
+    // for good; its callbacks find no device from now on.
+    void giveUpStream(bool closeLater = true);
+    // The stream's server went while it ran, and its PortAudio thread did not end: such a
+    // thread can spin for good, and stopping or closing the stream waits for it for ever.
+    bool streamBeyondReach();
+    // Empties the gate of the open stream; callbacks under way are let finish.
+    void emptyGate();
 
     IAVDevice *const device;
     const bool input;
@@ -60,9 +79,14 @@ public:
     PaStreamParameters parameters {};
     PaStream *stream = nullptr; // the PortAudio road
     PortAudioGate *gate = nullptr; // what `stream` calls back through
+    // The sound-server connection `stream` was made under (see ServerWatch).
+    std::shared_ptr<const sonvia::ServerWatch::Connection> serverConnection;
+    const std::shared_ptr<DeviceLink> link;
     std::unique_ptr<ServerStream> server; // the sound-server road, made on first use
     std::atomic<bool> stopping { false }; // the PortAudio stream ends because we asked
     std::atomic<bool> lost { false }; // the PortAudio stream died
+    bool started = false; // the PortAudio stream was started and not stopped since
+    std::atomic<bool> threadEnded { false }; // the started stream's PortAudio thread ended
     int openedRate = 0; // what the PortAudio stream was opened with, to open it again
     unsigned long openedFrames = 0;
     double sampleRate = 0;

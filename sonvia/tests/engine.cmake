@@ -25,12 +25,19 @@ add_dependencies(engine_construction_test sonvia_testplugin)
 vocamix_add_test(engine_stream_audiotest SOURCES engine_stream_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS} AUDIO)
 vocamix_add_test(engine_concurrency_test SOURCES engine_concurrency_test.cpp LIBS ${ENGINE_TEST_LIBS})
+vocamix_add_test(engine_portaudio_thread_test SOURCES engine_portaudio_thread_test.cpp
+  LIBS ${ENGINE_TEST_LIBS})
 
 # Kills and restarts a sound server of its own (not the shared one).
 vocamix_add_test(engine_server_loss_audiotest SOURCES engine_server_loss_audiotest.cpp
-  LIBS ${ENGINE_TEST_LIBS})
+  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
 add_dependencies(engine_server_loss_audiotest vocamix_tone_player)
 set_property(TEST engine_server_loss_audiotest APPEND PROPERTY LABELS audio)
+
+# Holds a sound server of its own (SIGSTOP) while the engine is made and used.
+vocamix_add_test(engine_held_server_audiotest SOURCES engine_held_server_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS})
+set_property(TEST engine_held_server_audiotest APPEND PROPERTY LABELS audio)
 
 # The device audio tests once more on the PortAudio road.
 foreach(test engine_device_audiotest engine_stream_audiotest)
@@ -48,4 +55,10 @@ add_test(NAME engine_server_loss_audiotest_portaudio COMMAND engine_server_loss_
   --gtest_filter=-ServerLoss.CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
 get_test_property(engine_server_loss_audiotest ENVIRONMENT env)
 set_tests_properties(engine_server_loss_audiotest_portaudio PROPERTIES
-  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 120)
+  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 300)
+# A held server does not answer the probe, so on its own the engine takes PortAudio's road:
+# the straight road is forced once more.
+add_test(NAME engine_held_server_audiotest_server COMMAND engine_held_server_audiotest)
+get_test_property(engine_held_server_audiotest ENVIRONMENT env)
+set_tests_properties(engine_held_server_audiotest_server PROPERTIES
+  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=server" LABELS audio TIMEOUT 120)

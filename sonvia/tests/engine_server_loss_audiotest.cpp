@@ -18,9 +18,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace testsupport;
 using namespace enginetest;
@@ -81,6 +84,11 @@ public:
     {
         std::lock_guard<std::mutex> guard(lock);
         return packets.size();
+    }
+    size_t lossCount()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return lost.size();
     }
     bool heardLoss(int which)
     {
@@ -339,6 +347,118 @@ TEST_F(ServerLoss, StreamsOpenOnAServerThatAnswersLate)
     // The channels end with this test: nothing may call them after.
     stream->closeCapture();
     stream->closePlayer();
+}
+
+// The server stops answering rather than going away (stalled, or its process stopped): every
+// call returns all the same, and once the server goes on, Record works again. A call that
+// has not returned after the watchdog's generous deadline hangs.
+TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
+{
+    LossChannel channel(stream);
+    CountingPlayer player(stream);
+    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(stream->startCapture());
+    ASSERT_TRUE(stream->startPlayer());
+    ASSERT_TRUE(waitFor([&] { return channel.packetCount() >= 2; }));
+
+    // Stop, Record, Play, and the window's reopening after a failed start.
+    const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+        { "stopCapture", [&] { stream->stopCapture(); } },
+        { "stopPlayer", [&] { stream->stopPlayer(); } },
+        { "startCapture", [&] { stream->startCapture(); } },
+        { "startPlayer", [&] { stream->startPlayer(); } },
+        { "stopCapture", [&] { stream->stopCapture(); } },
+        { "closeCapture", [&] { stream->closeCapture(); } },
+        { "openCapture", [&] { stream->openCapture(-1, &channel); } },
+        { "startCapture", [&] { stream->startCapture(); } },
+        { "openPlayer", [&] { stream->openPlayer(-1, &player); } },
+        { "startPlayer", [&] { stream->startPlayer(); } },
+        { "stopPlayer", [&] { stream->stopPlayer(); } },
+        { "closePlayer", [&] { stream->closePlayer(); } },
+        { "closeCapture", [&] { stream->closeCapture(); } },
+    };
+    std::vector<std::future<void>> hung; // they finish once the server goes on
+    ASSERT_TRUE(server.holdServer(true));
+    const struct Release {
+        ~Release() { server.holdServer(false); } // also when the test ends early
+    } release;
+    for (const auto &[name, call] : calls) {
+        std::future<void> done = std::async(std::launch::async, call);
+        if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << name << " did not return while the server was held";
+            hung.push_back(std::move(done));
+        }
+    }
+    ASSERT_TRUE(server.holdServer(false));
+    hung.clear();
+
+    // Calls left running on the held server finish now; until then opening may be refused.
+    const size_t packets = channel.packetCount();
+    EXPECT_TRUE(
+        waitFor([&] { return stream->openCapture(-1, &channel) && stream->startCapture(); }, 10000))
+        << "Record works again once the server goes on";
+    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= packets + 3; }));
+    stream->closeCapture();
+    stream->closePlayer();
+}
+
+// The server crashes again and again in one run, while the streams run or while they are
+// stopped, and Record and Play go on as the window does them. Each crash may leave behind
+// only what the next one replaces: never a thread or a descriptor more per crash.
+TEST_F(ServerLoss, RepeatedCrashesLeaveNoThreadsOrDescriptorsBehind)
+{
+    LossChannel channel(stream);
+    CountingPlayer player(stream);
+    // The window's Record and Play: start the open stream, and when that fails (it died with
+    // the server) open a new one and start that.
+    const auto record = [&] {
+        return stream->startCapture()
+            || (stream->openCapture(-1, &channel) && stream->startCapture());
+    };
+    const auto play = [&] {
+        return stream->startPlayer() || (stream->openPlayer(-1, &player) && stream->startPlayer());
+    };
+    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    int threads = 0;
+    int descriptors = 0;
+    for (int crash = 0; crash < 8; ++crash) {
+        SCOPED_TRACE("crash " + std::to_string(crash));
+        if (crash == 2) { // the first crashes make whatever lives as long as the process
+            threads = threadCount();
+            descriptors = descriptorCount();
+        }
+        const size_t packets = channel.packetCount();
+        const int buffers = player.buffers.load();
+        // Pressed again while a call left on the old server still holds PortAudio.
+        ASSERT_TRUE(waitFor(record, 10000));
+        ASSERT_TRUE(waitFor(play, 10000));
+        ASSERT_TRUE(waitFor([&] {
+            return channel.packetCount() >= packets + 2 && player.buffers.load() >= buffers + 2;
+        })) << "recorded and played after the server came back";
+        const bool whileRunning = crash % 2 == 0;
+        if (!whileRunning) {
+            stream->stopCapture();
+            stream->stopPlayer();
+        }
+        const size_t losses = channel.lossCount();
+        server.kill();
+        if (whileRunning) {
+            // Stop comes a moment later, as a user's would.
+            waitFor([&] { return channel.lossCount() >= losses + 2; }, 1000);
+            stream->stopCapture();
+            stream->stopPlayer();
+        }
+        ASSERT_TRUE(server.start());
+    }
+    stream->closeCapture();
+    stream->closePlayer();
+    // Threads of streams that were given up on end on their own: give them the time.
+    EXPECT_TRUE(waitFor([&] { return threadCount() <= threads + 2; }))
+        << threadCount() << " threads, " << threads << " after the first two crashes";
+    EXPECT_TRUE(waitFor([&] { return descriptorCount() <= descriptors + 4; }))
+        << descriptorCount() << " descriptors, " << descriptors << " after the first two crashes";
 }
 
 TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)

@@ -25,15 +25,30 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-int threadCount()
+namespace {
+
+int entriesIn(const char *folder)
 {
     int count = 0;
-    if (DIR *dir = opendir("/proc/self/task")) {
+    if (DIR *dir = opendir(folder)) {
         while (dirent *entry = readdir(dir))
             count += entry->d_name[0] != '.';
         closedir(dir);
     }
     return count;
+}
+
+} // namespace
+
+int threadCount()
+{
+    return entriesIn("/proc/self/task");
+}
+
+int descriptorCount()
+{
+    // Less the one the listing itself holds open.
+    return entriesIn("/proc/self/fd") - 1;
 }
 
 } // namespace testsupport

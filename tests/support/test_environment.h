@@ -21,5 +21,7 @@ private:
 
 // The threads the process runs now.
 int threadCount();
+// The file descriptors the process holds open now.
+int descriptorCount();
 
 } // namespace testsupport

@@ -1,9 +1,12 @@
 #include "platform/portaudio_setup.h"
 
+#include "platform/portaudio_worker.h"
+
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <portaudio.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace sonvia {
@@ -11,6 +14,15 @@ namespace {
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) { }
 void quietJack(const char *) { }
+
+// Probing the devices takes a fifth of a second here, longer on a loaded machine; through the
+// ALSA plug-in it waits on a stalled sound server for as long as the server stalls.
+constexpr int InitialiseBoundMs = 2000;
+// Closing what is still open waits on the server too, like closing a stream.
+constexpr int TerminateBoundMs = 800;
+
+// Initialisations that succeeded and were not terminated yet.
+std::atomic<int> initialised { 0 };
 
 using JackMessageSetter = void (*)(void (*)(const char *));
 
@@ -37,12 +49,24 @@ bool initialisePortAudio()
         snd_lib_error_set_handler(quietAlsa);
         silenceJack();
     });
-    return Pa_Initialize() == paNoError;
+    // One that overruns carries on alone; PortAudio reports no devices until it is done.
+    PaError error = paNoError;
+    if (portaudio::run([] { return Pa_Initialize(); }, InitialiseBoundMs, &error)
+            != portaudio::Outcome::Done
+        || error != paNoError)
+        return false;
+    ++initialised;
+    return true;
 }
 
 void terminatePortAudio()
 {
-    Pa_Terminate();
+    int count = initialised.load();
+    do {
+        if (count == 0)
+            return; // nothing of ours to end
+    } while (!initialised.compare_exchange_weak(count, count - 1));
+    portaudio::run([] { return Pa_Terminate(); }, TerminateBoundMs);
 }
 
 } // namespace sonvia

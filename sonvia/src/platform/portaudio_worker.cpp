@@ -1,0 +1,129 @@
+#include "platform/portaudio_worker.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace sonvia::portaudio {
+namespace {
+
+struct Job {
+    enum State { Queued, Running, Finished, Dropped };
+    std::function<PaError()> call;
+    std::function<void()> work;
+    State state = Queued;
+    PaError result = paNoError;
+};
+
+// A thread that runs jobs in order. It is never joined: it may be stuck in a call that
+// never returns, and it serves the process to its end.
+class Worker {
+public:
+    Outcome run(const std::function<PaError()> &call, int boundMs, PaError *result)
+    {
+        auto job = std::make_shared<Job>();
+        job->call = call;
+        std::unique_lock<std::mutex> guard(m_mutex);
+        if (m_wedged)
+            return Outcome::Refused;
+        enqueue(job);
+        m_changed.wait_for(
+            guard, std::chrono::milliseconds(boundMs), [&] { return job->state == Job::Finished; });
+        if (job->state == Job::Finished) {
+            if (result)
+                *result = job->result;
+            return Outcome::Done;
+        }
+        // Either way the thread is held past a bound: refuse what comes until it is free.
+        m_wedged = true;
+        if (job->state == Job::Queued) {
+            job->state = Job::Dropped; // held by an earlier call
+            return Outcome::Refused;
+        }
+        return Outcome::Overran;
+    }
+
+    void post(std::function<void()> work)
+    {
+        auto job = std::make_shared<Job>();
+        job->work = std::move(work);
+        std::lock_guard<std::mutex> guard(m_mutex);
+        enqueue(job);
+    }
+
+private:
+    void enqueue(std::shared_ptr<Job> job)
+    {
+        m_jobs.push_back(std::move(job));
+        if (!m_thread) {
+            m_thread = true;
+            std::thread([this] { serve(); }).detach();
+        }
+        m_changed.notify_all();
+    }
+
+    void serve()
+    {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        for (;;) {
+            m_changed.wait(guard, [this] { return !m_jobs.empty(); });
+            const std::shared_ptr<Job> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            if (job->state == Job::Dropped)
+                continue;
+            job->state = Job::Running;
+            guard.unlock();
+            PaError result = paNoError;
+            if (job->call)
+                result = job->call();
+            else
+                job->work();
+            guard.lock();
+            job->result = result;
+            job->state = Job::Finished;
+            m_wedged = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::shared_ptr<Job>> m_jobs;
+    bool m_thread = false;
+    bool m_wedged = false;
+};
+
+// Made once and never destroyed: its thread may outlive every static object.
+Worker &calls()
+{
+    static Worker *const worker = new Worker;
+    return *worker;
+}
+
+Worker &tellers()
+{
+    static Worker *const worker = new Worker;
+    return *worker;
+}
+
+} // namespace
+
+Outcome run(const std::function<PaError()> &call, int boundMs, PaError *result)
+{
+    return calls().run(call, boundMs, result);
+}
+
+void post(std::function<void()> work)
+{
+    calls().post(std::move(work));
+}
+
+void tell(std::function<void()> work)
+{
+    tellers().post(std::move(work));
+}
+
+} // namespace sonvia::portaudio

@@ -1,0 +1,39 @@
+#pragma once
+// The PortAudio road's two threads, one each per process, made on first use and kept to the
+// end: one runs every PortAudio call, the other tells device handlers what happened to their
+// streams.
+//
+// PortAudio is not thread-safe, and a call into it waits as long as a stalled sound server
+// does, or for good: a start whose stream died with its server never returns. So the calls
+// run one at a time, in the order asked, and the caller waits a bounded time. A call that
+// overruns its bound wedges the thread: later calls are refused at once rather than queued
+// behind it, until it returns.
+#include <sonvia/sonvia_global.h>
+
+#include <portaudio.h>
+
+#include <functional>
+
+namespace sonvia::portaudio {
+
+enum class Outcome {
+    Done, // the call returned
+    Overran, // the call runs on past the bound: give up whatever it works on
+    Refused, // an earlier call still runs: this one was not made
+};
+
+// Runs `call` on the PortAudio thread and waits at most `boundMs` for it. `*result` holds
+// what it returned when Done.
+SONVIA_AUTOTEST_EXPORT Outcome run(
+    const std::function<PaError()> &call, int boundMs, PaError *result = nullptr);
+
+// Queues `work` for the PortAudio thread after everything asked before, without waiting:
+// closing a stream that was given up on, once the call that held it returns.
+SONVIA_AUTOTEST_EXPORT void post(std::function<void()> work);
+
+// Runs `work` on the thread that tells handlers, after everything queued before. A handler is
+// never told on the thread that noticed: that may be a PortAudio thread the handler's own
+// caller waits for, or the caller itself under its locks.
+SONVIA_AUTOTEST_EXPORT void tell(std::function<void()> work);
+
+} // namespace sonvia::portaudio

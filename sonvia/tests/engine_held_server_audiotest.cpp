@@ -1,0 +1,95 @@
+// The engine made while the sound server is held (its process stopped, as a server too busy
+// to answer): construction and the window's calls return all the same, and once the server
+// goes on, Record works. A call that has not returned after a watchdog's generous deadline
+// hangs. The server is this program's own, so holding it disturbs no other test.
+#include "engine_test_support.h"
+
+#include "own_sound_server.h"
+#include "test_environment.h"
+
+#include <sonvia/sonvia.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+using namespace testsupport;
+using namespace enginetest;
+
+namespace {
+
+// One folder per road: the runs may go on at once.
+std::string folderName()
+{
+    const char *road = std::getenv("SONVIA_DEVICE_ROAD");
+    return std::string("pulse-engine-held-") + (road ? road : "probed");
+}
+
+OwnSoundServer server(folderName());
+
+bool waitFor(const std::function<bool()> &done, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds && !done(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+class CountingChannel : public IAudioCaptureChannel {
+public:
+    using IAudioCaptureChannel::IAudioCaptureChannel;
+    int on_notify(int, int, int) override { return 0; }
+    void on_pcm_buffer(short *, int, int, int) override { }
+    void on_aac_buffer(unsigned char *, int, int, double) override { ++packets; }
+    std::atomic<int> packets { 0 };
+};
+
+TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
+{
+    TempDir logs;
+    useLogFolder(logs.path());
+    ASSERT_TRUE(server.running());
+    Sonvia holder;
+    IAudioStream *stream = nullptr;
+    std::future<void> made; // waited for after the server goes on, should it hang
+    std::unique_ptr<CountingChannel> channel;
+    std::future<void> calls;
+    ASSERT_TRUE(server.holdServer(true));
+    const struct Release {
+        ~Release() { server.holdServer(false); } // also when the test ends early
+    } release;
+
+    // Construction probes the server and PortAudio's devices: each gives up in time.
+    made = std::async(std::launch::async, [&] { stream = holder.getAudioStream(); });
+    ASSERT_EQ(made.wait_for(std::chrono::seconds(15)), std::future_status::ready)
+        << "making the engine hangs";
+    ASSERT_NE(stream, nullptr);
+    channel = std::make_unique<CountingChannel>(stream);
+
+    calls = std::async(std::launch::async, [&] {
+        if (stream->openCapture(-1, channel.get()))
+            stream->startCapture();
+        stream->stopCapture();
+        if (stream->openPlayer(-1, nullptr))
+            stream->startPlayer();
+        stream->stopPlayer();
+        stream->closePlayer();
+    });
+    EXPECT_EQ(calls.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "Record, Stop and Play hang";
+
+    ASSERT_TRUE(server.holdServer(false));
+    calls.wait();
+    EXPECT_TRUE(waitFor(
+        [&] { return stream->openCapture(-1, channel.get()) && stream->startCapture(); }, 15000))
+        << "Record works once the server goes on";
+    EXPECT_TRUE(waitFor([&] { return channel->packets.load() >= 3; }, 5000));
+    stream->closeCapture(); // the channel ends with this test
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// The thread that runs every PortAudio call: calls run one at a time and in order, a call
+// that overruns its bound makes later calls fail at once instead of piling up behind it, and
+// once it returns, what was left for it runs and calls are made again. Plain functions stand
+// in for PortAudio's calls.
+#include "platform/portaudio_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace pa = sonvia::portaudio;
+
+namespace {
+
+// Generous: a bound that a call which returns at once never reaches.
+constexpr int LongBoundMs = 5000;
+
+// Calls are made again (the thread is free) within a generous deadline.
+bool runsAgain()
+{
+    for (int tries = 0; tries < 500; ++tries) {
+        PaError result = paNoError;
+        if (pa::run([] { return PaError(7); }, LongBoundMs, &result) == pa::Outcome::Done)
+            return result == 7;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(PortAudioThread, CallsRunOneAtATimeOnOneThread)
+{
+    std::atomic<int> running { 0 };
+    std::atomic<int> overlapped { 0 };
+    std::vector<std::thread::id> threads(40);
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < 4; ++caller) {
+        callers.emplace_back([&, caller] {
+            for (int i = 0; i < 10; ++i) {
+                PaError result = paNoError;
+                const auto outcome = pa::run(
+                    [&, slot = caller * 10 + i] {
+                        if (running.fetch_add(1) != 0)
+                            ++overlapped;
+                        threads[size_t(slot)] = std::this_thread::get_id();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        running.fetch_sub(1);
+                        return PaError(slot);
+                    },
+                    LongBoundMs, &result);
+                EXPECT_EQ(outcome, pa::Outcome::Done);
+                EXPECT_EQ(result, caller * 10 + i);
+            }
+        });
+    }
+    for (std::thread &caller : callers)
+        caller.join();
+    EXPECT_EQ(overlapped.load(), 0);
+    for (const std::thread::id &id : threads)
+        EXPECT_EQ(id, threads.front());
+    EXPECT_NE(threads.front(), std::this_thread::get_id());
+}
+
+TEST(PortAudioThread, AnOverrunningCallRefusesLaterCallsUntilItReturns)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    EXPECT_EQ(pa::run(
+                  [released] {
+                      released.wait();
+                      return paNoError;
+                  },
+                  20),
+        pa::Outcome::Overran);
+
+    std::atomic<bool> made { false };
+    EXPECT_EQ(pa::run(
+                  [&] {
+                      made = true;
+                      return paNoError;
+                  },
+                  LongBoundMs),
+        pa::Outcome::Refused);
+    std::atomic<bool> leftOver { false };
+    pa::post([&] { leftOver = true; });
+
+    release.set_value();
+    // The refused call was never made; what was posted runs once the thread is free, and
+    // calls are made again.
+    EXPECT_TRUE(runsAgain());
+    EXPECT_TRUE(leftOver.load());
+    EXPECT_FALSE(made.load());
+}
+
+TEST(PortAudioThread, ACallQueuedBehindOneThatRunsLongIsRefused)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // Another caller's call, within its own bound: it holds the thread longer than ours allows.
+    std::future<pa::Outcome> first = std::async(std::launch::async, [released] {
+        return pa::run(
+            [released] {
+                released.wait();
+                return paNoError;
+            },
+            LongBoundMs);
+    });
+    // Once the first call runs, ours waits for it and gives up.
+    std::atomic<bool> made { false };
+    pa::Outcome second = pa::Outcome::Done;
+    for (int tries = 0; tries < 500 && second != pa::Outcome::Refused; ++tries) {
+        second = pa::run(
+            [&] {
+                made = true;
+                return paNoError;
+            },
+            20);
+        if (second == pa::Outcome::Done)
+            made = false; // the first call had not started yet
+    }
+    EXPECT_EQ(second, pa::Outcome::Refused);
+    release.set_value();
+    EXPECT_EQ(first.get(), pa::Outcome::Done);
+    EXPECT_TRUE(runsAgain());
+    EXPECT_FALSE(made.load());
+}
+
+TEST(PortAudioThread, HandlersAreToldInOrderOnAnotherThread)
+{
+    std::vector<int> told;
+    std::promise<void> done;
+    for (int i = 0; i < 5; ++i)
+        pa::tell([&told, i] { told.push_back(i); });
+    std::thread::id teller;
+    pa::tell([&] {
+        teller = std::this_thread::get_id();
+        done.set_value();
+    });
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(told, (std::vector<int> { 0, 1, 2, 3, 4 }));
+    EXPECT_NE(teller, std::this_thread::get_id());
+}
+
+} // namespace
