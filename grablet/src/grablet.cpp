@@ -78,19 +78,22 @@ int Grablet::findPlayer(const char *playerExePath)
     if (length == 0 || length > MaxPathLength)
         return NoPath;
     const std::string path(playerExePath, length);
-    const std::string name = grablet::fileNameOf(path);
-    if (name.empty())
+    if (grablet::fileNameOf(path).empty())
         return NoPath;
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return NoProgram;
     // The player's streams are matched when capture starts and whenever they come and go,
     // so a player that is not playing yet is found too.
+    const grablet::PlayerProgram player = grablet::PlayerProgram::fromPath(path);
     for (size_t i = 0; i < m_players.size(); ++i) {
-        if (m_players[i] == name)
+        if (m_players[i].sameAs(player)) {
+            // Links may point elsewhere by now, or the file may have been replaced.
+            m_players[i] = player;
             return int(i + 1);
+        }
     }
-    m_players.push_back(name);
+    m_players.push_back(player);
     return int(m_players.size());
 }
 
