@@ -244,7 +244,10 @@ void Grablet::attach(uint32_t input, const char *monitorSource)
     attr.tlength = uint32_t(-1);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(pa_usec_to_bytes(20000, &spec));
+    // Fragments of one packet: a shorter request lowers the period of the whole device on
+    // PipeWire (it follows the shortest latency any stream asks for), which clicks in every
+    // recording of it.
+    attr.fragsize = uint32_t(m_packet.size());
     m_attachedInput = input;
     if (pa_stream_connect_record(m_stream, monitorSource, &attr,
             pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE))

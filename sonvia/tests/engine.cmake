@@ -49,3 +49,8 @@ add_test(NAME engine_server_loss_audiotest_portaudio COMMAND engine_server_loss_
 get_test_property(engine_server_loss_audiotest ENVIRONMENT env)
 set_tests_properties(engine_server_loss_audiotest_portaudio PROPERTIES
   ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 120)
+# Other recordings of the output device stay steady while the accompaniment sources start
+# and stop.
+vocamix_add_test(engine_steady_tone_audiotest SOURCES engine_steady_tone_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS} AUDIO)
+add_dependencies(engine_steady_tone_audiotest looptap grablet)
