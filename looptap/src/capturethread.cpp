@@ -6,8 +6,8 @@
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
-#include <pulse/timeval.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 
 #include <string>
 
