@@ -144,13 +144,14 @@ LUA
   pactl load-module module-null-sink sink_name=mic_feed rate=44100 channels=2 >/dev/null
   pactl load-module module-remap-source master=mic_feed.monitor source_name=wav_mic >/dev/null
   # pipewire-pulse has no sine module: a tone generator plays into the sine's sink instead,
-  # at the level of PulseAudio's sine (amplitude 0.5).
+  # at the level of PulseAudio's sine (amplitude 0.5). Its long buffer keeps a busy machine
+  # from making it skip, which every recording of the microphone would hear as a click.
   rm -f "$runtime/sine.fifo"
   mkfifo "$runtime/sine.fifo"
   spawn ffmpeg ffmpeg -nostdin -loglevel error -f lavfi \
     -i "aevalsrc=0.5*sin(2*PI*880*t)|0.5*sin(2*PI*880*t):s=44100" -f s16le -y "$runtime/sine.fifo"
   spawn pacat pacat --playback --raw --device=sine_feed --format=s16le --rate=44100 --channels=2 \
-    --client-name=test-mic-sine --latency-msec=50 "$runtime/sine.fifo"
+    --client-name=test-mic-sine --latency-msec=500 "$runtime/sine.fifo"
   for _ in $(seq 100); do
     pactl set-default-sink test_sink >/dev/null 2>&1 || true
     pactl set-default-source test_mic >/dev/null 2>&1 || true

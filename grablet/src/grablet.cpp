@@ -78,19 +78,22 @@ int Grablet::findPlayer(const char *playerExePath)
     if (length == 0 || length > MaxPathLength)
         return NoPath;
     const std::string path(playerExePath, length);
-    const std::string name = grablet::fileNameOf(path);
-    if (name.empty())
+    if (grablet::fileNameOf(path).empty())
         return NoPath;
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return NoProgram;
     // The player's streams are matched when capture starts and whenever they come and go,
     // so a player that is not playing yet is found too.
+    const grablet::PlayerProgram player = grablet::PlayerProgram::fromPath(path);
     for (size_t i = 0; i < m_players.size(); ++i) {
-        if (m_players[i] == name)
+        if (m_players[i].sameAs(player)) {
+            // Links may point elsewhere by now, or the file may have been replaced.
+            m_players[i] = player;
             return int(i + 1);
+        }
     }
-    m_players.push_back(name);
+    m_players.push_back(player);
     return int(m_players.size());
 }
 
@@ -241,7 +244,10 @@ void Grablet::attach(uint32_t input, const char *monitorSource)
     attr.tlength = uint32_t(-1);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(pa_usec_to_bytes(20000, &spec));
+    // Fragments of one packet: a shorter request lowers the period of the whole device on
+    // PipeWire (it follows the shortest latency any stream asks for), which clicks in every
+    // recording of it.
+    attr.fragsize = uint32_t(m_packet.size());
     m_attachedInput = input;
     if (pa_stream_connect_record(m_stream, monitorSource, &attr,
             pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE))

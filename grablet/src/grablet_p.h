@@ -4,6 +4,7 @@
 // as they come and go.
 #include "grablet/grablet.h"
 #include "grablet_global.h"
+#include "playermatch.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,7 +66,7 @@ private:
     int m_bits = 16;
     IGrabletBuffer *m_sink = nullptr;
 
-    std::vector<std::string> m_players; // file names, found by findPlayer's result - 1
+    std::vector<grablet::PlayerProgram> m_players; // found by findPlayer's result - 1
 
     std::shared_ptr<PacketDelivery> m_delivery;
     pa_threaded_mainloop *m_mainloop = nullptr;
@@ -75,7 +76,7 @@ private:
     pa_stream *m_stream = nullptr;
     uint32_t m_attachedInput = PA_INVALID_INDEX;
     bool m_active = false;
-    std::string m_target;
+    grablet::PlayerProgram m_target;
     uint64_t m_generation = 0;
     uint64_t m_lastGeneration = 0;
     uint32_t m_candidateInput = PA_INVALID_INDEX;

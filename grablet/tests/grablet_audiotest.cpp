@@ -131,6 +131,29 @@ TEST_F(GrabletCapture, CapturesThePlayerAlone)
     EXPECT_EQ(sink.badBuffers, 0);
 }
 
+// A player added and started through a symbolic link (as /usr/bin/paplay is a link to
+// pacat): its streams announce the program the link resolves to.
+TEST_F(GrabletCapture, CapturesAPlayerNamedThroughASymbolicLink)
+{
+    const std::string linkPath = (fs::path(dir.path()) / "linked_player").string();
+    std::error_code error;
+    fs::create_symlink(playerPath, linkPath, error);
+    ASSERT_FALSE(error) << error.message();
+    TonePlayer other(TONE_PLAYER_PATH, 440, 0.5);
+    TonePlayer player(linkPath, 660, 0.5);
+    ASSERT_TRUE(other.running());
+    ASSERT_TRUE(player.running());
+
+    const int id = grablet->findPlayer(linkPath.c_str());
+    ASSERT_GT(id, 0);
+    grablet->start(id);
+    const auto [share660, share440] = sink.waitForTone(660, 440);
+    EXPECT_GT(share660, 0.9);
+    EXPECT_LT(share440, 0.001);
+    grablet->stop();
+    EXPECT_EQ(sink.badBuffers, 0);
+}
+
 // The player need not play when capture starts, and a player that ends and comes back
 // (with a new stream) is followed without a new start.
 TEST_F(GrabletCapture, FollowsThePlayersStreamsAsTheyComeAndGo)

@@ -7,6 +7,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 
 #include <string>
 
@@ -169,7 +170,13 @@ bool setUp(Capture &c)
     attr.tlength = uint32_t(-1);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(pa_usec_to_bytes(10000, &spec)); // packets of about 10 ms
+    // Fragments as long as one delivered chunk. A shorter request lowers the period of the
+    // whole device on PipeWire, which follows the shortest latency any stream asks for: each
+    // change of period clicks in every recording of the device, and a short period skips
+    // under load.
+    const pa_usec_t chunk = pa_usec_t(c.run.frameSamples) / pa_usec_t(c.run.channels)
+        * PA_USEC_PER_SEC / pa_usec_t(c.run.sampleRate);
+    attr.fragsize = uint32_t(pa_usec_to_bytes(chunk, &spec));
     if (pa_stream_connect_record(c.stream, c.monitorSource.c_str(), &attr, PA_STREAM_ADJUST_LATENCY)
         < 0)
         return false;

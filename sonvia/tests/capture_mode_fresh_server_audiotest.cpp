@@ -21,8 +21,8 @@ namespace {
 
 testsupport::OwnSoundServer server("pulse-fresh-capture");
 
-// About three seconds of packets, taken a few packets after the switch, as waitFor does.
-constexpr int Skip = 6;
+// About three seconds of packets, taken once system sound is heard after the switch (how
+// soon that is depends on the machine's load, and is not what this test measures).
 constexpr int Packets = 64;
 
 TEST(FreshServer, FirstSystemSoundRecordingIsAsCleanAsTheNext)
@@ -46,8 +46,12 @@ TEST(FreshServer, FirstSystemSoundRecordingIsAsCleanAsTheNext)
     auto recordSystemSound = [&] {
         const CaptureSettings systemSound = captureSettings(1, "", 2);
         CaptureError error {};
+        const int mark = channel.packetCount();
         EXPECT_TRUE(stream->setCaptureMode(&systemSound, &error)) << error.code;
-        return channel.measure(channel.packetCount() + Skip, Packets, 880, 1000);
+        const ToneShares heard = channel.waitFor(
+            mark, 880, 1000, [](const ToneShares &shares) { return shares.second > 0.9; });
+        EXPECT_GT(heard.second, 0.9) << "system sound never came";
+        return channel.measure(channel.packetCount(), Packets, 880, 1000);
     };
     auto backToMicrophone = [&] {
         const CaptureSettings microphone = captureSettings(1, "", 1);

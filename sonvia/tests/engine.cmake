@@ -62,3 +62,8 @@ add_test(NAME engine_held_server_audiotest_server COMMAND engine_held_server_aud
 get_test_property(engine_held_server_audiotest ENVIRONMENT env)
 set_tests_properties(engine_held_server_audiotest_server PROPERTIES
   ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=server" LABELS audio TIMEOUT 120)
+# Other recordings of the output device stay steady while the accompaniment sources start
+# and stop.
+vocamix_add_test(engine_steady_tone_audiotest SOURCES engine_steady_tone_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS} AUDIO)
+add_dependencies(engine_steady_tone_audiotest looptap grablet)

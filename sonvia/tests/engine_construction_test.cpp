@@ -7,7 +7,9 @@
 #include "platform/engine_clock.h"
 #include "platform/named_mutex.h"
 #include "platform/plugin_loader.h"
+#include "log/logfile.h"
 #include "test_environment.h"
+#include "tone_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,10 @@
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +127,79 @@ TEST_F(EngineConstruction, EngineStartsInMicrophoneModeWithItsLog)
         + std::to_string(today.tm_mday) + ".log";
     EXPECT_EQ(access(expected.c_str(), F_OK), 0) << expected;
     useLogFolder(logs.path());
+}
+
+// Today's engine and decoder logs taken by things that are no regular files: the engine
+// is made, records and plays without its logs, and no call waits for a reader.
+TEST_F(EngineConstruction, EngineWorksWhenItsLogsAreNoRegularFiles)
+{
+    struct Case {
+        const char *name;
+        bool (*make)(const std::string &path);
+    } cases[] = {
+        { "FIFO", [](const std::string &path) { return mkfifo(path.c_str(), 0600) == 0; } },
+        { "folder", [](const std::string &path) { return mkdir(path.c_str(), 0700) == 0; } },
+        { "link to /dev/zero",
+            [](const std::string &path) { return symlink("/dev/zero", path.c_str()) == 0; } },
+    };
+    const std::time_t now = std::time(nullptr);
+    std::tm today {};
+    localtime_r(&now, &today);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir logs;
+        useLogFolder(logs.path());
+        const std::string engineLog = LogFile::fileName(logs.path(), "audioenc", today);
+        const std::string decoderLog = LogFile::fileName(logs.path(), "audiodec", today);
+        ASSERT_TRUE(c.make(engineLog));
+        ASSERT_TRUE(c.make(decoderLog));
+
+        setenv("SONVIA_CAPTURE_ROAD", "loopback", 1);
+        std::unique_ptr<AudioStream> engine;
+        RecordingPlayerChannel *player = nullptr;
+        auto made = std::async(std::launch::async, [&] {
+            engine = std::make_unique<AudioStream>();
+            player = new RecordingPlayerChannel(engine.get());
+            engine->addPlayerChannel(player);
+        });
+        // A generous bound that only an open waiting for a reader exceeds.
+        const bool returned = made.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!returned) {
+            // Let blocked opens through so that the test ends.
+            for (const std::string &path : { engineLog, decoderLog }) {
+                const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+                if (reader >= 0)
+                    ::close(reader);
+            }
+        }
+        made.wait();
+        unsetenv("SONVIA_CAPTURE_ROAD");
+        EXPECT_TRUE(returned) << "construction waited";
+        AudioStreamPrivate *d = engine->d_func();
+        EXPECT_FALSE(d->encoderLog.is_open());
+
+        // Recording: the microphone's tone comes out as packets, and failures that are
+        // logged go nowhere.
+        RecordingCaptureChannel capture(engine.get());
+        capture.setVolume(1.0f);
+        d->captureChannel = &capture;
+        d->settings.mode = 1;
+        for (int i = 0; i < 4; ++i) {
+            auto sine = testsupport::makeSine(880, 0.5, 2048, 2, 44100, size_t(i) * 2048);
+            d->onCaptureBuffer(sine.data(), 2048);
+        }
+        EXPECT_GE(capture.packets.size(), 3u);
+        d->encoder.destroy();
+        d->onCaptureBuffer(nullptr, 2048);
+        d->captureChannel = nullptr;
+
+        // Playing: a packet that does not decode is logged nowhere either.
+        const unsigned char garbage[] = { 1, 2, 3, 4, 5, 6 };
+        EXPECT_TRUE(player->write(garbage, int(sizeof garbage), 4096, 0));
+        engine->removeChannel(player);
+        delete player;
+        engine.reset();
+    }
 }
 
 TEST_F(EngineConstruction, MicrophoneModeIsAccepted)

@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "log/logfile.h"
@@ -183,6 +189,63 @@ TEST(LogFileTest, UnusableFolderDropsLinesQuietly)
 
     LogFile neverOpened;
     neverOpened << "also lost" << std::endl;
+}
+
+// Today's log path taken by something that is no regular file: opening returns at once
+// with the log off and a warning, and lines written to it go nowhere.
+TEST(LogFileTest, OnlyARegularFileIsOpened)
+{
+    struct Case {
+        const char *name;
+        std::function<bool(const std::string &)> make;
+    } cases[] = {
+        { "FIFO", [](const std::string &path) { return mkfifo(path.c_str(), 0600) == 0; } },
+        { "folder", [](const std::string &path) { return std::filesystem::create_directory(path); } },
+        { "link to /dev/null",
+            [](const std::string &path) { return symlink("/dev/null", path.c_str()) == 0; } },
+        { "link to /dev/zero",
+            [](const std::string &path) { return symlink("/dev/zero", path.c_str()) == 0; } },
+        { "link to a FIFO",
+            [](const std::string &path) {
+                return mkfifo((path + ".fifo").c_str(), 0600) == 0
+                    && symlink((path + ".fifo").c_str(), path.c_str()) == 0;
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir temp;
+        const std::tm day = date(2011, 12, 9);
+        const std::string path = LogFile::fileName(temp.path(), "audiodec", day);
+        ASSERT_TRUE(c.make(path));
+        LogFile log;
+        testing::internal::CaptureStderr();
+        auto opened = std::async(std::launch::async, [&] { return log.open(temp.path(), "audiodec", day); });
+        // A generous bound that only an open waiting for a reader exceeds.
+        const bool returned = opened.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!returned) {
+            // Let the blocked open through so that the test ends.
+            const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            opened.wait();
+            if (reader >= 0)
+                ::close(reader);
+        }
+        const std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(returned) << "open waited";
+        EXPECT_FALSE(opened.get());
+        EXPECT_NE(warning.find(path), std::string::npos) << warning;
+        log << logStamp() << "lost " << 1 << std::endl;
+    }
+
+    // A link to a regular file elsewhere is followed.
+    testsupport::TempDir temp;
+    const std::string elsewhere = temp.path() + "/kept.log";
+    ASSERT_EQ(symlink(elsewhere.c_str(), LogFile::fileName(temp.path(), "audiodec", date(2011, 12, 9)).c_str()), 0);
+    {
+        LogFile log;
+        ASSERT_TRUE(log.open(temp.path(), "audiodec", date(2011, 12, 9)));
+        log << "through the link" << std::endl;
+    }
+    EXPECT_EQ(readLines(elsewhere), std::vector<std::string> { "through the link" });
 }
 
 TEST(RepeatedFailureLogTest, RepeatsAreCountedNotWritten)

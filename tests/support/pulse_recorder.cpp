@@ -6,6 +6,7 @@
 #include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <spawn.h>
@@ -106,12 +107,73 @@ std::vector<int16_t> recordDefaultSinkMonitor(size_t frames)
     return recordSource(defaultSinkMonitor(), frames);
 }
 
+SourceRecording::SourceRecording(const std::string &source, size_t fragmentFrames)
+    : m_thread(&SourceRecording::run, this, source, fragmentFrames)
+{
+}
+
+SourceRecording::~SourceRecording() { stop(); }
+
+void SourceRecording::run(std::string source, size_t fragmentFrames)
+{
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+    pa_buffer_attr attr{};
+    attr.maxlength = uint32_t(-1);
+    attr.fragsize = uint32_t(fragmentFrames * 4);
+    int error = 0;
+    pa_simple *rec = source.empty() ? nullptr
+        : pa_simple_new(nullptr, "vocamix-test", PA_STREAM_RECORD, source.c_str(),
+                        "test recording", &spec, nullptr, &attr, &error);
+    if (!rec) {
+        m_failed = true;
+        return;
+    }
+    std::vector<int16_t> block(fragmentFrames * 2);
+    while (!m_stop) {
+        if (pa_simple_read(rec, block.data(), block.size() * sizeof(int16_t), &error) < 0) {
+            m_failed = true;
+            break;
+        }
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_data.insert(m_data.end(), block.begin(), block.end());
+    }
+    pa_simple_free(rec);
+}
+
+size_t SourceRecording::frames()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_data.size() / 2;
+}
+
+bool SourceRecording::waitForFrames(size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (frames() < count) {
+        if (m_failed || std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<int16_t> SourceRecording::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_data;
+}
+
 TonePlayer::TonePlayer(const std::string &programPath, double frequency, double amplitude,
-                       const std::string &sink)
+                       const std::string &sink, int bufferMs)
 {
     std::vector<std::string> args{programPath, std::to_string(frequency), std::to_string(amplitude)};
-    if (!sink.empty())
+    if (!sink.empty() || bufferMs > 0)
         args.push_back(sink);
+    if (bufferMs > 0)
+        args.push_back(std::to_string(bufferMs));
     std::vector<char *> argv;
     for (auto &a : args)
         argv.push_back(a.data());

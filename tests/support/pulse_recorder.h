@@ -2,9 +2,12 @@
 // Talks to the private test sound server: records what a source carries (for example the
 // default sink's monitor) and plays tones from a separate process, so tests hear the code
 // under test through the real server.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -21,12 +24,40 @@ std::string defaultSinkMonitor();
 // recordSource on the default sink's monitor: what the server plays.
 std::vector<int16_t> recordDefaultSinkMonitor(size_t frames);
 
+// Records stereo 16-bit frames at 44100 Hz from `source` in the background, from
+// construction until stop(), in fragments of `fragmentFrames` (the latency it asks for:
+// on PipeWire a short one changes the period of every stream on the device).
+class SourceRecording {
+public:
+    SourceRecording(const std::string &source, size_t fragmentFrames);
+    ~SourceRecording();
+    SourceRecording(const SourceRecording &) = delete;
+    SourceRecording &operator=(const SourceRecording &) = delete;
+
+    size_t frames();
+    // Waits until `frames` frames are recorded; false when they do not come in a generous
+    // time, or the recording failed.
+    bool waitForFrames(size_t frames);
+    // Ends the recording and returns what was recorded.
+    std::vector<int16_t> stop();
+
+private:
+    void run(std::string source, size_t fragmentFrames);
+
+    std::mutex m_mutex;
+    std::vector<int16_t> m_data;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_failed { false };
+    std::thread m_thread;
+};
+
 // A tone played by a child process (the tone player program) until the object dies or
-// stop() is called. `sink` empty means the default sink.
+// stop() is called. `sink` empty means the default sink; `bufferMs` > 0 asks the server to
+// keep that much queued (default: about 93 ms).
 class TonePlayer {
 public:
     TonePlayer(const std::string &programPath, double frequency, double amplitude = 0.5,
-               const std::string &sink = {});
+               const std::string &sink = {}, int bufferMs = 0);
     ~TonePlayer();
     TonePlayer(const TonePlayer &) = delete;
     TonePlayer &operator=(const TonePlayer &) = delete;

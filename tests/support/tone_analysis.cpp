@@ -139,6 +139,68 @@ ToneReport analyse(const std::vector<float> &mono, double sampleRate)
     return report;
 }
 
+std::vector<size_t> phaseJumps(const std::vector<float> &mono, double sampleRate,
+                               double frequency)
+{
+    // The tone's phase and level in overlapping Hann windows, against a reference sine
+    // counted from the signal's start: a steady tone keeps its phase from window to window.
+    constexpr size_t Window = 512;
+    constexpr size_t Hop = 128;
+    if (mono.size() < Window * 4 || frequency <= 0)
+        return {};
+    std::vector<double> weights(Window);
+    double weightSum = 0;
+    for (size_t n = 0; n < Window; ++n) {
+        weights[n] = 0.5 - 0.5 * std::cos(2 * kPi * double(n) / double(Window - 1));
+        weightSum += weights[n];
+    }
+    const double omega = 2 * kPi * frequency / sampleRate;
+    std::vector<double> phases;
+    std::vector<double> levels;
+    for (size_t start = 0; start + Window <= mono.size(); start += Hop) {
+        std::complex<double> sum;
+        for (size_t n = 0; n < Window; ++n) {
+            const double angle = omega * double(start + n);
+            sum += weights[n] * double(mono[start + n])
+                * std::complex<double>(std::cos(angle), -std::sin(angle));
+        }
+        phases.push_back(std::arg(sum));
+        levels.push_back(2 * std::abs(sum) / weightSum);
+    }
+    // Phase moves compared between windows that do not overlap, so a break shows whole.
+    constexpr size_t Lag = Window / Hop;
+    auto wrap = [](double angle) { return std::remainder(angle, 2 * kPi); };
+    std::vector<double> steps(phases.size() - Lag);
+    for (size_t k = Lag; k < phases.size(); ++k)
+        steps[k - Lag] = wrap(phases[k] - phases[k - Lag]);
+    auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const double drift = median(steps);
+    const double level = median(levels);
+    // A break moves the phase by more than noise ever does, or takes a good part of the
+    // level away in the windows that hold it.
+    constexpr double PhaseTolerance = 0.05;
+    constexpr double LevelTolerance = 0.8;
+    std::vector<size_t> jumps;
+    size_t lastFlagged = 0;
+    bool flaggedBefore = false;
+    for (size_t k = 0; k < levels.size(); ++k) {
+        const bool phaseBreak
+            = k >= Lag && std::abs(wrap(steps[k - Lag] - drift)) > PhaseTolerance;
+        const bool levelBreak = levels[k] < LevelTolerance * level;
+        if (!phaseBreak && !levelBreak)
+            continue;
+        // The windows that overlap one break count once.
+        if (!flaggedBefore || k - lastFlagged > 2 * Lag)
+            jumps.push_back(k * Hop);
+        lastFlagged = k;
+        flaggedBefore = true;
+    }
+    return jumps;
+}
+
 std::vector<int16_t> makeSine(double frequency, double amplitude, size_t frames, int channels,
                               double sampleRate, size_t startFrame)
 {

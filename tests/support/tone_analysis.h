@@ -28,6 +28,13 @@ double toneShare(const std::vector<float> &mono, double sampleRate, double frequ
 // The strongest frequency (FFT peak with interpolation) and the RMS level.
 ToneReport analyse(const std::vector<float> &mono, double sampleRate);
 
+// Where a steady tone of `frequency` breaks: its phase steps (a block dropped or repeated)
+// or its level falls (a block zeroed). Returns the first frame of each break; a slow,
+// steady drift of the phase (clocks a little apart) is no break. Meant for a signal that
+// carries the tone throughout.
+std::vector<size_t> phaseJumps(const std::vector<float> &mono, double sampleRate,
+                               double frequency);
+
 // Interleaved 16-bit sine, for feeding code under test.
 std::vector<int16_t> makeSine(double frequency, double amplitude, size_t frames, int channels,
                               double sampleRate = 44100, size_t startFrame = 0);

@@ -1,6 +1,7 @@
 // Plays a steady sine into the sound server until it is terminated; the audio tests use it
 // as "another program that plays sound".
-//   vocamix_tone_player <frequency> [amplitude] [sink]
+//   vocamix_tone_player <frequency> [amplitude] [sink] [buffer-ms]
+// An empty sink is the default sink. A long buffer rides out a busy machine.
 #include <pulse/simple.h>
 
 #include <cmath>
@@ -17,14 +18,16 @@ int main(int argc, char **argv)
         return 2;
     const double frequency = std::atof(argv[1]);
     const double amplitude = argc > 2 ? std::atof(argv[2]) : 0.5;
-    const char *sink = argc > 3 ? argv[3] : nullptr;
+    const char *sink = argc > 3 && argv[3][0] ? argv[3] : nullptr;
+    const int bufferMs = argc > 4 ? std::atoi(argv[4]) : 0;
     signal(SIGTERM, [](int) { g_stop = 1; });
     signal(SIGINT, [](int) { g_stop = 1; });
 
     const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
-    attr.tlength = 4 * 1024 * 2 * 2; // keep latency low so tones start and stop promptly
+    // Keep latency low by default so tones start and stop promptly.
+    attr.tlength = bufferMs > 0 ? uint32_t(bufferMs) * 44100 / 1000 * 2 * 2 : 4 * 1024 * 2 * 2;
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     int error = 0;

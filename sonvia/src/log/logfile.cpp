@@ -1,8 +1,14 @@
 #include "logfile.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -12,6 +18,40 @@ std::tm localNow()
     std::tm local {};
     localtime_r(&now, &local);
     return local;
+}
+
+void warnLogOff(const std::string &path, const char *reason)
+{
+    std::fprintf(stderr, "sonvia: not logging to %s: %s\n", path.c_str(), reason);
+}
+
+// Opens `path` for appending, creating it, when it is a regular file; never blocks: a FIFO
+// without a reader would hold the caller, the GUI thread, for ever. Returns the path the
+// stream is to open (the descriptor `fd`), "" when the log stays off.
+std::string regularFileToOpen(const std::string &path, int &fd)
+{
+    struct stat info;
+    // Devices are not even opened: opening one may have effects of its own.
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        warnLogOff(path, "not a regular file");
+        return {};
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+        0666);
+    if (fd < 0) {
+        // Anything but a regular file put there meanwhile; otherwise a plain failure, which
+        // stays quiet as before.
+        if (errno == ENXIO || errno == EISDIR)
+            warnLogOff(path, std::strerror(errno));
+        return {};
+    }
+    // What was opened is what counts: the path may have changed since it was looked at.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        warnLogOff(path, "not a regular file");
+        return {};
+    }
+    // The stream opens the very file held by the descriptor.
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 std::string environment(const char *name)
@@ -61,8 +101,20 @@ bool LogFile::open(const std::string &folder, const std::string &prefix, const s
     clear();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    // A folder that cannot be made leaves the stream failed below; the engine runs on.
-    std::ofstream::open(fileName(folder, prefix, date), std::ios::out | std::ios::app);
+    // A folder that cannot be made, or a path that is no regular file, leaves the stream
+    // failed; the engine runs on.
+    const std::string path = fileName(folder, prefix, date);
+    int fd = -1;
+    const std::string target = regularFileToOpen(path, fd);
+    if (target.empty()) {
+        setstate(std::ios::failbit);
+    } else {
+        std::ofstream::open(target, std::ios::out | std::ios::app);
+        if (fail()) // without /proc: the file was found regular just now
+            std::ofstream::open(path, std::ios::out | std::ios::app);
+    }
+    if (fd >= 0)
+        ::close(fd);
     return !fail() && !bad();
 }
 

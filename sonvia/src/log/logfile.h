@@ -21,6 +21,8 @@ public:
 
     // Creates the folder with its missing parents and opens today's file of `prefix` for
     // appending; several LogFiles may append to one file. True when the stream is usable.
+    // Anything but a regular file at that path (a FIFO, a device, a folder) leaves the log
+    // off with a warning on stderr; opening never blocks.
     bool open(std::string folder, std::string prefix);
     // The same for the day of `date`.
     bool open(const std::string &folder, const std::string &prefix, const std::tm &date);
