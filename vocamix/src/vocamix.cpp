@@ -103,6 +103,8 @@ bool Vocamix::init()
     connect(this, &Vocamix::sendBuffer, this, &Vocamix::on_sendBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::recvBuffer, this, &Vocamix::on_recvBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::deviceLost, this, &Vocamix::on_deviceLost, Qt::QueuedConnection);
+    connect(this, &Vocamix::captureModeLost, this, &Vocamix::on_captureModeLost,
+        Qt::QueuedConnection);
     connect(buttons[0], &KPushButton::clicked, this, &Vocamix::on_menu_button_clicked);
     connect(buttons[1], &KPushButton::clicked, this, &Vocamix::on_button_record_clicked);
     connect(buttons[2], &KPushButton::clicked, this, &Vocamix::on_button_stop_clicked);
@@ -145,6 +147,10 @@ bool Vocamix::init()
         qWarning("vocamix: cannot open the default sound output; Play will be silent");
     if (!stream->setCaptureMode(&captureSettings, &error))
         qDebug("bad set capture mode.");
+    // Started before the sound server (an autostarted program at login): say so, as after a
+    // loss; the first Record or Play that finds a server opens the streams.
+    if (!captureOpen || !playerOpen)
+        showServerState(true);
     return true;
 }
 
@@ -234,6 +240,22 @@ void Vocamix::requestNextFrame()
 void Vocamix::reportDeviceLost(int device)
 {
     Q_EMIT deviceLost(device);
+}
+
+void Vocamix::reportCaptureModeLost()
+{
+    Q_EMIT captureModeLost();
+}
+
+void Vocamix::on_captureModeLost()
+{
+    if (!stream || captureSettings.mode == 1)
+        return;
+    qWarning("vocamix: the accompaniment was not captured again after the sound server came "
+             "back; asking once more");
+    CaptureSettings microphoneOnly = captureSettings;
+    microphoneOnly.mode = 1;
+    applyCaptureMode(microphoneOnly);
 }
 
 void Vocamix::on_deviceLost(int device)
@@ -335,16 +357,20 @@ void Vocamix::writeHeadOfQueue()
 
 void Vocamix::on_button_record_clicked()
 {
-    recordedFrames.clear();
-    playQueue.clear();
-    beginSession(Activity::Recording);
-    showFrameCount(0);
+    // The take that is kept goes only once the new one has begun: a Record that records
+    // nothing (no sound server) must not cost the user what they have.
+    beginSession(Activity::Idle);
     if (!stream)
         return;
     stream->stopPlayer();
     stream->stopCapture();
-    if (!startCaptureStream())
+    if (!startCaptureStream()) {
         qWarning("vocamix: the microphone is not available; nothing is recorded");
+        return;
+    }
+    playQueue.clear();
+    replaceTake = true;
+    beginSession(Activity::Recording);
     stream->setVolume(1.0f);
 }
 
@@ -377,6 +403,10 @@ void Vocamix::on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp)
 {
     if (!capturedPackets.arrived() || activity != Activity::Recording)
         return;
+    if (replaceTake) {
+        replaceTake = false;
+        recordedFrames.clear();
+    }
     recordedFrames.append(AacFrame { buf, sampleCount, timeStamp });
     showFrameCount(int(recordedFrames.size()));
 }

@@ -65,6 +65,9 @@ public:
     void requestNextFrame();
     // Called on an engine thread when a device stream died: 0 the microphone, 1 the output.
     void reportDeviceLost(int device);
+    // Called by the engine when the chosen accompaniment could not be captured again after a
+    // loss: it records the microphone alone now.
+    void reportCaptureModeLost();
 
     // Stops capture and playback and detaches both channels from the engine; after it no
     // callback reaches this object. Runs when the application is about to quit and again on
@@ -79,6 +82,7 @@ Q_SIGNALS:
     // A message is about to be shown to the user.
     void informationShown(const QString &title, const QString &text);
     void deviceLost(int device);
+    void captureModeLost();
 
 protected:
     // Emitted on the engine's threads, queued to the GUI thread.
@@ -101,6 +105,9 @@ private Q_SLOTS:
     // Tells the user on the diagnostic output and in the window; the next Record or Play
     // opens the stream again.
     void on_deviceLost(int device);
+    // Asks the engine for the chosen mode once more; when it still cannot be had, the user is
+    // told why and the menu ticks the microphone alone, which is what is recorded.
+    void on_captureModeLost();
 
 private:
     enum class Activity { Idle, Recording, Playing };
@@ -172,6 +179,8 @@ private:
     bool captureOpen = false;
     bool playerOpen = false;
     Activity activity = Activity::Idle;
+    // Record keeps the earlier take until the new recording brings its first packet.
+    bool replaceTake = false;
     SignalGate capturedPackets;
     SignalGate playerRequests;
 };
