@@ -29,5 +29,6 @@ vocamix_add_test(program_server_loss_audiotest SOURCES program_server_loss_audio
   LIBS vocamix_app Qt6::Test)
 target_compile_definitions(program_server_loss_audiotest PRIVATE
   VOCAMIX_PROGRAM_PATH="$<TARGET_FILE:vocamix>")
-add_dependencies(program_server_loss_audiotest vocamix_resources vocamix)
+add_dependencies(program_server_loss_audiotest vocamix_resources vocamix vocamix_tone_player)
+target_include_directories(program_server_loss_audiotest PRIVATE ${CMAKE_SOURCE_DIR}/sonvia/src)
 set_property(TEST program_server_loss_audiotest APPEND PROPERTY LABELS audio)
