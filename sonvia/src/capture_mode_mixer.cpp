@@ -100,8 +100,13 @@ private:
 // running, and for accompaniment alone a microphone that could not be silenced.
 int systemSoundFailure(const MixerRouteError &error, const EngineRoutingHost &host, int mode)
 {
+    // The stereo mix first: it is what the user chose and asks them to check the card.
     for (const int code : error.codes) {
-        if (code == -210 || code == -1211 || (mode == 2 && (code == -211 || code == -1210)))
+        if (code == -210 || code == -1211)
+            return code;
+    }
+    for (const int code : error.codes) {
+        if (mode == 2 && (code == -211 || code == -1210))
             return code;
     }
     if (host.secondCaptureWanted && !host.secondCaptureStarted)
