@@ -12,9 +12,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
 
 #include <cstring>
 
@@ -41,6 +43,12 @@ constexpr int primingPackets = 5;
 const char *const namedButtons[] = { "btnMenu", "btnRecord", "btnStop", "btnPlay" };
 
 const char serverLostText[] = "声音服务已断开";
+
+// How often lost streams are tried again: often while no server refuses at once, seldom when
+// trying takes long (a server that is there but does not answer).
+constexpr int reopenIntervalMs = 500;
+constexpr int slowReopenIntervalMs = 5000;
+constexpr qint64 slowReopenMs = 200;
 
 } // namespace
 
@@ -149,8 +157,10 @@ bool Vocamix::init()
         qDebug("bad set capture mode.");
     // Started before the sound server (an autostarted program at login): say so, as after a
     // loss; the first Record or Play that finds a server opens the streams.
-    if (!captureOpen || !playerOpen)
+    if (!captureOpen || !playerOpen) {
         showServerState(true);
+        scheduleReopen(reopenIntervalMs);
+    }
     return true;
 }
 
@@ -269,6 +279,38 @@ void Vocamix::on_deviceLost(int device)
     qWarning("vocamix: the sound server is gone (%s stream lost); the next %s opens it again",
         device == 0 ? "microphone" : "output", device == 0 ? "Record" : "Play");
     showServerState(true);
+    scheduleReopen(reopenIntervalMs);
+}
+
+void Vocamix::scheduleReopen(int milliseconds)
+{
+    if (audioShutDown || !stream)
+        return;
+    if (!reopenTimer) {
+        reopenTimer = new QTimer(this);
+        reopenTimer->setSingleShot(true);
+        connect(reopenTimer, &QTimer::timeout, this, &Vocamix::reopenLostStreams);
+    }
+    if (!reopenTimer->isActive())
+        reopenTimer->start(milliseconds);
+}
+
+void Vocamix::reopenLostStreams()
+{
+    if (audioShutDown || !stream)
+        return;
+    QElapsedTimer took;
+    took.start();
+    // Opening does not start anything: a session under way is not disturbed.
+    if (!captureOpen)
+        captureOpen = stream->openCapture(-1, captureChannel);
+    if (!playerOpen)
+        playerOpen = stream->openPlayer(-1, playerChannel);
+    if (captureOpen && playerOpen) {
+        showServerState(false); // the server answers again
+        return;
+    }
+    scheduleReopen(took.elapsed() > slowReopenMs ? slowReopenIntervalMs : reopenIntervalMs);
 }
 
 void Vocamix::showServerState(bool lost)
@@ -314,6 +356,9 @@ bool Vocamix::startPlayerStream()
 
 void Vocamix::shutdownAudio()
 {
+    audioShutDown = true;
+    if (reopenTimer)
+        reopenTimer->stop();
     beginSession(Activity::Idle);
     if (!stream)
         return;

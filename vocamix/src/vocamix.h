@@ -15,6 +15,7 @@
 
 class KLabel;
 class KWindow;
+class QTimer;
 class MyAudioCaptureChannel;
 class MyAudioPlayerChannel;
 
@@ -139,6 +140,12 @@ private:
     bool startCaptureStream();
     bool startPlayerStream();
     void showServerState(bool lost);
+    // While a stream is lost (or never opened), tries now and then to open it again, so that
+    // it is ready, with its accompaniment, as soon as a sound server answers: a stream opened
+    // only when Record is pressed can miss the first second of the take while the server
+    // brings its source up to the stream's latency.
+    void scheduleReopen(int milliseconds);
+    void reopenLostStreams();
 
     // The accompaniment menu's entries (accompanimentmenu.cpp).
     void chooseSystemSound();
@@ -181,6 +188,8 @@ private:
     Activity activity = Activity::Idle;
     // Record keeps the earlier take until the new recording brings its first packet.
     bool replaceTake = false;
+    bool audioShutDown = false;
+    QTimer *reopenTimer = nullptr;
     SignalGate capturedPackets;
     SignalGate playerRequests;
 };

@@ -206,6 +206,13 @@ TEST_F(ProgramServerLoss, KaraokeIsRecordedAgainAfterARestart)
 
     killServer();
     startServerAndSounds(TONE_PLAYER_PATH);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return !showsLoss() && VocamixInspector::captureOpen(*vocamix)
+                && VocamixInspector::playerOpen(*vocamix);
+        },
+        10000))
+        << "the streams come back with the server, before any click";
     click("btnRecord");
     shares = waitForTones(both);
     click("btnStop");
@@ -241,10 +248,11 @@ TEST_F(ProgramServerLoss, AccompanimentThatCannotComeBackIsToldAndNotTicked)
 
     killServer();
     std::remove(playerPath.c_str());
-    startServerAndSounds(TONE_PLAYER_PATH); // another program plays meanwhile
+    // The streams come back with the server, and the accompaniment cannot: the user is told.
     answerMessageBox();
-    click("btnRecord");
+    startServerAndSounds(TONE_PLAYER_PATH); // another program plays meanwhile
     ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 10000)) << "the user is told";
+    click("btnRecord");
     EXPECT_TRUE(messages.first().contains(QStringLiteral("没有找到播放器程序")))
         << messages.first().toStdString();
     EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 1)
