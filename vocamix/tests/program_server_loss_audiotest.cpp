@@ -222,6 +222,50 @@ TEST_F(ProgramServerLoss, KaraokeIsRecordedAgainAfterARestart)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
+// The first take after a restart begins when Record is pressed: a marker tone that the
+// microphone carries until just after the click is at the head of the take.
+TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
+{
+    startServerAndSounds(TONE_PLAYER_PATH);
+    killServer();
+    startServerAndSounds(TONE_PLAYER_PATH);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !showsLoss() && VocamixInspector::captureOpen(*vocamix)
+                && VocamixInspector::playerOpen(*vocamix);
+        },
+        10000))
+        << "the streams come back with the server";
+
+    // The first data of a source that has just been asked for a low latency can come a second
+    // or two late (PulseAudio's null sinks): let the test's own recorder make sure the
+    // microphones run before the click, as a user's would long since.
+    const auto flows = [](const char *source) {
+        return testsupport::recordSource(source, 4096).size() == 4096 * 2;
+    };
+    ASSERT_TRUE(waitFor([&] { return flows("wav_mic") && flows("test_mic"); }, 10000));
+
+    // A marker tone starts on both microphones right after the click (the program may have
+    // opened its stream on the server's first default source before the test chose wav_mic).
+    // A take that begins at the click opens without it; one that begins late holds it from
+    // its first packet.
+    click("btnRecord");
+    TonePlayer marker(TONE_PLAYER_PATH, 660, 0.3, "mic_feed");
+    TonePlayer sineMarker(TONE_PLAYER_PATH, 660, 0.3, "sine_feed");
+    ASSERT_TRUE(waitFor([&] { return take().size() >= 30; }, 20000)) << "counter " << counter();
+    click("btnStop");
+
+    const std::vector<int16_t> pcm = decode(take().mid(0, 30));
+    const auto share = [&](int packet, double frequency) {
+        return testsupport::toneShare(
+            testsupport::toMono(pcm.data() + size_t(packet) * 4096, 2048, 2), 44100, frequency);
+    };
+    // The first packet: what the microphone carried in the first 46 ms after the click.
+    EXPECT_GT(share(0, 880), 0.3) << "the take begins with the microphone";
+    EXPECT_LT(share(0, 660), 0.01) << "the take begins at the click, before the marker";
+    EXPECT_GT(share(29, 660), 0.3) << "the marker is recorded once it plays";
+}
+
 // The chosen player was uninstalled while the server was away: the user is told why, and the
 // menu ticks the microphone alone, which is what the take holds.
 TEST_F(ProgramServerLoss, AccompanimentThatCannotComeBackIsToldAndNotTicked)
