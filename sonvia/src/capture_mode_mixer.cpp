@@ -95,11 +95,14 @@ private:
     AudioStreamPrivate &d;
 };
 
-// The code of the first failure that leaves the chosen accompaniment unrecorded, 0 when it is
-// recorded: the card's stereo mix not selected or not unmuted, the second capture stream not
-// running, and for accompaniment alone a microphone that could not be silenced.
+// The code of the failure that leaves the chosen system sound unrecorded, 0 when it is
+// recorded. Recording and playback on different cards: the second capture stream brings it,
+// or nothing does. On one card: its stereo mix must be selected or unmuted, and for
+// accompaniment alone the microphone silenced.
 int systemSoundFailure(const MixerRouteError &error, const EngineRoutingHost &host, int mode)
 {
+    if (host.secondCaptureWanted)
+        return host.secondCaptureStarted ? 0 : -1211;
     // The stereo mix first: it is what the user chose and asks them to check the card.
     for (const int code : error.codes) {
         if (code == -210 || code == -1211)
@@ -109,8 +112,6 @@ int systemSoundFailure(const MixerRouteError &error, const EngineRoutingHost &ho
         if (mode == 2 && (code == -211 || code == -1210))
             return code;
     }
-    if (host.secondCaptureWanted && !host.secondCaptureStarted)
-        return -1211;
     return 0;
 }
 
