@@ -113,8 +113,10 @@ int AudioStreamPrivate::on_notify(int code, int, int)
     // A plug-in's capture ended with its server: captured again at the next opening or start.
     // (Both plug-ins use the same code.)
     static_assert(LooptapCaptureEnded == GrabletServerLost, "one code for both plug-ins");
-    if (code == LooptapCaptureEnded)
+    if (code == LooptapCaptureEnded) {
         accompanimentLost = true;
+        roadInDoubt = true;
+    }
     return 0;
 }
 
@@ -335,8 +337,10 @@ int AudioStream::onDeviceEvent(IAVDevice *device, int event, const char *text)
         name = "second capture";
     }
     // Whatever took the device stream took the plug-ins' streams on that server too.
-    if (event == DeviceLost)
+    if (event == DeviceLost) {
         d->accompanimentLost = true;
+        d->roadInDoubt = true;
+    }
     EngineLock guard(d->engineLock);
     d->encoderLog << logStamp() << name << ": " << (text ? text : "") << std::endl;
     if (event == DeviceLost && d->captureChannel)

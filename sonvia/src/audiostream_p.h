@@ -128,6 +128,9 @@ public:
     // The producer of the accompaniment ended with its sound server (a device stream was
     // lost, or the plug-in said so): the next opening or start captures the source again.
     std::atomic<bool> accompanimentLost { false };
+    // A sound server went away since the road was last decided: the next decision asks the
+    // server again. (On the mixer road it is asked every time: a server may come.)
+    std::atomic<bool> roadInDoubt { false };
     // This engine's copy of the process-wide sound-card inventory.
     std::vector<SoundCardEntry> soundCards;
     int soundCardCount = 0;
@@ -136,6 +139,10 @@ public:
 
 private:
     void loadGrablet();
-    // Mode lock held: applies `wanted` on the road taken now.
-    bool applyCaptureMode(const CaptureSettings &wanted, CaptureError *error);
+    // Mode lock held: the road to the system sound as it is now; `asked` tells whether the
+    // server was asked (and answered) just now.
+    bool decideCaptureRoad(bool *asked);
+    // Mode lock held: applies `wanted` on `road`.
+    bool applyCaptureMode(
+        const CaptureSettings &wanted, CaptureError *error, bool road, bool serverAnswered);
 };

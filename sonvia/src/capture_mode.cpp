@@ -55,8 +55,8 @@ CaptureSettings microphoneOnly(const CaptureSettings &settings)
 
 // Mode lock held, engine lock not: the producers deliver under the accompaniment lock only
 // and their starts wait for the server.
-bool selectModeWithLoopback(
-    AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error)
+bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted,
+    CaptureError *error, bool serverAnswered)
 {
     if (d.looptap)
         d.looptap->stop();
@@ -73,8 +73,10 @@ bool selectModeWithLoopback(
                 d.loadLooptap();
             if (!d.looptap)
                 failure = &NoLoopbackPlugin;
-            else if (!d.looptap->start())
+            else if (!d.looptap->start()) {
                 failure = &LoopbackFailed;
+                d.roadInDoubt = true; // perhaps no server any more
+            }
         } else {
             d.logLine(std::string("Avrt:播放器声器") + wanted.player);
             if (!d.grablet) {
@@ -82,10 +84,11 @@ bool selectModeWithLoopback(
             } else {
                 const int player = d.grablet->findPlayer(wanted.player);
                 // The plug-in follows the player's streams on its own and cannot say whether
-                // the server is there: ask the server first.
+                // the server is there: ask the server, unless it has just answered.
                 if (player <= 0)
                     failure = &PlayerNotFound;
-                else if (sonvia::probeSoundServer() == sonvia::ServerAnswer::Refused)
+                else if (!serverAnswered
+                    && sonvia::probeSoundServer() == sonvia::ServerAnswer::Refused)
                     failure = &NoServerForPlayer;
                 else
                     d.grablet->start(player);
@@ -118,16 +121,33 @@ void AudioStreamPrivate::logLine(const std::string &line)
     encoderLog << logStamp() << line << std::endl;
 }
 
-bool AudioStreamPrivate::applyCaptureMode(const CaptureSettings &wanted, CaptureError *error)
+bool AudioStreamPrivate::decideCaptureRoad(bool *asked)
 {
-    // The road is decided with every change: the server may have come or gone since.
-    const bool road = sonvia::loopbackAvailable();
+    *asked = false;
+    const int forced = sonvia::forcedCaptureRoad();
+    if (forced >= 0)
+        return forced == 1;
+    bool current;
+    {
+        std::lock_guard<std::recursive_mutex> guard(engineLock);
+        current = loopbackRoad;
+    }
+    // Asking costs a connection: only when the server may have gone, or may have come.
+    if (current && !roadInDoubt.exchange(false))
+        return true;
+    *asked = true;
+    return sonvia::probeSoundServer() != sonvia::ServerAnswer::Refused;
+}
+
+bool AudioStreamPrivate::applyCaptureMode(
+    const CaptureSettings &wanted, CaptureError *error, bool road, bool serverAnswered)
+{
     {
         std::lock_guard<std::recursive_mutex> guard(engineLock);
         loopbackRoad = road;
     }
     if (road)
-        return selectModeWithLoopback(*this, wanted, error);
+        return selectModeWithLoopback(*this, wanted, error, serverAnswered);
     // Producers of the other road would keep feeding the queue.
     if (looptap)
         looptap->stop();
@@ -151,7 +171,10 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
     }
 
     std::lock_guard<std::mutex> change(modeLock);
-    return applyCaptureMode(wanted, error);
+    // The road is decided with every change: the server may have come or gone since.
+    bool asked = false;
+    const bool road = decideCaptureRoad(&asked);
+    return applyCaptureMode(wanted, error, road, asked);
 }
 
 void AudioStreamPrivate::followStreams()
@@ -168,11 +191,13 @@ void AudioStreamPrivate::followStreams()
     current.source = int(unsigned(current.source) & 0xFFFFu);
     if (!needsAccompaniment(current.mode))
         return;
-    if (!accompanimentLost.load() && sonvia::loopbackAvailable() == roadBefore)
+    bool asked = false;
+    const bool road = decideCaptureRoad(&asked);
+    if (!accompanimentLost.load() && road == roadBefore)
         return;
 
     CaptureError error {};
-    if (applyCaptureMode(current, &error))
+    if (applyCaptureMode(current, &error, road, asked))
         return;
     std::lock_guard<std::recursive_mutex> guard(engineLock);
     if (captureChannel)

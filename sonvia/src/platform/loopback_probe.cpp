@@ -62,9 +62,14 @@ int forcedRoad(const char *variable, const char *yes, const char *no)
 
 } // namespace
 
+int forcedCaptureRoad()
+{
+    return forcedRoad("SONVIA_CAPTURE_ROAD", "loopback", "mixer");
+}
+
 bool loopbackAvailable()
 {
-    const int forced = forcedRoad("SONVIA_CAPTURE_ROAD", "loopback", "mixer");
+    const int forced = forcedCaptureRoad();
     return forced >= 0 ? forced == 1 : probeSoundServer() != ServerAnswer::Refused;
 }
 

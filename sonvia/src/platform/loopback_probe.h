@@ -20,6 +20,8 @@ SONVIA_AUTOTEST_EXPORT ServerAnswer probeSoundServer(int boundMs = 300);
 // The environment variable SONVIA_CAPTURE_ROAD forces the road: "loopback" or "mixer".
 // Both are decided afresh on every call: a server may come after the program, or go.
 SONVIA_AUTOTEST_EXPORT bool loopbackAvailable();
+// The road SONVIA_CAPTURE_ROAD forces: 1 loopback, 0 mixer, -1 none.
+SONVIA_AUTOTEST_EXPORT int forcedCaptureRoad();
 
 // Which road the device streams take. True: straight on the sound server (libpulse
 // streams), where a server is there; false: PortAudio's ALSA host. The environment variable
