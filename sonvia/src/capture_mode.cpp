@@ -62,7 +62,7 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
         d.looptap->stop();
     if (d.grablet)
         d.grablet->stop();
-    // Anything the stopped producer queued belongs to the old choice.
+    // The producers start afresh here: a loss noticed before is dealt with.
     d.accompanimentLost = false;
 
     const CaptureFailure *failure = nullptr;
