@@ -55,8 +55,8 @@ CaptureSettings microphoneOnly(const CaptureSettings &settings)
 
 // Mode lock held, engine lock not: the producers deliver under the accompaniment lock only
 // and their starts wait for the server.
-bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted,
-    CaptureError *error, bool serverAnswered)
+bool selectModeWithLoopback(
+    AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error, bool serverAnswered)
 {
     if (d.looptap)
         d.looptap->stop();

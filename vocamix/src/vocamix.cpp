@@ -111,8 +111,8 @@ bool Vocamix::init()
     connect(this, &Vocamix::sendBuffer, this, &Vocamix::on_sendBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::recvBuffer, this, &Vocamix::on_recvBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::deviceLost, this, &Vocamix::on_deviceLost, Qt::QueuedConnection);
-    connect(this, &Vocamix::captureModeLost, this, &Vocamix::on_captureModeLost,
-        Qt::QueuedConnection);
+    connect(
+        this, &Vocamix::captureModeLost, this, &Vocamix::on_captureModeLost, Qt::QueuedConnection);
     connect(buttons[0], &KPushButton::clicked, this, &Vocamix::on_menu_button_clicked);
     connect(buttons[1], &KPushButton::clicked, this, &Vocamix::on_button_record_clicked);
     connect(buttons[2], &KPushButton::clicked, this, &Vocamix::on_button_stop_clicked);
