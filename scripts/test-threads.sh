@@ -6,5 +6,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exec "$root/scripts/sanitized-tests.sh" VOCAMIX_TSAN "${VOCAMIX_TSAN_BUILD_DIR:-$root/build-tsan}" \
   engine_concurrency_test engine_server_loss_audiotest capture_mode_test capture_mode_audiotest \
-  capture_mode_noplugin_audiotest looptap_converter_test looptap_capture_audiotest \
-  grablet_player_test grablet_capture_audiotest
+  capture_mode_noplugin_audiotest capture_mode_restart_audiotest looptap_converter_test \
+  looptap_capture_audiotest grablet_player_test grablet_capture_audiotest

@@ -328,6 +328,8 @@ void Grablet::onContextState(pa_context *context, void *self)
         // The server went away: nothing more comes; the next start connects again.
         grablet->detach();
         grablet->m_pendingInput = PA_INVALID_INDEX;
+        if (grablet->m_active)
+            grablet->m_sink->on_notify(GrabletServerLost, 0, 0);
         break;
     default:
         break;

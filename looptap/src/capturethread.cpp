@@ -218,6 +218,7 @@ void setPhase(CaptureRun &run, CaptureRun::Phase phase)
 
 void runCapture(std::shared_ptr<CaptureRun> run)
 {
+    bool endedByItself = false;
     {
         Capture c(*run);
         c.mainloop = pa_mainloop_new();
@@ -233,9 +234,13 @@ void runCapture(std::shared_ptr<CaptureRun> run)
                     if (pa_mainloop_iterate(c.mainloop, 1, nullptr) < 0)
                         break;
                 }
+                endedByItself = !run->stopRequested;
             }
             tearDown(c);
         }
     }
+    // The caller hears of it, so it can start the capture again once there is a server.
+    if (endedByItself && !run->stopRequested)
+        run->sink->on_notify(LooptapCaptureEnded, 0, 0);
     setPhase(*run, CaptureRun::Phase::Ended);
 }

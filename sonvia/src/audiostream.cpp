@@ -90,6 +90,8 @@ void AudioStreamPrivate::loadGrablet()
 
 void AudioStreamPrivate::loadLooptap()
 {
+    if (looptapModule)
+        return;
     looptapModule = sonvia::loadPlugin("liblooptap.so");
     if (!looptapModule)
         return;
@@ -106,8 +108,15 @@ void AudioStreamPrivate::on_pcm_buffer(short *samples, int count, int, int)
     pushAccompaniment(samples, count);
 }
 
-int AudioStreamPrivate::on_notify(int, int, int)
+int AudioStreamPrivate::on_notify(int code, int, int)
 {
+    // A plug-in's capture ended with its server: captured again at the next opening or start.
+    // (Both plug-ins use the same code.)
+    static_assert(LooptapCaptureEnded == GrabletServerLost, "one code for both plug-ins");
+    if (code == LooptapCaptureEnded) {
+        accompanimentLost = true;
+        roadInDoubt = true;
+    }
     return 0;
 }
 
@@ -169,8 +178,12 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
             d->aacOutput.resize(size_t(AudioStreamPrivate::SamplesPerBuffer));
     }
     d->microphone.setHandler(this);
-    return d->microphone.open(deviceForStream(device, true), AudioStreamPrivate::SampleRate, true,
-        AudioStreamPrivate::SamplesPerBuffer);
+    if (!d->microphone.open(deviceForStream(device, true), AudioStreamPrivate::SampleRate, true,
+            AudioStreamPrivate::SamplesPerBuffer))
+        return false;
+    // A stream opened again after a loss: the accompaniment comes back with it.
+    d->followStreams();
+    return true;
 }
 
 bool AudioStream::setCaptureMode(const CaptureSettings *settings, CaptureError *error)
@@ -180,7 +193,12 @@ bool AudioStream::setCaptureMode(const CaptureSettings *settings, CaptureError *
 
 bool AudioStream::startCapture()
 {
-    return d_func()->microphone.start();
+    SONVIA_D(AudioStream);
+    // The accompaniment's producer may have ended with a server while the microphone's
+    // stream did not notice (an idle stream): capture it again before the take begins.
+    if (d->accompanimentLost.load())
+        d->followStreams();
+    return d->microphone.start();
 }
 
 void AudioStream::stopCapture()
@@ -242,6 +260,8 @@ void AudioStream::closePlayer()
         EngineLock guard(d->engineLock);
         d->removeAllPlayerChannels();
     }
+    // The second capture stream belongs to the mode changes.
+    std::lock_guard<std::mutex> change(d->modeLock);
     d->secondCapture.close();
 }
 
@@ -315,6 +335,11 @@ int AudioStream::onDeviceEvent(IAVDevice *device, int event, const char *text)
     } else if (device == &d->secondCapture) {
         which = 2;
         name = "second capture";
+    }
+    // Whatever took the device stream took the plug-ins' streams on that server too.
+    if (event == DeviceLost) {
+        d->accompanimentLost = true;
+        d->roadInDoubt = true;
     }
     EngineLock guard(d->engineLock);
     d->encoderLog << logStamp() << name << ": " << (text ? text : "") << std::endl;

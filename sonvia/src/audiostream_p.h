@@ -28,8 +28,12 @@ struct CaptureError;
 // All state of the engine.
 //
 // Locks, always taken in this order:
-//   engine lock (recursive)  mode changes, the channel tables, the capture and play paths;
-//                            every channel callback runs under it
+//   mode lock                one change of source and mode at a time, with the producers'
+//                            starts and stops; never taken on an audio thread, so it may be
+//                            held while a plug-in or the server is waited for
+//   engine lock (recursive)  the settings, the channel tables, the capture and play paths;
+//                            every channel callback runs under it. Never held across a wait
+//                            on the server or a plug-in
 //   a decoder's lock         that player channel's queue and PCM (PlayerDecoder)
 //   accompaniment lock       the accompaniment queue alone; innermost. The producers
 //                            (plug-in threads, the second capture stream) deliver under it
@@ -63,11 +67,21 @@ public:
     void removePlayerChannel(IAudioChannel *channel);
     void removeAllPlayerChannels();
 
-    // Switches accompaniment source and mode (capture_mode.cpp).
+    // Switches accompaniment source and mode (capture_mode.cpp). A change that cannot be
+    // made is refused with its reason, and the microphone alone is recorded meanwhile.
     bool setCaptureMode(const CaptureSettings *settings, CaptureError *error);
     // The same on the mixer road, where the sound server offers no loopback
-    // (capture_mode_mixer.cpp).
+    // (capture_mode_mixer.cpp). Mode lock held, engine lock not.
     bool setCaptureModeWithMixer(const CaptureSettings *settings, CaptureError *error);
+    // After the microphone stream opened or started: when the accompaniment's producer went
+    // with a sound server, or the road to the system sound changed, the chosen source is
+    // captured again; where it cannot be, the microphone alone is recorded and the capture
+    // channel is told (NotifyCaptureModeLost) so the application can say why.
+    void followStreams();
+    // Takes `settings` as what the capture path mixes by.
+    void storeSettings(const CaptureSettings &settings);
+    // One stamped line in the engine log, under the engine lock.
+    void logLine(const std::string &line);
 
     // Master volume as a single player channel gets it: 0 at or below 0.1, 1 above 0.9.
     float masterGain() const;
@@ -91,6 +105,7 @@ public:
     // most MaxAccompaniment + 1 ever exist.
     std::vector<SampleBuffer *> accompanimentQueue; // oldest first
     std::vector<SampleBuffer *> accompanimentFree;
+    std::mutex modeLock;
     std::recursive_mutex engineLock;
     std::mutex accompanimentLock;
     CaptureSettings settings {};
@@ -106,14 +121,28 @@ public:
     std::string decoderSpecificInfo;
     LogFile encoderLog;
     RepeatedFailureLog encoderFailures;
-    // The road to system sound, probed at construction: true when the sound server offers
-    // loopback (the plug-ins), false for the mixer road.
+    // The road to system sound, decided at construction and again at every mode change and
+    // opening of the microphone: true when the sound server offers loopback (the plug-ins),
+    // false for the mixer road. Written under the engine lock.
     bool loopbackRoad = false;
+    // The producer of the accompaniment ended with its sound server (a device stream was
+    // lost, or the plug-in said so): the next opening or start captures the source again.
+    std::atomic<bool> accompanimentLost { false };
+    // A sound server went away since the road was last decided: the next decision asks the
+    // server again. (On the mixer road it is asked every time: a server may come.)
+    std::atomic<bool> roadInDoubt { false };
     // This engine's copy of the process-wide sound-card inventory.
     std::vector<SoundCardEntry> soundCards;
     int soundCardCount = 0;
 
+    void loadLooptap();
+
 private:
     void loadGrablet();
-    void loadLooptap();
+    // Mode lock held: the road to the system sound as it is now; `asked` tells whether the
+    // server was asked (and answered) just now.
+    bool decideCaptureRoad(bool *asked);
+    // Mode lock held: applies `wanted` on `road`.
+    bool applyCaptureMode(
+        const CaptureSettings &wanted, CaptureError *error, bool road, bool serverAnswered);
 };

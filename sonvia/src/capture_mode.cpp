@@ -1,29 +1,33 @@
 // Capture mode selection: which accompaniment source runs and how it is mixed with the
 // microphone. On the loopback road the plug-ins are the sources: looptap for the system
 // sound, grablet for one player program's sound.
+//
+// A change runs under the mode lock only: starting a producer waits for the sound server,
+// and the microphone's callbacks and the other calls must not wait with it. The settings the
+// capture path mixes by change under the engine lock, once the producer runs (or could not be
+// started: then the microphone alone is recorded and the change is refused with its reason).
 #include "audiostream_p.h"
+#include "capture_failure.h"
 #include "platform/codepage936.h"
+#include "platform/loopback_probe.h"
 
 #include <sonvia/captureerror.h>
+#include <sonvia/iaudiocapturechannel.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-namespace {
-
-struct CaptureFailure {
-    int code;
-    const char *message; // UTF-8; CaptureError carries it as code page 936
-};
-
+namespace capturefailure {
 const CaptureFailure InvalidSettings { -21, "采集设置无效。" };
 const CaptureFailure NoLoopbackPlugin { -30, "没有找到系统声音采集组件，无法采集系统声音。" };
 const CaptureFailure LoopbackFailed { -31, "系统声音采集启动失败，请检查声音服务是否正常。" };
 const CaptureFailure NoPlayerPlugin { -40, "没有找到播放器声音采集组件，无法采集播放器声音。" };
 const CaptureFailure PlayerNotFound { -41, "没有找到播放器程序，请重新选择播放器。" };
+const CaptureFailure NoServerForPlayer { -42, "声音服务没有响应，无法采集播放器声音。" };
+} // namespace capturefailure
 
-void setError(CaptureError *error, const CaptureFailure &failure)
+void setCaptureError(CaptureError *error, const CaptureFailure &failure)
 {
     if (!error)
         return;
@@ -33,63 +37,123 @@ void setError(CaptureError *error, const CaptureFailure &failure)
     std::memcpy(error->message, text.data(), std::min(text.size(), sizeof error->message - 1));
 }
 
+namespace {
+
+using namespace capturefailure;
+
 bool needsAccompaniment(int mode)
 {
     return mode == 2 || mode == 3;
 }
 
-bool selectModeWithLoopback(
-    AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error)
+CaptureSettings microphoneOnly(const CaptureSettings &settings)
 {
-    // The producers deliver under the accompaniment lock only, so stopping them while we hold
-    // the engine lock never waits on one of their deliveries.
+    CaptureSettings plain = settings;
+    plain.mode = 1;
+    return plain;
+}
+
+// Mode lock held, engine lock not: the producers deliver under the accompaniment lock only
+// and their starts wait for the server.
+bool selectModeWithLoopback(
+    AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error, bool serverAnswered)
+{
     if (d.looptap)
         d.looptap->stop();
     if (d.grablet)
         d.grablet->stop();
+    // The producers start afresh here: a loss noticed before is dealt with.
+    d.accompanimentLost = false;
 
     const CaptureFailure *failure = nullptr;
     if (needsAccompaniment(wanted.mode)) {
         if (wanted.source == 1) {
-            d.encoderLog << logStamp() << "Avrt:系统声音" << std::endl;
+            d.logLine("Avrt:系统声音");
+            if (!d.looptap)
+                d.loadLooptap();
             if (!d.looptap)
                 failure = &NoLoopbackPlugin;
-            else if (!d.looptap->start())
+            else if (!d.looptap->start()) {
                 failure = &LoopbackFailed;
+                d.roadInDoubt = true; // perhaps no server any more
+            }
         } else {
-            d.encoderLog << logStamp() << "Avrt:播放器声器" << wanted.player << std::endl;
+            d.logLine(std::string("Avrt:播放器声器") + wanted.player);
             if (!d.grablet) {
                 failure = &NoPlayerPlugin;
             } else {
                 const int player = d.grablet->findPlayer(wanted.player);
-                if (player > 0)
-                    d.grablet->start(player);
-                else
+                // The plug-in follows the player's streams on its own and cannot say whether
+                // the server is there: ask the server, unless it has just answered.
+                if (player <= 0)
                     failure = &PlayerNotFound;
+                else if (!serverAnswered
+                    && sonvia::probeSoundServer() == sonvia::ServerAnswer::Refused)
+                    failure = &NoServerForPlayer;
+                else
+                    d.grablet->start(player);
             }
         }
     }
 
-    // The choice stands even when its source cannot run, as the application keeps it too:
-    // accompaniment-only then records silence and karaoke the plain microphone, and the
-    // user is told why.
-    d.settings = wanted;
+    // What is recorded is what the settings say: a source that cannot run leaves the
+    // microphone alone, and the caller is told why.
+    d.storeSettings(failure ? microphoneOnly(wanted) : wanted);
     if (failure) {
-        d.encoderLog << logStamp() << -failure->code << " Fail for:" << failure->message
-                     << std::endl;
-        setError(error, *failure);
+        d.logLine(std::to_string(-failure->code) + " Fail for:" + failure->message);
+        setCaptureError(error, *failure);
         return false;
     }
     return true;
 }
 
-bool selectModeWithoutLoopback(
-    AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error)
+} // namespace
+
+void AudioStreamPrivate::storeSettings(const CaptureSettings &wanted)
 {
-    return d.setCaptureModeWithMixer(&wanted, error);
+    std::lock_guard<std::recursive_mutex> guard(engineLock);
+    settings = wanted;
 }
 
-} // namespace
+void AudioStreamPrivate::logLine(const std::string &line)
+{
+    std::lock_guard<std::recursive_mutex> guard(engineLock);
+    encoderLog << logStamp() << line << std::endl;
+}
+
+bool AudioStreamPrivate::decideCaptureRoad(bool *asked)
+{
+    *asked = false;
+    const int forced = sonvia::forcedCaptureRoad();
+    if (forced >= 0)
+        return forced == 1;
+    bool current;
+    {
+        std::lock_guard<std::recursive_mutex> guard(engineLock);
+        current = loopbackRoad;
+    }
+    // Asking costs a connection: only when the server may have gone, or may have come.
+    if (current && !roadInDoubt.exchange(false))
+        return true;
+    *asked = true;
+    return sonvia::probeSoundServer() != sonvia::ServerAnswer::Refused;
+}
+
+bool AudioStreamPrivate::applyCaptureMode(
+    const CaptureSettings &wanted, CaptureError *error, bool road, bool serverAnswered)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(engineLock);
+        loopbackRoad = road;
+    }
+    if (road)
+        return selectModeWithLoopback(*this, wanted, error, serverAnswered);
+    // Producers of the other road would keep feeding the queue.
+    if (looptap)
+        looptap->stop();
+    accompanimentLost = false;
+    return setCaptureModeWithMixer(&wanted, error);
+}
 
 bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, CaptureError *error)
 {
@@ -102,12 +166,40 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
     wanted.player[sizeof wanted.player - 1] = '\0';
     if (wanted.mode < 1 || wanted.mode > 3
         || (needsAccompaniment(wanted.mode) && wanted.source != 1 && wanted.source != 2)) {
-        setError(error, InvalidSettings);
+        setCaptureError(error, InvalidSettings);
         return false;
     }
 
+    std::lock_guard<std::mutex> change(modeLock);
+    // The road is decided with every change: the server may have come or gone since.
+    bool asked = false;
+    const bool road = decideCaptureRoad(&asked);
+    return applyCaptureMode(wanted, error, road, asked);
+}
+
+void AudioStreamPrivate::followStreams()
+{
+    std::lock_guard<std::mutex> change(modeLock);
+    CaptureSettings current;
+    bool roadBefore;
+    {
+        std::lock_guard<std::recursive_mutex> guard(engineLock);
+        current = settings;
+        roadBefore = loopbackRoad;
+    }
+    // The mixer road marks a second capture stream in the source's upper bits.
+    current.source = int(unsigned(current.source) & 0xFFFFu);
+    if (!needsAccompaniment(current.mode))
+        return;
+    bool asked = false;
+    const bool road = decideCaptureRoad(&asked);
+    if (!accompanimentLost.load() && road == roadBefore)
+        return;
+
+    CaptureError error {};
+    if (applyCaptureMode(current, &error, road, asked))
+        return;
     std::lock_guard<std::recursive_mutex> guard(engineLock);
-    if (loopbackRoad)
-        return selectModeWithLoopback(*this, wanted, error);
-    return selectModeWithoutLoopback(*this, wanted, error);
+    if (captureChannel)
+        captureChannel->on_notify(IAudioCaptureChannel::NotifyCaptureModeLost, error.code, 0);
 }

@@ -20,5 +20,15 @@ function(capture_mode_tests)
       target_compile_options(${name} PRIVATE -fno-sanitize=vptr)
     endif()
   endforeach()
+
+  # Kills and restarts a sound server of its own (not the shared one), on both device roads.
+  vocamix_add_test(capture_mode_restart_audiotest
+    SOURCES capture_mode_restart_audiotest.cpp capture_mode_support.cpp LIBS ${ENGINE_TEST_LIBS})
+  add_dependencies(capture_mode_restart_audiotest looptap grablet vocamix_tone_player)
+  set_property(TEST capture_mode_restart_audiotest APPEND PROPERTY LABELS audio)
+  add_test(NAME capture_mode_restart_audiotest_portaudio COMMAND capture_mode_restart_audiotest)
+  get_test_property(capture_mode_restart_audiotest ENVIRONMENT env)
+  set_tests_properties(capture_mode_restart_audiotest_portaudio PROPERTIES
+    ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 180)
 endfunction()
 cmake_language(DEFER CALL capture_mode_tests)

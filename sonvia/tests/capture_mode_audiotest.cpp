@@ -180,4 +180,34 @@ TEST_F(CaptureModeOnServer, ManySwitchesWhileCapturing)
     EXPECT_GT(s.second, 0.2);
 }
 
+// The mixer road (forced) on a machine whose cards have no stereo-mix line: choosing system
+// sound is refused with the reason, and the microphone alone goes on being recorded rather
+// than a mode that records something else.
+TEST_F(CaptureModeOnServer, MixerRoadWithoutAStereoMixLineRefusesSystemSound)
+{
+    TonePlayer other(TONE_PLAYER_PATH, 1000, 0.3);
+    // The output open too, as in the program: the routing compares the two streams' cards.
+    RecordingPlayerChannel player(stream);
+    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    setenv("SONVIA_CAPTURE_ROAD", "mixer", 1);
+    for (const int mode : { 2, 3 }) {
+        SCOPED_TRACE(mode == 2 ? "accompaniment only" : "karaoke");
+        const CaptureSettings systemSound = captureSettings(1, "", mode);
+        CaptureError error {};
+        EXPECT_FALSE(stream->setCaptureMode(&systemSound, &error));
+        EXPECT_EQ(error.code, -1211) << "the card has no stereo mix";
+        EXPECT_NE(error.message[0], '\0') << "a reason for the user";
+        EXPECT_EQ(engine()->settings.mode, 1);
+        const int mark = channel->packetCount();
+        const ToneShares s = channel->waitFor(
+            mark, 880, 1000, [](const ToneShares &s) { return s.first > 0.9 && s.second < 0.01; });
+        EXPECT_GT(s.first, 0.9) << "the microphone is recorded";
+        EXPECT_LT(s.second, 0.01) << "nothing else";
+    }
+    const CaptureSettings microphone = captureSettings(1, "", 1);
+    stream->setCaptureMode(&microphone, nullptr);
+    unsetenv("SONVIA_CAPTURE_ROAD");
+    stream->closePlayer();
+}
+
 } // namespace

@@ -30,9 +30,14 @@ class CaptureModeWithoutServer : public OfflineEngineTest {
 protected:
     static void SetUpTestSuite()
     {
-        // The road is decided at construction; without a server it would be the mixer road.
+        // The road is decided at construction and at every change; without a server it would
+        // be the mixer road.
         setenv("SONVIA_CAPTURE_ROAD", "loopback", 1);
         OfflineEngineTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        OfflineEngineTest::TearDownTestSuite();
         unsetenv("SONVIA_CAPTURE_ROAD");
     }
 
@@ -73,6 +78,7 @@ TEST_F(CaptureModeWithoutServer, SettingsAndTheReasonsTheyFail)
     const char *invalid = "采集设置无效。";
     const char *loopbackFailed = "系统声音采集启动失败，请检查声音服务是否正常。";
     const char *playerNotFound = "没有找到播放器程序，请重新选择播放器。";
+    const char *noServer = "声音服务没有响应，无法采集播放器声音。";
     const Case cases[] = {
         { "microphone only", 1, "", 1, true, true, 0, "" },
         { "microphone only ignores the source", 0, "", 1, true, true, 0, "" },
@@ -83,8 +89,9 @@ TEST_F(CaptureModeWithoutServer, SettingsAndTheReasonsTheyFail)
         { "a player that does not exist", 2, "/nonexistent/player", 2, false, true, -41,
             playerNotFound },
         { "no player path at all", 2, "", 3, false, true, -41, playerNotFound },
-        // The player's streams are followed once the server has them.
-        { "a player program that exists", 2, self, 3, true, true, 0, "" },
+        // The player's streams would be followed once the server has them, but there is none.
+        { "a player program that exists, without a server", 2, self, 3, false, true, -42,
+            noServer },
         { "unknown source", 3, "", 2, false, false, -21, invalid },
         { "mode 0", 1, "", 0, false, false, -21, invalid },
         { "mode 4", 1, "", 4, false, false, -21, invalid },
@@ -103,9 +110,10 @@ TEST_F(CaptureModeWithoutServer, SettingsAndTheReasonsTheyFail)
         // The message is code page 936, as the application shows it.
         EXPECT_EQ(std::string(error.message), toCodePage936(c.message));
         EXPECT_EQ(fromCodePage936(error.message), c.message);
+        // A refused source leaves the microphone alone recorded.
         const CaptureSettings &expected = c.stored ? settings : before;
         EXPECT_EQ(d->settings.source, expected.source);
-        EXPECT_EQ(d->settings.mode, expected.mode);
+        EXPECT_EQ(d->settings.mode, c.stored && !c.accepted ? 1 : expected.mode);
         EXPECT_STREQ(d->settings.player, expected.player);
     }
     const std::string text = log();

@@ -210,7 +210,6 @@ TEST_F(EngineConstruction, MicrophoneModeIsAccepted)
     // without a sound card.
     setenv("SONVIA_CAPTURE_ROAD", "loopback", 1);
     AudioStream engine;
-    unsetenv("SONVIA_CAPTURE_ROAD");
     CaptureError error {};
     EXPECT_FALSE(engine.setCaptureMode(nullptr, &error));
 
@@ -219,6 +218,7 @@ TEST_F(EngineConstruction, MicrophoneModeIsAccepted)
     std::memset(settings.player, 'p', sizeof settings.player); // no terminator
     settings.mode = 1;
     EXPECT_TRUE(engine.setCaptureMode(&settings, &error));
+    unsetenv("SONVIA_CAPTURE_ROAD");
     EXPECT_EQ(error.code, 0);
     const CaptureSettings &stored = engine.d_func()->settings;
     EXPECT_EQ(stored.source, 2);

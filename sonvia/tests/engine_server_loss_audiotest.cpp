@@ -17,9 +17,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -309,6 +312,64 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
         stream->stopCapture();
         stream->closeCapture();
     }
+}
+
+// Times a text occurs in the engine's log files.
+int occurrencesInLogs(const std::string &folder, const std::string &text)
+{
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path());
+        std::stringstream content;
+        content << file.rdbuf();
+        const std::string all = content.str();
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++count;
+    }
+    return count;
+}
+
+// A mode change that waits for a stalled server (SIGSTOP) holds no lock that the other calls
+// and the audio paths need: a call that takes the engine lock returns while the change still
+// waits, and the change itself gives up within its bound and says why.
+TEST_F(ServerLoss, ModeChangeOnAStalledServerHoldsUpNothingElse)
+{
+    LossChannel channel(stream);
+    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    CountingPlayer player(stream);
+    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    const std::string started = "Avrt:系统声音";
+    const int before = occurrencesInLogs(logs->path(), started);
+
+    ASSERT_TRUE(server.holdServer(true));
+    std::atomic<bool> done { false };
+    bool accepted = true;
+    CaptureError error {};
+    double took = 0;
+    std::thread change([&] {
+        CaptureSettings karaoke {};
+        karaoke.source = 1;
+        karaoke.mode = 3;
+        took = secondsOf([&] { accepted = stream->setCaptureMode(&karaoke, &error); });
+        done = true;
+    });
+    // Once the change waits for the loopback capture to start on the server:
+    EXPECT_TRUE(waitFor([&] { return occurrencesInLogs(logs->path(), started) > before; }));
+    EXPECT_TRUE(stream->addPlayerChannel(&player)); // takes the engine lock
+    const bool changeStillWaiting = !done.load();
+    change.join();
+    ASSERT_TRUE(server.holdServer(false));
+
+    EXPECT_TRUE(changeStillWaiting) << "the engine lock waited for the mode change";
+    EXPECT_FALSE(accepted) << "no system sound from a server that does not answer";
+    EXPECT_EQ(error.code, -31);
+    EXPECT_LT(took, 2 * CallBound);
+    stream->closePlayer();
+    stream->closeCapture();
+    CaptureSettings plain {};
+    plain.source = 1;
+    plain.mode = 1;
+    stream->setCaptureMode(&plain, nullptr);
 }
 
 TEST_F(ServerLoss, StopPlayerSoonAfterStartReturnsWithoutDraining)

@@ -12,6 +12,8 @@ int MyAudioCaptureChannel::on_notify(int code, int value, int)
 {
     if (code == NotifyDeviceLost)
         m_owner->reportDeviceLost(value);
+    else if (code == NotifyCaptureModeLost)
+        m_owner->reportCaptureModeLost();
     return 0;
 }
 

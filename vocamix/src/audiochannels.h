@@ -13,7 +13,8 @@ class MyAudioCaptureChannel : public IAudioCaptureChannel {
 public:
     MyAudioCaptureChannel(IAudioStream *stream, Vocamix *owner);
 
-    // A lost device stream (the sound server went away) is passed on to the owner.
+    // A lost device stream (the sound server went away), and an accompaniment that could not
+    // be captured again after it, are passed on to the owner.
     int on_notify(int code, int value, int reserved) override;
     void on_pcm_buffer(short *samples, int count, int bits, int channels) override;
     void on_aac_buffer(unsigned char *data, int length, int sampleCount, double timeStamp) override;

@@ -12,9 +12,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
 
 #include <cstring>
 
@@ -41,6 +43,12 @@ constexpr int primingPackets = 5;
 const char *const namedButtons[] = { "btnMenu", "btnRecord", "btnStop", "btnPlay" };
 
 const char serverLostText[] = "声音服务已断开";
+
+// How often lost streams are tried again: often while no server refuses at once, seldom when
+// trying takes long (a server that is there but does not answer).
+constexpr int reopenIntervalMs = 500;
+constexpr int slowReopenIntervalMs = 5000;
+constexpr qint64 slowReopenMs = 200;
 
 } // namespace
 
@@ -103,6 +111,8 @@ bool Vocamix::init()
     connect(this, &Vocamix::sendBuffer, this, &Vocamix::on_sendBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::recvBuffer, this, &Vocamix::on_recvBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::deviceLost, this, &Vocamix::on_deviceLost, Qt::QueuedConnection);
+    connect(
+        this, &Vocamix::captureModeLost, this, &Vocamix::on_captureModeLost, Qt::QueuedConnection);
     connect(buttons[0], &KPushButton::clicked, this, &Vocamix::on_menu_button_clicked);
     connect(buttons[1], &KPushButton::clicked, this, &Vocamix::on_button_record_clicked);
     connect(buttons[2], &KPushButton::clicked, this, &Vocamix::on_button_stop_clicked);
@@ -145,6 +155,12 @@ bool Vocamix::init()
         qWarning("vocamix: cannot open the default sound output; Play will be silent");
     if (!stream->setCaptureMode(&captureSettings, &error))
         qDebug("bad set capture mode.");
+    // Started before the sound server (an autostarted program at login): say so, as after a
+    // loss; the first Record or Play that finds a server opens the streams.
+    if (!captureOpen || !playerOpen) {
+        showServerState(true);
+        scheduleReopen(reopenIntervalMs);
+    }
     return true;
 }
 
@@ -236,6 +252,22 @@ void Vocamix::reportDeviceLost(int device)
     Q_EMIT deviceLost(device);
 }
 
+void Vocamix::reportCaptureModeLost()
+{
+    Q_EMIT captureModeLost();
+}
+
+void Vocamix::on_captureModeLost()
+{
+    if (!stream || captureSettings.mode == 1)
+        return;
+    qWarning("vocamix: the accompaniment was not captured again after the sound server came "
+             "back; asking once more");
+    CaptureSettings microphoneOnly = captureSettings;
+    microphoneOnly.mode = 1;
+    applyCaptureMode(microphoneOnly);
+}
+
 void Vocamix::on_deviceLost(int device)
 {
     if (device == 0)
@@ -247,6 +279,38 @@ void Vocamix::on_deviceLost(int device)
     qWarning("vocamix: the sound server is gone (%s stream lost); the next %s opens it again",
         device == 0 ? "microphone" : "output", device == 0 ? "Record" : "Play");
     showServerState(true);
+    scheduleReopen(reopenIntervalMs);
+}
+
+void Vocamix::scheduleReopen(int milliseconds)
+{
+    if (audioShutDown || !stream)
+        return;
+    if (!reopenTimer) {
+        reopenTimer = new QTimer(this);
+        reopenTimer->setSingleShot(true);
+        connect(reopenTimer, &QTimer::timeout, this, &Vocamix::reopenLostStreams);
+    }
+    if (!reopenTimer->isActive())
+        reopenTimer->start(milliseconds);
+}
+
+void Vocamix::reopenLostStreams()
+{
+    if (audioShutDown || !stream)
+        return;
+    QElapsedTimer took;
+    took.start();
+    // Opening does not start anything: a session under way is not disturbed.
+    if (!captureOpen)
+        captureOpen = stream->openCapture(-1, captureChannel);
+    if (!playerOpen)
+        playerOpen = stream->openPlayer(-1, playerChannel);
+    if (captureOpen && playerOpen) {
+        showServerState(false); // the server answers again
+        return;
+    }
+    scheduleReopen(took.elapsed() > slowReopenMs ? slowReopenIntervalMs : reopenIntervalMs);
 }
 
 void Vocamix::showServerState(bool lost)
@@ -292,6 +356,9 @@ bool Vocamix::startPlayerStream()
 
 void Vocamix::shutdownAudio()
 {
+    audioShutDown = true;
+    if (reopenTimer)
+        reopenTimer->stop();
     beginSession(Activity::Idle);
     if (!stream)
         return;
@@ -335,16 +402,20 @@ void Vocamix::writeHeadOfQueue()
 
 void Vocamix::on_button_record_clicked()
 {
-    recordedFrames.clear();
-    playQueue.clear();
-    beginSession(Activity::Recording);
-    showFrameCount(0);
+    // The take that is kept goes only once the new one has begun: a Record that records
+    // nothing (no sound server) must not cost the user what they have.
+    beginSession(Activity::Idle);
     if (!stream)
         return;
     stream->stopPlayer();
     stream->stopCapture();
-    if (!startCaptureStream())
+    if (!startCaptureStream()) {
         qWarning("vocamix: the microphone is not available; nothing is recorded");
+        return;
+    }
+    playQueue.clear();
+    replaceTake = true;
+    beginSession(Activity::Recording);
     stream->setVolume(1.0f);
 }
 
@@ -377,6 +448,10 @@ void Vocamix::on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp)
 {
     if (!capturedPackets.arrived() || activity != Activity::Recording)
         return;
+    if (replaceTake) {
+        replaceTake = false;
+        recordedFrames.clear();
+    }
     recordedFrames.append(AacFrame { buf, sampleCount, timeStamp });
     showFrameCount(int(recordedFrames.size()));
 }

@@ -15,6 +15,7 @@
 
 class KLabel;
 class KWindow;
+class QTimer;
 class MyAudioCaptureChannel;
 class MyAudioPlayerChannel;
 
@@ -65,6 +66,9 @@ public:
     void requestNextFrame();
     // Called on an engine thread when a device stream died: 0 the microphone, 1 the output.
     void reportDeviceLost(int device);
+    // Called by the engine when the chosen accompaniment could not be captured again after a
+    // loss: it records the microphone alone now.
+    void reportCaptureModeLost();
 
     // Stops capture and playback and detaches both channels from the engine; after it no
     // callback reaches this object. Runs when the application is about to quit and again on
@@ -79,6 +83,7 @@ Q_SIGNALS:
     // A message is about to be shown to the user.
     void informationShown(const QString &title, const QString &text);
     void deviceLost(int device);
+    void captureModeLost();
 
 protected:
     // Emitted on the engine's threads, queued to the GUI thread.
@@ -101,6 +106,9 @@ private Q_SLOTS:
     // Tells the user on the diagnostic output and in the window; the next Record or Play
     // opens the stream again.
     void on_deviceLost(int device);
+    // Asks the engine for the chosen mode once more; when it still cannot be had, the user is
+    // told why and the menu ticks the microphone alone, which is what is recorded.
+    void on_captureModeLost();
 
 private:
     enum class Activity { Idle, Recording, Playing };
@@ -132,6 +140,12 @@ private:
     bool startCaptureStream();
     bool startPlayerStream();
     void showServerState(bool lost);
+    // While a stream is lost (or never opened), tries now and then to open it again, so that
+    // it is ready, with its accompaniment, as soon as a sound server answers: a stream opened
+    // only when Record is pressed can miss the first second of the take while the server
+    // brings its source up to the stream's latency.
+    void scheduleReopen(int milliseconds);
+    void reopenLostStreams();
 
     // The accompaniment menu's entries (accompanimentmenu.cpp).
     void chooseSystemSound();
@@ -172,6 +186,10 @@ private:
     bool captureOpen = false;
     bool playerOpen = false;
     Activity activity = Activity::Idle;
+    // Record keeps the earlier take until the new recording brings its first packet.
+    bool replaceTake = false;
+    bool audioShutDown = false;
+    QTimer *reopenTimer = nullptr;
     SignalGate capturedPackets;
     SignalGate playerRequests;
 };

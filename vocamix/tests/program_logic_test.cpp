@@ -258,12 +258,37 @@ TEST_F(BrokenDescription, EndsStartUpWithoutBuildingTheEngine)
 
 // --- Recording and playback bookkeeping
 
+// Streams that open and start, or not, as the test says; the packets come from the test.
+class StreamsEngine : public IAudioStream {
+public:
+    bool streamsWork = true;
+
+    bool openCapture(int, IAudioCaptureChannel *) override { return streamsWork; }
+    bool setCaptureMode(const CaptureSettings *, CaptureError *) override { return true; }
+    bool startCapture() override { return streamsWork; }
+    void stopCapture() override { }
+    void closeCapture() override { }
+    bool openPlayer(int, IAudioPlayerChannel *) override { return streamsWork; }
+    bool startPlayer() override { return streamsWork; }
+    void stopPlayer() override { }
+    bool addPlayerChannel(IAudioPlayerChannel *) override { return streamsWork; }
+    void closePlayer() override { }
+    void removeChannel(IAudioChannel *) override { }
+    bool enumPlayerDevices(IAudioEnumCB *) override { return false; }
+    bool enumCaptureDevices(IAudioEnumCB *) override { return false; }
+    float volume() override { return 1; }
+    void setVolume(float) override { }
+    bool mute() override { return false; }
+    void setMute(bool) override { }
+};
+
 class Bookkeeping : public ProgramLogic {
 protected:
     void SetUp() override
     {
         ProgramLogic::SetUp();
         ASSERT_TRUE(vocamix.init());
+        VocamixInspector::useEngine(vocamix, &engine);
     }
     void TearDown() override { VocamixInspector::deleteWindow(vocamix); }
 
@@ -295,6 +320,7 @@ protected:
         spin(5);
     }
 
+    StreamsEngine engine;
     WatchedVocamix vocamix;
     int next = 0;
 };
@@ -317,12 +343,35 @@ TEST_F(Bookkeeping, RecordKeepsAndCountsEveryPacket)
     ASSERT_TRUE(waitFor([&] { return counter() == QStringLiteral("4"); }, 2000));
     EXPECT_EQ(recorded().last().buf, QByteArray(1, '\0'));
 
-    // A new Record starts a new recording.
+    // A new Record starts a new recording, which replaces the kept one with its first packet.
     click("btnRecord");
-    EXPECT_EQ(counter(), QStringLiteral("0"));
-    EXPECT_TRUE(recorded().isEmpty());
+    EXPECT_EQ(recorded().size(), 4);
     capture(1);
     EXPECT_TRUE(waitFor([&] { return counter() == QStringLiteral("1"); }, 2000));
+    EXPECT_EQ(recorded().size(), 1);
+}
+
+TEST_F(Bookkeeping, RecordThatCannotStartKeepsTheTake)
+{
+    click("btnRecord");
+    capture(5);
+    ASSERT_TRUE(waitFor([&] { return recorded().size() == 5; }, 2000));
+    click("btnStop");
+
+    engine.streamsWork = false; // the sound server is gone
+    click("btnRecord");
+    capture(1); // a late packet of nobody's recording
+    spin(50);
+    EXPECT_EQ(recorded().size(), 5);
+    EXPECT_EQ(counter(), QStringLiteral("5"));
+    click("btnPlay");
+    click("btnStop");
+
+    engine.streamsWork = true;
+    vocamix.written.clear();
+    click("btnPlay");
+    EXPECT_EQ(vocamix.written.size(), 5) << "the take still plays";
+    click("btnStop");
 }
 
 TEST_F(Bookkeeping, PacketsOnTheirWayWhenRecordingEndsAreDropped)
@@ -347,12 +396,17 @@ TEST_F(Bookkeeping, PacketsOnTheirWayWhenRecordingEndsAreDropped)
     EXPECT_EQ(recorded().size(), 2);
     EXPECT_EQ(vocamix.written.size(), 2);
 
-    // Stale packets of an earlier recording do not slip into the next one.
+    // Stale packets of an earlier recording do not slip into the next one (which keeps the
+    // take before it until a packet of its own arrives).
+    const QList<double> kept = timeStamps(recorded());
     click("btnRecord");
     capture(1);
     click("btnRecord");
     spin(50);
-    EXPECT_TRUE(recorded().isEmpty());
+    EXPECT_EQ(timeStamps(recorded()), kept);
+    capture(1);
+    ASSERT_TRUE(waitFor([&] { return recorded().size() == 1; }, 2000));
+    EXPECT_EQ(recorded().first().timeStamp, 1000.0 * (next - 1));
 }
 
 TEST_F(Bookkeeping, PlayFeedsThePlayerInOrderAndCountsDown)
@@ -407,14 +461,15 @@ TEST_F(Bookkeeping, FewPacketsAreWrittenAtOnceAndStopEndsTheFeeding)
     EXPECT_EQ(vocamix.written.size(), 6);
     EXPECT_EQ(counter(), QStringLiteral("7"));
 
-    // Record during playback empties both lists.
+    // Record during playback empties the queue, and the kept take once the new one begins.
     click("btnPlay");
     click("btnRecord");
-    EXPECT_TRUE(recorded().isEmpty());
     EXPECT_TRUE(VocamixInspector::playQueue(vocamix).isEmpty());
     vocamix.written.clear();
     consume();
     EXPECT_TRUE(vocamix.written.isEmpty());
+    capture(1);
+    EXPECT_TRUE(waitFor([&] { return recorded().size() == 1; }, 2000));
 }
 
 } // namespace

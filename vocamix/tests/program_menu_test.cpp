@@ -139,38 +139,6 @@ void whenFileDialogOpens(const std::function<void(QFileDialog *)> &step)
     poll->start();
 }
 
-// Message boxes answered by answerMessageBox().
-int &answeredBoxes()
-{
-    static int count = 0;
-    return count;
-}
-
-// Answers the message box that is about to show with Enter, its "确定".
-void answerMessageBox()
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    auto waited = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, waited] {
-        const QList<QWidget *> windows = QApplication::topLevelWidgets();
-        for (QWidget *window : windows) {
-            if (window->isVisible() && window->inherits("KMessageBox")) {
-                QTest::keyClick(window, Qt::Key_Return);
-                ++answeredBoxes();
-                poll->stop();
-                poll->deleteLater();
-                return;
-            }
-        }
-        if (++*waited > 400) { // no box came
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start();
-}
-
 // An executable file of the sandbox.
 QString writeExecutable(const QString &relative)
 {

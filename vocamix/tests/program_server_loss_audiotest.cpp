@@ -1,9 +1,12 @@
 // The program when its sound server dies: the user is told on the diagnostic output and in
 // the window, Stop and Play still answer at once, and the next Record after the server is
-// back records again, without a restart of the program. The server is this program's own,
-// so killing it disturbs no other test.
+// back records again, with the accompaniment that was chosen, without a restart of the
+// program. The server is this program's own, so killing it disturbs no other test.
 #include "own_sound_server.h"
+#include "program_audio_support.h"
 #include "program_support.h"
+#include "pulse_recorder.h"
+#include "tone_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +16,13 @@
 #include <QtTest/QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 
 using namespace programtest;
+using testsupport::TonePlayer;
 
 namespace {
 
@@ -57,6 +64,8 @@ protected:
         ASSERT_TRUE(vocamix->init());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(VocamixInspector::window(*vocamix)));
         qInstallMessageHandler(keepWarnings);
+        QObject::connect(vocamix, &Vocamix::informationShown,
+            [this](const QString &title, const QString &text) { messages << title + text; });
     }
     void TearDown() override
     {
@@ -85,9 +94,60 @@ protected:
     {
         return VocamixInspector::status(*vocamix) == QString::fromUtf8("声音服务已断开");
     }
+    const QList<AacFrame> &take() const { return VocamixInspector::recordedFrames(*vocamix); }
+
+    // The server up, a steady microphone (880 Hz into mic_feed, heard on wav_mic, the
+    // default source) and `program` playing 440 Hz into the default sink.
+    void startServerAndSounds(const std::string &program)
+    {
+        sounds.clear();
+        if (!server.running()) {
+            ASSERT_TRUE(server.start());
+        }
+        ASSERT_TRUE(server.pactl("set-default-source wav_mic"));
+        sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 880, 0.3, "mic_feed"));
+        sounds.push_back(std::make_unique<TonePlayer>(program, 440, 0.3));
+    }
+    void killServer()
+    {
+        server.kill();
+        sounds.clear(); // their streams died with it
+        ASSERT_TRUE(waitFor([&] { return showsLoss(); }, 5000)) << "the window shows the loss";
+    }
+    // Chooses along the path in the accompaniment menu, as the user does.
+    void chooseFromMenu(const QStringList &path)
+    {
+        whenMenuOpens([path](KMenu *menu) { choose(menu, path); });
+        click("btnMenu");
+        flushDeletes();
+    }
+    // Waits until the newest packets of the take carry the two tones as `enough` wants them;
+    // the shares of 880 and 440 Hz then.
+    std::pair<double, double> waitForTones(const std::function<bool(double, double)> &enough)
+    {
+        std::pair<double, double> shares;
+        waitFor(
+            [&] {
+                const std::vector<float> mono = newestPackets(take(), 16);
+                if (mono.empty())
+                    return false;
+                shares = { testsupport::toneShare(mono, 44100, 880),
+                    testsupport::toneShare(mono, 44100, 440) };
+                return enough(shares.first, shares.second);
+            },
+            20000);
+        return shares;
+    }
 
     WatchedVocamix *vocamix = nullptr;
+    std::vector<std::unique_ptr<TonePlayer>> sounds;
+    QStringList messages;
 };
+
+bool both(double microphone, double accompaniment)
+{
+    return microphone > 0.2 && accompaniment > 0.2;
+}
 
 TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
 {
@@ -111,9 +171,15 @@ TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
     EXPECT_LT(click("btnPlay"), ClickBoundMs);
     EXPECT_TRUE(warned(QStringLiteral("nothing is played")));
     EXPECT_LT(click("btnStop"), ClickBoundMs);
+    const QList<double> kept = timeStamps(take());
     EXPECT_LT(click("btnRecord"), ClickBoundMs) << "Record without a server";
     EXPECT_TRUE(warned(QStringLiteral("nothing is recorded")));
     EXPECT_LT(click("btnStop"), ClickBoundMs);
+    EXPECT_EQ(timeStamps(take()), kept) << "the kept take is not wiped";
+    EXPECT_EQ(counter(), recorded);
+    const std::vector<float> mono = newestPackets(take(), recorded - 2);
+    ASSERT_FALSE(mono.empty());
+    EXPECT_GT(testsupport::toneShare(mono, 44100, 880), 0.9) << "and it still holds the microphone";
 
     ASSERT_TRUE(server.start());
     EXPECT_LT(click("btnRecord"), ClickBoundMs);
@@ -123,6 +189,124 @@ TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
     EXPECT_TRUE(VocamixInspector::playerOpen(*vocamix)) << "the output is open again";
     EXPECT_FALSE(showsLoss());
     EXPECT_LT(click("btnStop"), ClickBoundMs);
+}
+
+// Karaoke over system sound, and the server restarts: the next take holds the microphone and
+// the accompaniment again, and the menu still ticks karaoke.
+TEST_F(ProgramServerLoss, KaraokeIsRecordedAgainAfterARestart)
+{
+    startServerAndSounds(TONE_PLAYER_PATH);
+    chooseFromMenu({ QStringLiteral("播放卡拉OK") });
+    ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
+    click("btnRecord");
+    std::pair<double, double> shares = waitForTones(both);
+    ASSERT_TRUE(both(shares.first, shares.second))
+        << "before the restart: " << shares.first << " " << shares.second;
+    click("btnStop");
+
+    killServer();
+    startServerAndSounds(TONE_PLAYER_PATH);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return !showsLoss() && VocamixInspector::captureOpen(*vocamix)
+                && VocamixInspector::playerOpen(*vocamix);
+        },
+        10000))
+        << "the streams come back with the server, before any click";
+    click("btnRecord");
+    shares = waitForTones(both);
+    click("btnStop");
+    EXPECT_GT(shares.first, 0.2) << "the microphone after the restart";
+    EXPECT_GT(shares.second, 0.2) << "the accompaniment after the restart";
+    EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// The first take after a restart begins when Record is pressed: a marker tone that the
+// microphone carries until just after the click is at the head of the take.
+TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
+{
+    startServerAndSounds(TONE_PLAYER_PATH);
+    killServer();
+    startServerAndSounds(TONE_PLAYER_PATH);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !showsLoss() && VocamixInspector::captureOpen(*vocamix)
+                && VocamixInspector::playerOpen(*vocamix);
+        },
+        10000))
+        << "the streams come back with the server";
+
+    // The first data of a source that has just been asked for a low latency can come a second
+    // or two late (PulseAudio's null sinks): let the test's own recorder make sure the
+    // microphones run before the click, as a user's would long since.
+    const auto flows = [](const char *source) {
+        return testsupport::recordSource(source, 4096).size() == 4096 * 2;
+    };
+    ASSERT_TRUE(waitFor([&] { return flows("wav_mic") && flows("test_mic"); }, 10000));
+
+    // A marker tone starts on both microphones right after the click (the program may have
+    // opened its stream on the server's first default source before the test chose wav_mic).
+    // A take that begins at the click opens without it; one that begins late holds it from
+    // its first packet.
+    click("btnRecord");
+    TonePlayer marker(TONE_PLAYER_PATH, 660, 0.3, "mic_feed");
+    TonePlayer sineMarker(TONE_PLAYER_PATH, 660, 0.3, "sine_feed");
+    ASSERT_TRUE(waitFor([&] { return take().size() >= 30; }, 20000)) << "counter " << counter();
+    click("btnStop");
+
+    const std::vector<int16_t> pcm = decode(take().mid(0, 30));
+    const auto share = [&](int packet, double frequency) {
+        return testsupport::toneShare(
+            testsupport::toMono(pcm.data() + size_t(packet) * 4096, 2048, 2), 44100, frequency);
+    };
+    // The first packet: what the microphone carried in the first 46 ms after the click.
+    EXPECT_GT(share(0, 880), 0.3) << "the take begins with the microphone";
+    EXPECT_LT(share(0, 660), 0.01) << "the take begins at the click, before the marker";
+    EXPECT_GT(share(29, 660), 0.3) << "the marker is recorded once it plays";
+}
+
+// The chosen player was uninstalled while the server was away: the user is told why, and the
+// menu ticks the microphone alone, which is what the take holds.
+TEST_F(ProgramServerLoss, AccompanimentThatCannotComeBackIsToldAndNotTicked)
+{
+    testsupport::TempDir folder;
+    const std::string playerPath = folder.path() + "/loss_test_player";
+    std::error_code error;
+    std::filesystem::copy_file(TONE_PLAYER_PATH, playerPath, error);
+    ASSERT_FALSE(error) << error.message();
+    const QString shortcut = programsFolder() + QStringLiteral("/酷狗音乐/酷狗音乐.desktop");
+    QDir().mkpath(QFileInfo(shortcut).path());
+    QFile file(shortcut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Player\nExec="
+        + QByteArray(playerPath.c_str()) + "\n");
+    file.close();
+
+    startServerAndSounds(playerPath);
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("重新查找播放器...") });
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("酷狗音乐") });
+    chooseFromMenu({ QStringLiteral("仅播放伴奏") });
+    ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 2);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+    killServer();
+    std::remove(playerPath.c_str());
+    // The streams come back with the server, and the accompaniment cannot: the user is told.
+    answerMessageBox();
+    startServerAndSounds(TONE_PLAYER_PATH); // another program plays meanwhile
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 10000)) << "the user is told";
+    click("btnRecord");
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("没有找到播放器程序")))
+        << messages.first().toStdString();
+    EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 1)
+        << "the menu ticks the microphone";
+    const std::pair<double, double> shares = waitForTones(
+        [](double microphone, double other) { return microphone > 0.9 && other < 0.01; });
+    click("btnStop");
+    EXPECT_GT(shares.first, 0.9) << "the take holds the microphone";
+    EXPECT_LT(shares.second, 0.01) << "and not another program";
+    QDir(programsFolder()).removeRecursively();
 }
 
 // The built program, its server killed under it, still ends on SIGTERM.
@@ -137,17 +321,34 @@ TEST(ProgramProcessServerLoss, AnswersSigtermAfterTheServerDied)
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(VOCAMIX_PROGRAM_PATH), {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    QTest::qWait(1500); // up, with its streams open
+    // Up, with its streams open on the server.
+    const QString binary
+        = QStringLiteral("\"%1\"").arg(QFileInfo(QStringLiteral(VOCAMIX_PROGRAM_PATH)).fileName());
+    const auto hasStreams = [&] {
+        std::string outputs;
+        std::string inputs;
+        testsupport::pactl({ "list", "source-outputs" }, &outputs);
+        testsupport::pactl({ "list", "sink-inputs" }, &inputs);
+        return QString::fromStdString(outputs).contains(binary)
+            && QString::fromStdString(inputs).contains(binary);
+    };
+    ASSERT_TRUE(waitFor(hasStreams, 30000)) << "the program did not open its streams";
     server.kill();
-    QTest::qWait(300);
+    QByteArray errors;
+    const auto told = [&] {
+        program.waitForReadyRead(10);
+        errors += program.readAllStandardError();
+        return errors.contains("sound server is gone");
+    };
+    EXPECT_TRUE(waitFor(told, 10000)) << "the program noticed the loss";
     ::kill(pid_t(program.processId()), SIGTERM);
     EXPECT_TRUE(program.waitForFinished(5000)) << "still running after SIGTERM";
     if (program.state() != QProcess::NotRunning) {
         program.kill();
         program.waitForFinished(2000);
     }
-    EXPECT_TRUE(QString::fromLocal8Bit(program.readAllStandardError())
-                    .contains(QStringLiteral("sound server is gone")));
+    errors += program.readAllStandardError();
+    EXPECT_TRUE(errors.contains("sound server is gone"));
 }
 
 } // namespace

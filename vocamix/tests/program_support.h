@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 // Readable test failures.
@@ -165,6 +166,38 @@ inline void choose(KMenu *menu, const QStringList &path)
         }
         menu = submenu;
     }
+}
+
+// Message boxes answered by answerMessageBox().
+inline int &answeredBoxes()
+{
+    static int count = 0;
+    return count;
+}
+
+// Answers the message box that is about to show with Enter, its "确定".
+inline void answerMessageBox()
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, waited] {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            if (window->isVisible() && window->inherits("KMessageBox")) {
+                QTest::keyClick(window, Qt::Key_Return);
+                ++answeredBoxes();
+                poll->stop();
+                poll->deleteLater();
+                return;
+            }
+        }
+        if (++*waited > 400) { // no box came
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
 }
 
 // Frees the menus that closed.

@@ -2,11 +2,16 @@
 // The player-capture plug-in: captures the sound of one player program alone and hands it
 // to the caller as 16-bit stereo packets. Loaded at run time by name.
 
+// on_notify code: the connection to the sound server ended while capturing; packets come
+// again only after the next start().
+constexpr int GrabletServerLost = 700;
+
 // Receives the captured packets; implemented by the caller. May be called from any thread
 // of the library.
 class IGrabletBuffer {
 public:
     virtual void on_pcm_buffer(short *samples, int count, int bits, int channels) = 0;
+    // GrabletServerLost; called on the library's thread, which must not be held up.
     virtual int on_notify(int code, int value, int reserved) = 0;
 
 protected:

@@ -2,13 +2,18 @@
 // The loopback capture plug-in: records everything the default output plays and hands it
 // to the caller in chunks of the format the caller asked for. Loaded at run time by name.
 
+// on_notify code: the capture ended without a stop; chunks come again only after stop() and
+// start().
+constexpr int LooptapCaptureEnded = 700;
+
 // Receives the captured chunks; implemented by the caller.
 class ILooptapBuffer {
 public:
     // One chunk of `count` samples (all channels together). The memory belongs to the
     // library and is valid during the call only. Called on the library's capture thread.
     virtual void on_pcm_buffer(short *samples, int count, int bits, int channels) = 0;
-    // Part of the interface; the library never calls it.
+    // LooptapCaptureEnded when a running capture ended by itself (the sound server went away
+    // or the recorded device did); not after stop(). Called on the library's capture thread.
     virtual int on_notify(int code, int value, int reserved) = 0;
 
 protected:

@@ -13,6 +13,11 @@ public:
         // Packets handed over before stay valid. Nothing more comes from that stream, and
         // starting it fails, until it is opened again (openCapture, openPlayer).
         NotifyDeviceLost = 600,
+        // The chosen accompaniment could not be captured again when the microphone stream was
+        // opened or started after a loss; the microphone alone is recorded from now on. The
+        // value is the code setCaptureMode would give (CaptureError::code); setCaptureMode
+        // with the same settings tells the reason, or captures it when it can by then.
+        NotifyCaptureModeLost = 601,
     };
 
     // One AAC packet for 4096 samples, with the capture time in microseconds of a monotonic

@@ -74,6 +74,7 @@ void MixerRouting::record(int code)
     if (m_error) {
         m_error->code = code;
         m_error->message = messageFor(code);
+        m_error->codes.push_back(code);
     }
     m_host.log(std::to_string(-code) + " Fail for:" + messageFor(code), true);
 }

@@ -38,6 +38,7 @@ public:
 struct MixerRouteError {
     int code = 0;
     std::string message; // UTF-8
+    std::vector<int> codes; // every failure of the change, in order
 };
 
 class SONVIA_AUTOTEST_EXPORT MixerRouting {
