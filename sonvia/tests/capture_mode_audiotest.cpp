@@ -23,7 +23,7 @@ using testsupport::TonePlayer;
 
 namespace {
 
-class CaptureModeOnServer : public ::testing::Test {
+class CaptureModeOnServer : public SharedEngineTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -33,10 +33,7 @@ protected:
         // a real microphone.
         microphoneTone = new TonePlayer(TONE_PLAYER_PATH, 880, 0.3, "mic_feed");
         ASSERT_EQ(testsupport::pactl({ "set-default-source", "wav_mic" }), 0);
-        logs = new testsupport::TempDir;
-        useLogFolder(logs->path());
-        holder = new Sonvia;
-        stream = holder->getAudioStream();
+        SharedEngineTest::SetUpTestSuite();
         channel = new ListeningChannel(stream);
         ASSERT_TRUE(stream->openCapture(-1, channel));
         ASSERT_TRUE(stream->startCapture());
@@ -48,8 +45,7 @@ protected:
         stream->stopCapture();
         stream->closeCapture();
         delete channel;
-        delete holder; // the engine stays, as in the program
-        delete logs;
+        SharedEngineTest::TearDownTestSuite();
         delete microphoneTone;
         testsupport::pactl({ "set-default-source", "test_mic" });
     }
@@ -67,16 +63,10 @@ protected:
         return channel->packetCount();
     }
 
-    static testsupport::TempDir *logs;
-    static Sonvia *holder;
-    static IAudioStream *stream;
     static ListeningChannel *channel;
     static TonePlayer *microphoneTone;
 };
 
-testsupport::TempDir *CaptureModeOnServer::logs = nullptr;
-Sonvia *CaptureModeOnServer::holder = nullptr;
-IAudioStream *CaptureModeOnServer::stream = nullptr;
 ListeningChannel *CaptureModeOnServer::channel = nullptr;
 TonePlayer *CaptureModeOnServer::microphoneTone = nullptr;
 

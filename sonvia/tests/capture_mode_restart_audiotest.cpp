@@ -39,13 +39,6 @@ bool onServerRoad()
 testsupport::OwnSoundServer server(
     onServerRoad() ? "pulse-accompaniment-restart" : "pulse-accompaniment-restart-portaudio");
 
-bool waitUntil(const std::function<bool()> &done, int milliseconds = 10000)
-{
-    for (int waited = 0; waited < milliseconds && !done(); waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
-
 // Keeps the packets, and the codes the engine notifies.
 class WatchingChannel : public ListeningChannel {
 public:
@@ -72,20 +65,8 @@ public:
     std::vector<std::pair<int, int>> notifications;
 };
 
-class AccompanimentAfterRestart : public ::testing::Test {
+class AccompanimentAfterRestart : public SharedEngineTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        logs = new testsupport::TempDir;
-        useLogFolder(logs->path());
-        holder = new Sonvia;
-        stream = holder->getAudioStream();
-    }
-    static void TearDownTestSuite()
-    {
-        delete holder; // the engine stays
-        delete logs;
-    }
     void SetUp() override
     {
         ASSERT_NE(stream, nullptr);
@@ -123,31 +104,24 @@ protected:
         server.kill();
         sounds.clear(); // their streams died with the server
         if (onServerRoad()) {
-            ASSERT_TRUE(waitUntil([&] {
-                return listener.heard(IAudioCaptureChannel::NotifyDeviceLost);
-            })) << "the loss is told";
+            ASSERT_TRUE(waitFor(
+                [&] { return listener.heard(IAudioCaptureChannel::NotifyDeviceLost); }, 10000))
+                << "the loss is told";
         }
     }
 
     // Opens and starts the microphone the way the program does after a loss.
     void openAndStart(WatchingChannel &listener)
     {
-        ASSERT_TRUE(waitUntil([&] { return stream->openCapture(-1, &listener); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &listener); }, 10000));
         ASSERT_TRUE(stream->startCapture());
     }
 
-    static testsupport::TempDir *logs;
-    static Sonvia *holder;
-    static IAudioStream *stream;
     std::unique_ptr<testsupport::TempDir> folder;
     std::string playerPath;
     std::vector<std::unique_ptr<TonePlayer>> sounds;
     std::unique_ptr<WatchingChannel> channel;
 };
-
-testsupport::TempDir *AccompanimentAfterRestart::logs = nullptr;
-Sonvia *AccompanimentAfterRestart::holder = nullptr;
-IAudioStream *AccompanimentAfterRestart::stream = nullptr;
 
 bool both(const ToneShares &s)
 {
@@ -200,8 +174,8 @@ TEST_F(AccompanimentAfterRestart, SourceThatCannotComeBackIsToldAndTheMicrophone
     startServerAndSounds(TONE_PLAYER_PATH, 440);
     openAndStart(*channel);
     int code = 0;
-    EXPECT_TRUE(waitUntil(
-        [&] { return channel->heard(IAudioCaptureChannel::NotifyCaptureModeLost, &code); }));
+    EXPECT_TRUE(waitFor(
+        [&] { return channel->heard(IAudioCaptureChannel::NotifyCaptureModeLost, &code); }, 10000));
     EXPECT_EQ(code, -41);
     s = channel->waitFor(channel->packetCount(), 880, 440,
         [](const ToneShares &s) { return s.first > 0.9 && s.second < 0.01; });

@@ -3,8 +3,6 @@
 #include "tone_analysis.h"
 
 #include <chrono>
-#include <cstring>
-#include <filesystem>
 #include <thread>
 
 namespace capturemodetest {
@@ -96,23 +94,6 @@ ToneShares ListeningChannel::measure(int from, int count, double first, double s
     shares.second = testsupport::toneShare(mono, 44100, second);
     shares.levelDb = testsupport::rmsDb(mono);
     return shares;
-}
-
-std::string copyOfTonePlayer(const std::string &folder, const std::string &name)
-{
-    const std::string path = folder + "/" + name;
-    std::error_code error;
-    std::filesystem::copy_file(TONE_PLAYER_PATH, path, error);
-    return error ? std::string() : path;
-}
-
-CaptureSettings captureSettings(int source, const std::string &player, int mode)
-{
-    CaptureSettings settings {};
-    settings.source = source;
-    std::strncpy(settings.player, player.c_str(), sizeof settings.player - 1);
-    settings.mode = mode;
-    return settings;
 }
 
 } // namespace capturemodetest

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace capturemodetest {
@@ -46,11 +45,5 @@ private:
     std::vector<short> m_decoded;
     std::vector<size_t> m_packetEnds; // end of each packet's samples in m_decoded
 };
-
-// A copy of the tone player under another name, so that it counts as another program.
-std::string copyOfTonePlayer(const std::string &folder, const std::string &name);
-
-// Fills a settings record; the path is cut to what the record holds.
-CaptureSettings captureSettings(int source, const std::string &player, int mode);
 
 } // namespace capturemodetest

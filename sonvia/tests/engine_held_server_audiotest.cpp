@@ -33,13 +33,6 @@ std::string folderName()
 
 OwnSoundServer server(folderName());
 
-bool waitFor(const std::function<bool()> &done, int milliseconds)
-{
-    for (int waited = 0; waited < milliseconds && !done(); waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
-
 class CountingChannel : public IAudioCaptureChannel {
 public:
     using IAudioCaptureChannel::IAudioCaptureChannel;

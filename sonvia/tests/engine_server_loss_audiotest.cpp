@@ -53,13 +53,6 @@ double secondsOf(const std::function<void()> &call)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool waitFor(const std::function<bool()> &done, int milliseconds = 5000)
-{
-    for (int waited = 0; waited < milliseconds && !done(); waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
-
 double processCpuSeconds()
 {
     timespec t {};
@@ -117,20 +110,8 @@ public:
     std::atomic<int> buffers { 0 };
 };
 
-class ServerLoss : public ::testing::Test {
+class ServerLoss : public SharedEngineTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        logs = new TempDir;
-        useLogFolder(logs->path());
-        holder = new Sonvia;
-        stream = holder->getAudioStream();
-    }
-    static void TearDownTestSuite()
-    {
-        delete holder; // the engine stays
-        delete logs;
-    }
     void SetUp() override
     {
         ASSERT_NE(stream, nullptr);
@@ -148,15 +129,7 @@ protected:
         if (!server.running())
             server.start();
     }
-
-    static TempDir *logs;
-    static Sonvia *holder;
-    static IAudioStream *stream;
 };
-
-TempDir *ServerLoss::logs = nullptr;
-Sonvia *ServerLoss::holder = nullptr;
-IAudioStream *ServerLoss::stream = nullptr;
 
 TEST_F(ServerLoss, RecordingKeepsItsPacketsAndResumesAfterARestart)
 {

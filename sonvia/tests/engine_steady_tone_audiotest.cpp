@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -65,23 +63,12 @@ private:
     std::vector<short> m_pcm;
 };
 
-CaptureSettings settingsFor(int source, const std::string &player, int mode)
-{
-    CaptureSettings settings {};
-    settings.source = source;
-    std::strncpy(settings.player, player.c_str(), sizeof settings.player - 1);
-    settings.mode = mode;
-    return settings;
-}
-
 TEST(SteadyTone, CaptureSourcesLeaveOtherRecordingsOfTheDeviceSteady)
 {
     TempDir dir;
     useLogFolder(dir.path());
-    const std::string playerPath = dir.path() + "/steady_player";
-    std::error_code copyError;
-    std::filesystem::copy_file(TONE_PLAYER_PATH, playerPath, copyError);
-    ASSERT_FALSE(copyError) << copyError.message();
+    const std::string playerPath = copyOfTonePlayer(dir.path(), "steady_player");
+    ASSERT_FALSE(playerPath.empty());
     // A player with a long buffer, so that a busy machine does not make it skip.
     TonePlayer player(playerPath, 440, 0.4, {}, 1000);
     ASSERT_TRUE(player.running());
@@ -108,13 +95,13 @@ TEST(SteadyTone, CaptureSourcesLeaveOtherRecordingsOfTheDeviceSteady)
         SourceRecording other(monitor, PacketFrames);
         ASSERT_TRUE(other.waitForFrames(Second));
 
-        const CaptureSettings accompaniment = settingsFor(c.source, c.player, 2);
+        const CaptureSettings accompaniment = captureSettings(c.source, c.player, 2);
         CaptureError error {};
         ASSERT_TRUE(stream->setCaptureMode(&accompaniment, &error)) << error.code;
         EXPECT_TRUE(channel.waitForTone(440)) << "the engine did not capture the player";
         ASSERT_TRUE(other.waitForFrames(other.frames() + Second));
 
-        const CaptureSettings microphone = settingsFor(1, "", 1);
+        const CaptureSettings microphone = captureSettings(1, "", 1);
         ASSERT_TRUE(stream->setCaptureMode(&microphone, &error)) << error.code;
         ASSERT_TRUE(other.waitForFrames(other.frames() + Second));
 

@@ -73,31 +73,17 @@ private:
     size_t m_next = 0;
 };
 
-class EngineOnServer : public ::testing::Test {
+class EngineOnServer : public SharedEngineTest {
 protected:
     static void SetUpTestSuite()
     {
-        logs = new TempDir;
-        useLogFolder(logs->path());
-        holder = new Sonvia;
-        stream = holder->getAudioStream();
+        SharedEngineTest::SetUpTestSuite();
         ASSERT_NE(stream, nullptr);
     }
-    static void TearDownTestSuite()
-    {
-        delete holder; // the engine stays
-        delete logs;
-    }
 
-    static TempDir *logs;
-    static Sonvia *holder;
-    static IAudioStream *stream;
     static std::vector<Recorded> recording;
 };
 
-TempDir *EngineOnServer::logs = nullptr;
-Sonvia *EngineOnServer::holder = nullptr;
-IAudioStream *EngineOnServer::stream = nullptr;
 std::vector<Recorded> EngineOnServer::recording;
 
 // Packets handed over together (within 20 ms) form one delivery: a microphone stream hands

@@ -2,11 +2,14 @@
 
 #include "audiostream.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace enginetest {
@@ -38,6 +41,30 @@ bool abstractNameIsFree(const std::string &name)
     return bound;
 }
 
+bool waitFor(const std::function<bool()> &done, int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds && !done(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+std::string copyOfTonePlayer(const std::string &folder, const std::string &name)
+{
+    const std::string path = folder + "/" + name;
+    std::error_code error;
+    std::filesystem::copy_file(TONE_PLAYER_PATH, path, error);
+    return error ? std::string() : path;
+}
+
+CaptureSettings captureSettings(int source, const std::string &player, int mode)
+{
+    CaptureSettings settings {};
+    settings.source = source;
+    std::strncpy(settings.player, player.c_str(), sizeof settings.player - 1);
+    settings.mode = mode;
+    return settings;
+}
+
 testsupport::TempDir *OfflineEngineTest::logs = nullptr;
 AudioStream *OfflineEngineTest::engine = nullptr;
 
@@ -53,6 +80,26 @@ void OfflineEngineTest::TearDownTestSuite()
 {
     delete engine;
     engine = nullptr;
+    delete logs;
+    logs = nullptr;
+}
+
+testsupport::TempDir *SharedEngineTest::logs = nullptr;
+Sonvia *SharedEngineTest::holder = nullptr;
+IAudioStream *SharedEngineTest::stream = nullptr;
+
+void SharedEngineTest::SetUpTestSuite()
+{
+    logs = new testsupport::TempDir;
+    useLogFolder(logs->path());
+    holder = new Sonvia;
+    stream = holder->getAudioStream();
+}
+
+void SharedEngineTest::TearDownTestSuite()
+{
+    delete holder; // the engine stays
+    holder = nullptr;
     delete logs;
     logs = nullptr;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // Helpers shared by the engine's tests: channels that record what the engine hands them,
-// and an environment where no sound server answers.
+// an environment where no sound server answers, and one engine shared by a suite.
 #include "test_environment.h"
 
 #include <sonvia/sonvia.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,16 @@ void useLogFolder(const std::string &logFolder);
 // Binds `name` in the abstract socket namespace; true when nobody holds it.
 bool abstractNameIsFree(const std::string &name);
 
+// Polls `done` until it holds or the time is up; its last answer.
+bool waitFor(const std::function<bool()> &done, int milliseconds = 5000);
+
+// A copy of the tone player under another name, so that it counts as another program; empty
+// when it cannot be made.
+std::string copyOfTonePlayer(const std::string &folder, const std::string &name);
+
+// Fills a settings record; the path is cut to what the record holds.
+CaptureSettings captureSettings(int source, const std::string &player, int mode);
+
 // A test suite that shares one engine, made where no sound server answers and logging to a
 // folder of its own.
 class OfflineEngineTest : public ::testing::Test {
@@ -31,6 +42,18 @@ protected:
 
     static testsupport::TempDir *logs;
     static AudioStream *engine;
+};
+
+// A test suite that shares one engine made on the sound server of the test, logging to a
+// folder of its own. The engine stays after its holder goes, as in the program.
+class SharedEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static testsupport::TempDir *logs;
+    static Sonvia *holder;
+    static IAudioStream *stream;
 };
 
 struct Notification {

@@ -195,27 +195,7 @@ TEST_F(ListTest, PressesReportInOrder)
 }
 
 // A list whose own mouse handlers record what reaches them.
-class HandlerList : public ProbeList {
-public:
-    QStringList seen;
-
-protected:
-    void mousePressEvent(QGraphicsSceneMouseEvent *event) override
-    {
-        seen << QStringLiteral("press");
-        ProbeList::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override
-    {
-        seen << QStringLiteral("release");
-        ProbeList::mouseReleaseEvent(event);
-    }
-    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override
-    {
-        seen << QStringLiteral("double");
-        ProbeList::mouseDoubleClickEvent(event);
-    }
-};
+using HandlerList = MouseRecordingView<ProbeList>;
 
 TEST(ListMouse, WidgetHandlersSeePressesAndTheListStillGrabsTheMouse)
 {

@@ -5,6 +5,7 @@
 #include "klistwidget_p.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QStringList>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
@@ -43,6 +44,30 @@ public:
         return rows;
     }
     KListItem *live(int row) const { return d()->items.value(row); }
+};
+
+// A view whose own mouse handlers record what reaches them.
+template <class View>
+class MouseRecordingView : public View {
+public:
+    QStringList seen;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        seen << QStringLiteral("press");
+        View::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        seen << QStringLiteral("release");
+        View::mouseReleaseEvent(event);
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override
+    {
+        seen << QStringLiteral("double");
+        View::mouseDoubleClickEvent(event);
+    }
 };
 
 // Row widgets are child items of the list, live or pooled.

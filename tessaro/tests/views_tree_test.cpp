@@ -243,27 +243,7 @@ TEST_F(TreeTest, SetModelShowsTheRowsOfAFilledModelAtOnce)
 }
 
 // A tree whose own mouse handlers record what reaches them.
-class HandlerTree : public ProbeTree {
-public:
-    QStringList seen;
-
-protected:
-    void mousePressEvent(QGraphicsSceneMouseEvent *event) override
-    {
-        seen << QStringLiteral("press");
-        ProbeTree::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override
-    {
-        seen << QStringLiteral("release");
-        ProbeTree::mouseReleaseEvent(event);
-    }
-    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override
-    {
-        seen << QStringLiteral("double");
-        ProbeTree::mouseDoubleClickEvent(event);
-    }
-};
+using HandlerTree = MouseRecordingView<ProbeTree>;
 
 TEST(TreeMouse, WidgetHandlersSeePressesAndTheTreeStillGrabsTheMouse)
 {

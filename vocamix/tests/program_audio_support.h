@@ -1,14 +1,26 @@
 #pragma once
 // What the program's audio tests hear in a take: its packets decoded with the engine's own
-// decoder, and the share of a tone in the newest of them.
+// decoder, and the share of a tone in the newest of them; and a player program the player
+// detection finds.
 #include "aacframe.h"
 #include "codec/aacplusdec.h"
+#include "program_support.h"
 #include "tone_analysis.h"
 
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QList>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace programtest {
@@ -41,6 +53,50 @@ inline std::vector<float> newestPackets(const QList<AacFrame> &take, int count)
         return {};
     const std::vector<int16_t> pcm = decode(take.mid(take.size() - count - 1));
     return testsupport::toMono(pcm.data() + 4096, size_t(count) * 2048, 2);
+}
+
+// Waits until the newest packets of the program's take carry 880 and 440 Hz as `enough` wants
+// them; the shares of the two then.
+inline std::pair<double, double> waitForTones(
+    const Vocamix &vocamix, const std::function<bool(double, double)> &enough)
+{
+    std::pair<double, double> shares;
+    waitFor(
+        [&] {
+            const std::vector<float> mono
+                = newestPackets(VocamixInspector::recordedFrames(vocamix), 16);
+            if (mono.empty())
+                return false;
+            shares = { testsupport::toneShare(mono, 44100, 880),
+                testsupport::toneShare(mono, 44100, 440) };
+            return enough(shares.first, shares.second);
+        },
+        20000);
+    return shares;
+}
+
+// A copy of the tone player named `name` in `folder`, known to the player detection through
+// the shortcut of 酷狗音乐; the copy's path, or empty (and a failure) when it cannot be made.
+inline std::string installPlayerCopy(const std::string &folder, const std::string &name)
+{
+    const std::string playerPath = folder + "/" + name;
+    std::error_code error;
+    std::filesystem::copy_file(TONE_PLAYER_PATH, playerPath, error);
+    if (error) {
+        ADD_FAILURE() << error.message();
+        return {};
+    }
+    const QString shortcut = programsFolder() + QStringLiteral("/酷狗音乐/酷狗音乐.desktop");
+    QDir().mkpath(QFileInfo(shortcut).path());
+    QFile file(shortcut);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << shortcut.toStdString();
+        return {};
+    }
+    file.write("[Desktop Entry]\nType=Application\nName=Player\nExec="
+        + QByteArray(playerPath.c_str()) + "\n");
+    file.close();
+    return playerPath;
 }
 
 } // namespace programtest

@@ -1,9 +1,8 @@
 // The program on the private sound server: its window clicked with the mouse, the sine
 // microphone recorded as AAC packets and played back to the sink, and a player program chosen
 // from the accompaniment menu recorded alone.
+#include "program_audio_support.h"
 #include "program_support.h"
-
-#include "codec/aacplusdec.h"
 
 #include "pulse_recorder.h"
 #include "tone_analysis.h"
@@ -14,7 +13,6 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
-#include <filesystem>
 #include <future>
 
 using namespace programtest;
@@ -41,15 +39,7 @@ protected:
         delete vocamix;
     }
 
-    // A real click in the middle of the named button.
-    void click(const char *name)
-    {
-        KPushButton *button = VocamixInspector::button(*vocamix, name);
-        ASSERT_NE(button, nullptr) << name;
-        KWindow *window = VocamixInspector::window(*vocamix);
-        const QPoint centre = window->mapFromScene(button->mapToScene(button->rect().center()));
-        QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, centre);
-    }
+    void click(const char *name) { clickButton(*vocamix, name); }
     int counter() const { return VocamixInspector::frameCount(*vocamix).toInt(); }
     const QList<AacFrame> &recorded() const { return VocamixInspector::recordedFrames(*vocamix); }
 
@@ -127,26 +117,6 @@ TEST_F(ProgramOnServer, RecordsTheMicrophoneAndPlaysItBack)
     }
 }
 
-// Every packet decoded, one after the other; a packet that yields nothing counts as silence.
-std::vector<int16_t> decode(const QList<AacFrame> &frames)
-{
-    AacPlusDec decoder;
-    decoder.init(44100, 24000, true, nullptr, 0);
-    std::vector<int16_t> pcm;
-    std::vector<short> packet(4096);
-    for (const AacFrame &frame : frames) {
-        int count = 0;
-        if (frame.buf.size() > 2) {
-            decoder.decode(reinterpret_cast<const unsigned char *>(frame.buf.constData()),
-                int(frame.buf.size()), packet.data(), int(packet.size()), count);
-        }
-        if (count <= 0)
-            std::fill(packet.begin(), packet.end(), 0);
-        pcm.insert(pcm.end(), packet.begin(), packet.begin() + (count > 0 ? count : 4096));
-    }
-    return pcm;
-}
-
 // The sound server has a playback stream of the program with this file name.
 bool playing(const std::string &binary)
 {
@@ -160,17 +130,8 @@ TEST_F(ProgramOnServer, RecordsThePlayerChosenInTheMenuAlone)
     // The player is a copy of the tone player under a name of its own, known through its
     // shortcut; the original plays at the same time as another program.
     TempDir folder;
-    const std::string playerPath = folder.path() + "/vocamix_test_player";
-    std::error_code error;
-    std::filesystem::copy_file(TONE_PLAYER_PATH, playerPath, error);
-    ASSERT_FALSE(error) << error.message();
-    const QString shortcut = programsFolder() + QStringLiteral("/酷狗音乐/酷狗音乐.desktop");
-    QDir().mkpath(QFileInfo(shortcut).path());
-    QFile file(shortcut);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\nName=Player\nExec="
-        + QByteArray(playerPath.c_str()) + "\n");
-    file.close();
+    const std::string playerPath = installPlayerCopy(folder.path(), "vocamix_test_player");
+    ASSERT_FALSE(playerPath.empty());
 
     TonePlayer other(TONE_PLAYER_PATH, 440, 0.5);
     TonePlayer player(playerPath, 660, 0.5);
@@ -199,8 +160,7 @@ TEST_F(ProgramOnServer, RecordsThePlayerChosenInTheMenuAlone)
     const auto newest = [&] {
         if (recorded().size() < 20)
             return false;
-        const std::vector<int16_t> pcm = decode(recorded().mid(recorded().size() - 17));
-        mono = toMono(pcm.data() + 4096, 16 * 2048, 2);
+        mono = newestPackets(recorded(), 16);
         return toneShare(mono, 44100, 660) > 0.9;
     };
     EXPECT_TRUE(waitFor(newest, 15000)) << "counter " << counter();

@@ -43,36 +43,11 @@ protected:
         sounds.clear();
     }
 
-    void click(const char *name)
-    {
-        KPushButton *button = VocamixInspector::button(*vocamix, name);
-        ASSERT_NE(button, nullptr) << name;
-        KWindow *window = VocamixInspector::window(*vocamix);
-        const QPoint centre = window->mapFromScene(button->mapToScene(button->rect().center()));
-        QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, centre);
-    }
+    void click(const char *name) { clickButton(*vocamix, name); }
     bool showsLoss() const
     {
         return VocamixInspector::status(*vocamix) == QString::fromUtf8("声音服务已断开");
     }
-    // The shares of 880 and 440 Hz in the newest packets, once `enough` holds for them.
-    std::pair<double, double> waitForTones(const std::function<bool(double, double)> &enough)
-    {
-        std::pair<double, double> shares;
-        waitFor(
-            [&] {
-                const std::vector<float> mono
-                    = newestPackets(VocamixInspector::recordedFrames(*vocamix), 16);
-                if (mono.empty())
-                    return false;
-                shares = { testsupport::toneShare(mono, 44100, 880),
-                    testsupport::toneShare(mono, 44100, 440) };
-                return enough(shares.first, shares.second);
-            },
-            20000);
-        return shares;
-    }
-
     std::unique_ptr<WatchedVocamix> vocamix;
     std::vector<std::unique_ptr<TonePlayer>> sounds;
     QStringList messages;
@@ -92,7 +67,7 @@ TEST_F(ProgramBeforeTheServer, RecordsOnceTheServerAnswers)
 
     click("btnRecord");
     std::pair<double, double> shares
-        = waitForTones([](double microphone, double) { return microphone > 0.9; });
+        = waitForTones(*vocamix, [](double microphone, double) { return microphone > 0.9; });
     click("btnStop");
     EXPECT_GT(shares.first, 0.9) << "the microphone is recorded";
     EXPECT_LT(shares.second, 0.01) << "microphone only";
@@ -106,7 +81,7 @@ TEST_F(ProgramBeforeTheServer, RecordsOnceTheServerAnswers)
 
     click("btnRecord");
     shares = waitForTones(
-        [](double microphone, double other) { return microphone > 0.2 && other > 0.2; });
+        *vocamix, [](double microphone, double other) { return microphone > 0.2 && other > 0.2; });
     click("btnStop");
     EXPECT_GT(shares.first, 0.2) << "karaoke: the microphone";
     EXPECT_GT(shares.second, 0.2) << "karaoke: the system sound";

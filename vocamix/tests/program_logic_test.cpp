@@ -259,27 +259,12 @@ TEST_F(BrokenDescription, EndsStartUpWithoutBuildingTheEngine)
 // --- Recording and playback bookkeeping
 
 // Streams that open and start, or not, as the test says; the packets come from the test.
-class StreamsEngine : public IAudioStream {
+class StreamsEngine : public StubEngine {
 public:
-    bool streamsWork = true;
-
-    bool openCapture(int, IAudioCaptureChannel *) override { return streamsWork; }
-    bool setCaptureMode(const CaptureSettings *, CaptureError *) override { return true; }
-    bool startCapture() override { return streamsWork; }
-    void stopCapture() override { }
-    void closeCapture() override { }
-    bool openPlayer(int, IAudioPlayerChannel *) override { return streamsWork; }
-    bool startPlayer() override { return streamsWork; }
-    void stopPlayer() override { }
-    bool addPlayerChannel(IAudioPlayerChannel *) override { return streamsWork; }
-    void closePlayer() override { }
-    void removeChannel(IAudioChannel *) override { }
-    bool enumPlayerDevices(IAudioEnumCB *) override { return false; }
-    bool enumCaptureDevices(IAudioEnumCB *) override { return false; }
-    float volume() override { return 1; }
-    void setVolume(float) override { }
-    bool mute() override { return false; }
-    void setMute(bool) override { }
+    StreamsEngine()
+        : StubEngine(true)
+    {
+    }
 };
 
 class Bookkeeping : public ProgramLogic {

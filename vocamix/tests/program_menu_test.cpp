@@ -42,8 +42,13 @@ std::ostream &operator<<(std::ostream &out, const ModeCall &call)
 
 // Records the capture modes it is given and refuses those the test says, with a reason in
 // code page 936 as the engine writes it.
-class FakeEngine : public IAudioStream {
+class FakeEngine : public StubEngine {
 public:
+    FakeEngine()
+        : StubEngine(false)
+    {
+    }
+
     QList<ModeCall> calls;
     std::function<bool(const ModeCall &)> refuses = [](const ModeCall &) { return false; };
     QString reason = QStringLiteral("没有找到系统声音采集组件，无法采集系统声音。");
@@ -61,23 +66,6 @@ public:
         std::memcpy(error->message, gbk.constData(), size_t(gbk.size()));
         return false;
     }
-
-    bool openCapture(int, IAudioCaptureChannel *) override { return false; }
-    bool startCapture() override { return false; }
-    void stopCapture() override { }
-    void closeCapture() override { }
-    bool openPlayer(int, IAudioPlayerChannel *) override { return false; }
-    bool startPlayer() override { return false; }
-    void stopPlayer() override { }
-    bool addPlayerChannel(IAudioPlayerChannel *) override { return false; }
-    void closePlayer() override { }
-    void removeChannel(IAudioChannel *) override { }
-    bool enumPlayerDevices(IAudioEnumCB *) override { return false; }
-    bool enumCaptureDevices(IAudioEnumCB *) override { return false; }
-    float volume() override { return 1; }
-    void setVolume(float) override { }
-    bool mute() override { return false; }
-    void setMute(bool) override { }
 };
 
 // The program's debug lines.

@@ -17,7 +17,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -78,15 +77,9 @@ protected:
     // A real click in the middle of the named button; how long the window was busy with it.
     qint64 click(const char *name)
     {
-        KPushButton *button = VocamixInspector::button(*vocamix, name);
-        EXPECT_NE(button, nullptr) << name;
-        if (!button)
-            return 0;
-        KWindow *window = VocamixInspector::window(*vocamix);
-        const QPoint centre = window->mapFromScene(button->mapToScene(button->rect().center()));
         QElapsedTimer timer;
         timer.start();
-        QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, centre);
+        clickButton(*vocamix, name);
         return timer.elapsed();
     }
     int counter() const { return VocamixInspector::frameCount(*vocamix).toInt(); }
@@ -95,6 +88,12 @@ protected:
         return VocamixInspector::status(*vocamix) == QString::fromUtf8("声音服务已断开");
     }
     const QList<AacFrame> &take() const { return VocamixInspector::recordedFrames(*vocamix); }
+    // The server answers again, and both streams are open on it.
+    bool streamsBack() const
+    {
+        return !showsLoss() && VocamixInspector::captureOpen(*vocamix)
+            && VocamixInspector::playerOpen(*vocamix);
+    }
 
     // The server up, a steady microphone (880 Hz into mic_feed, heard on wav_mic, the
     // default source) and `program` playing 440 Hz into the default sink.
@@ -121,24 +120,6 @@ protected:
         click("btnMenu");
         flushDeletes();
     }
-    // Waits until the newest packets of the take carry the two tones as `enough` wants them;
-    // the shares of 880 and 440 Hz then.
-    std::pair<double, double> waitForTones(const std::function<bool(double, double)> &enough)
-    {
-        std::pair<double, double> shares;
-        waitFor(
-            [&] {
-                const std::vector<float> mono = newestPackets(take(), 16);
-                if (mono.empty())
-                    return false;
-                shares = { testsupport::toneShare(mono, 44100, 880),
-                    testsupport::toneShare(mono, 44100, 440) };
-                return enough(shares.first, shares.second);
-            },
-            20000);
-        return shares;
-    }
-
     WatchedVocamix *vocamix = nullptr;
     std::vector<std::unique_ptr<TonePlayer>> sounds;
     QStringList messages;
@@ -199,22 +180,17 @@ TEST_F(ProgramServerLoss, KaraokeIsRecordedAgainAfterARestart)
     chooseFromMenu({ QStringLiteral("播放卡拉OK") });
     ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
     click("btnRecord");
-    std::pair<double, double> shares = waitForTones(both);
+    std::pair<double, double> shares = waitForTones(*vocamix, both);
     ASSERT_TRUE(both(shares.first, shares.second))
         << "before the restart: " << shares.first << " " << shares.second;
     click("btnStop");
 
     killServer();
     startServerAndSounds(TONE_PLAYER_PATH);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return !showsLoss() && VocamixInspector::captureOpen(*vocamix)
-                && VocamixInspector::playerOpen(*vocamix);
-        },
-        10000))
+    EXPECT_TRUE(waitFor([&] { return streamsBack(); }, 10000))
         << "the streams come back with the server, before any click";
     click("btnRecord");
-    shares = waitForTones(both);
+    shares = waitForTones(*vocamix, both);
     click("btnStop");
     EXPECT_GT(shares.first, 0.2) << "the microphone after the restart";
     EXPECT_GT(shares.second, 0.2) << "the accompaniment after the restart";
@@ -229,12 +205,7 @@ TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
     startServerAndSounds(TONE_PLAYER_PATH);
     killServer();
     startServerAndSounds(TONE_PLAYER_PATH);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !showsLoss() && VocamixInspector::captureOpen(*vocamix)
-                && VocamixInspector::playerOpen(*vocamix);
-        },
-        10000))
+    ASSERT_TRUE(waitFor([&] { return streamsBack(); }, 10000))
         << "the streams come back with the server";
 
     // The first data of a source that has just been asked for a low latency can come a second
@@ -271,17 +242,8 @@ TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
 TEST_F(ProgramServerLoss, AccompanimentThatCannotComeBackIsToldAndNotTicked)
 {
     testsupport::TempDir folder;
-    const std::string playerPath = folder.path() + "/loss_test_player";
-    std::error_code error;
-    std::filesystem::copy_file(TONE_PLAYER_PATH, playerPath, error);
-    ASSERT_FALSE(error) << error.message();
-    const QString shortcut = programsFolder() + QStringLiteral("/酷狗音乐/酷狗音乐.desktop");
-    QDir().mkpath(QFileInfo(shortcut).path());
-    QFile file(shortcut);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\nName=Player\nExec="
-        + QByteArray(playerPath.c_str()) + "\n");
-    file.close();
+    const std::string playerPath = installPlayerCopy(folder.path(), "loss_test_player");
+    ASSERT_FALSE(playerPath.empty());
 
     startServerAndSounds(playerPath);
     chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("重新查找播放器...") });
@@ -302,7 +264,7 @@ TEST_F(ProgramServerLoss, AccompanimentThatCannotComeBackIsToldAndNotTicked)
     EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 1)
         << "the menu ticks the microphone";
     const std::pair<double, double> shares = waitForTones(
-        [](double microphone, double other) { return microphone > 0.9 && other < 0.01; });
+        *vocamix, [](double microphone, double other) { return microphone > 0.9 && other < 0.01; });
     click("btnStop");
     EXPECT_GT(shares.first, 0.9) << "the take holds the microphone";
     EXPECT_LT(shares.second, 0.01) << "and not another program";

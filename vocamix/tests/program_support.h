@@ -206,6 +206,36 @@ inline void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// An engine without devices whose streams open and start, or not, as `streamsWork` says; it
+// takes every capture mode. Tests override what they watch.
+class StubEngine : public IAudioStream {
+public:
+    explicit StubEngine(bool streamsWork)
+        : streamsWork(streamsWork)
+    {
+    }
+
+    bool streamsWork;
+
+    bool openCapture(int, IAudioCaptureChannel *) override { return streamsWork; }
+    bool setCaptureMode(const CaptureSettings *, CaptureError *) override { return true; }
+    bool startCapture() override { return streamsWork; }
+    void stopCapture() override { }
+    void closeCapture() override { }
+    bool openPlayer(int, IAudioPlayerChannel *) override { return streamsWork; }
+    bool startPlayer() override { return streamsWork; }
+    void stopPlayer() override { }
+    bool addPlayerChannel(IAudioPlayerChannel *) override { return streamsWork; }
+    void closePlayer() override { }
+    void removeChannel(IAudioChannel *) override { }
+    bool enumPlayerDevices(IAudioEnumCB *) override { return false; }
+    bool enumCaptureDevices(IAudioEnumCB *) override { return false; }
+    float volume() override { return 1; }
+    void setVolume(float) override { }
+    bool mute() override { return false; }
+    void setMute(bool) override { }
+};
+
 } // namespace programtest
 
 // Declared a friend by Vocamix: what the tests read of its state and reach of its channels.
@@ -251,6 +281,16 @@ struct VocamixInspector {
 };
 
 namespace programtest {
+
+// A real click in the middle of the named button of the program's window.
+inline void clickButton(const Vocamix &vocamix, const char *name)
+{
+    KPushButton *button = VocamixInspector::button(vocamix, name);
+    ASSERT_NE(button, nullptr) << name;
+    KWindow *window = VocamixInspector::window(vocamix);
+    const QPoint centre = window->mapFromScene(button->mapToScene(button->rect().center()));
+    QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, centre);
+}
 
 // Keeps a copy of every packet handed to the player channel, in the order handed over.
 class WatchedVocamix : public Vocamix {
