@@ -46,14 +46,7 @@ protected:
 // Polls condition while events run, up to a generous deadline for a busy machine.
 bool waitFor(const std::function<bool()> &condition, int ms = 10000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return QTest::qWaitFor(condition, ms);
 }
 
 bool near(const QColor &a, const QColor &b)
