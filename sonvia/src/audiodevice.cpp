@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 IAVDevice::~IAVDevice() = default;
 
@@ -21,7 +22,7 @@ int IAVHandler::onDeviceData(
     return 0;
 }
 
-int IAVHandler::onDeviceEvent(IAVDevice *, int, const char *)
+int IAVHandler::onDeviceEvent(IAVDevice *, int, const char *, unsigned)
 {
     return 0;
 }
@@ -71,22 +72,46 @@ void streamFinished(void *userData)
         d->threadEnded = true;
     // A stream that ends without being stopped has died under us.
     if (d && !d->stopping.load())
-        d->reportLost("the stream ended by itself (sound server gone?)");
+        d->reportLost("the stream ended by itself (sound server gone?)", entry.gate->opening);
 }
 
 } // namespace
 
-void AudioDevicePrivate::reportLost(const char *why)
+namespace {
+
+// Streams given up on for good: their gates stay reachable, as a callback may still come.
+std::mutex abandonedGatesLock;
+std::vector<PortAudioGate *> abandonedGates;
+
+} // namespace
+
+void AudioDevicePrivate::reportLost(const char *why, unsigned itsOpening)
 {
-    if (lost.exchange(true))
+    if (itsOpening == opening.load() && lost.exchange(true))
         return;
     const std::string text = std::string(input ? "capture" : "playback") + " stream lost: " + why;
-    sonvia::portaudio::tell([link = link, text] {
+    sonvia::portaudio::tell([link = link, text, itsOpening] {
         std::lock_guard<std::mutex> guard(link->mutex);
         AudioDevicePrivate *d = link->device;
         if (IAVHandler *h = d ? d->handler.load() : nullptr)
-            h->onDeviceEvent(d->device, IAVHandler::DeviceLost, text.c_str());
+            h->onDeviceEvent(d->device, IAVHandler::DeviceLost, text.c_str(), itsOpening);
     });
+}
+
+void AudioDevicePrivate::cutLink()
+{
+    handler.store(nullptr);
+    if (server)
+        server->setHandler(nullptr);
+    std::lock_guard<std::mutex> guard(link->mutex);
+    link->device = nullptr;
+}
+
+bool AudioDevicePrivate::isLost() const
+{
+    if (server && server->isOpen())
+        return server->isLost();
+    return stream && (lost.load() || sonvia::ServerWatch::ended(serverConnection));
 }
 
 bool AudioDevicePrivate::portAudioCall(const std::function<PaError()> &call, int boundMs)
@@ -124,6 +149,12 @@ bool AudioDevicePrivate::streamBeyondReach()
     return !threadEnded.load();
 }
 
+void AudioDevicePrivate::keepGate(PortAudioGate *abandoned)
+{
+    std::lock_guard<std::mutex> guard(abandonedGatesLock);
+    abandonedGates.push_back(abandoned);
+}
+
 void AudioDevicePrivate::giveUpStream(bool closeLater)
 {
     emptyGate();
@@ -135,9 +166,13 @@ void AudioDevicePrivate::giveUpStream(bool closeLater)
         sonvia::portaudio::post([abandoned, itsGate] {
             if (Pa_CloseStream(abandoned) == paNoError)
                 delete itsGate; // no callback can come any more
+            else
+                keepGate(itsGate);
         });
+    } else if (gate) {
+        keepGate(gate); // emptied, for a stream left for good
     }
-    gate = nullptr; // kept, emptied, for a stream left for good
+    gate = nullptr;
     stream = nullptr;
     started = false;
     serverConnection.reset();
@@ -158,14 +193,14 @@ AudioDevicePrivate::AudioDevicePrivate(AVBase *owner, IAVDevice *device, bool in
 
 AudioDevicePrivate::~AudioDevicePrivate()
 {
+    cutLink();
     close();
-    std::lock_guard<std::mutex> guard(link->mutex);
-    link->device = nullptr;
 }
 
 bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int samplesPerBuffer)
 {
     close();
+    ++opening;
     if (deviceIndex < 0)
         deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
     if (sonvia::deviceStreamsOnServer())
@@ -199,7 +234,7 @@ bool AudioDevicePrivate::openPortAudioStream()
     const int rate = openedRate;
     const unsigned long frames = openedFrames;
     const bool in = input;
-    auto *const through = new PortAudioGate(this, parameters.channelCount);
+    auto *const through = new PortAudioGate(this, parameters.channelCount, opening.load());
     // Noted before the stream is made: a loss while it is being made counts against it.
     auto connection = sonvia::ServerWatch::current();
     PaError error = paNoError;
@@ -251,7 +286,7 @@ bool AudioDevicePrivate::openOnServer(int deviceIndex, int rate, bool stereo, in
         server = std::make_unique<ServerStream>(device, input);
     server->setHandler(handler.load());
     if (!server->open(serverEndpointOf(deviceIndex, input), rate, parameters.channelCount,
-            samplesPerBuffer / parameters.channelCount))
+            samplesPerBuffer / parameters.channelCount, opening.load()))
         return false;
     sampleRate = rate;
     latency = server->latency();
@@ -267,17 +302,9 @@ bool AudioDevicePrivate::start()
     if (sonvia::ServerWatch::ended(serverConnection)) {
         // Its server went while it was stopped: starting it would never return.
         reportLost("the sound server connection ended");
-        close();
         return false;
     }
-    if (startPortAudioStream())
-        return true;
-    // A sound server that has just come back can refuse to start the first stream the ALSA
-    // plug-in made on it, while a stream made afresh starts: try that once.
-    if (!stream)
-        return false;
-    close();
-    return openPortAudioStream() && startPortAudioStream();
+    return startPortAudioStream();
 }
 
 bool AudioDevicePrivate::startPortAudioStream()
@@ -309,23 +336,32 @@ void AudioDevicePrivate::stop()
 
 void AudioDevicePrivate::close()
 {
+    ++opening; // what is still on its way about the old stream is stale from now on
     if (server)
         server->close();
     if (streamBeyondReach())
         giveUpStream(false);
     if (stream) {
         stopping = true;
+        emptyGate(); // nothing of the closing stream reaches the device any more
         PaStream *s = stream;
-        PaError error = paNoError;
+        PortAudioGate *const itsGate = gate;
+        // The close owns the gate from here: it frees it when no callback can come any
+        // more, whether the close returns within its bound or long after.
         const Outcome outcome = sonvia::portaudio::run(
-            [s] { return Pa_CloseStream(s); }, ServerStream::CallBoundMs, &error);
-        if (outcome != Outcome::Done) {
-            giveUpStream(); // closed once PortAudio is free
+            [s, itsGate] {
+                const PaError error = Pa_CloseStream(s);
+                if (error == paNoError)
+                    delete itsGate;
+                else
+                    keepGate(itsGate);
+                return error;
+            },
+            ServerStream::CallBoundMs);
+        if (outcome == Outcome::Refused) {
+            giveUpStream(); // not made: closed once PortAudio is free
         } else {
-            if (error == paNoError)
-                delete gate; // no callback can come any more
-            else
-                emptyGate(); // kept for a stream that may still call back
+            // Done, or still under way on the PortAudio thread: either way closed once.
             gate = nullptr;
             stream = nullptr;
         }
@@ -437,6 +473,28 @@ template <class Interface, IAVDevice::Kind DeviceKind>
 double AudioDevice<Interface, DeviceKind>::latency() const
 {
     return d_func()->latency;
+}
+
+template <class Interface, IAVDevice::Kind DeviceKind>
+unsigned AudioDevice<Interface, DeviceKind>::opening() const
+{
+    return d_func()->opening.load();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::isLost() const
+{
+    return d_func()->isLost();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::onServerRoad() const
+{
+    const AudioDevicePrivate *d = d_func();
+    return d->server && d->server->isOpen();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+void AudioDevice<Interface, DeviceKind>::cutLink()
+{
+    d_func()->cutLink();
 }
 
 template class AudioDevice<IAudioCapture, IAVDevice::Capture>;

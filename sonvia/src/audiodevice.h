@@ -28,6 +28,14 @@ public:
     int deviceIndex() const;
     double sampleRate() const;
     double latency() const;
+    // Counts the device's openings and closings; device events name the one they are about.
+    unsigned opening() const;
+    // The open stream died, or its sound server went, and it has not been closed since.
+    bool isLost() const;
+    // The open stream runs straight on the sound server (false: through PortAudio).
+    bool onServerRoad() const;
+    // No event reaches the handler any more, not even one already on its way.
+    void cutLink();
 
 protected:
     AudioDevice();

@@ -18,14 +18,16 @@ class ServerStream;
 // on (its call never returned) may still call back later, after the device is gone: the gate
 // outlives it, emptied, so those calls find no device rather than freed memory.
 struct PortAudioGate {
-    explicit PortAudioGate(AudioDevicePrivate *device, int channels)
+    PortAudioGate(AudioDevicePrivate *device, int channels, unsigned opening)
         : device(device)
         , channels(channels)
+        , opening(opening)
     {
     }
     std::atomic<AudioDevicePrivate *> device;
     std::atomic<int> inCallback { 0 };
     const int channels;
+    const unsigned opening; // of the device, when this stream was made
 };
 
 // How word of a stream reaches its device from another thread: the device empties it when it
@@ -57,9 +59,14 @@ public:
     void close();
     bool isOpen() const;
     bool isIdle() const;
+    // The open stream died (or its sound server went) and has not been closed since.
+    bool isLost() const;
     void setHandler(IAVHandler *handler);
-    // Tells the handler, once per stream, that the stream died.
-    void reportLost(const char *why);
+    // Tells the handler, once per stream, that the stream of `opening` died. The handler
+    // hears of it on another thread, perhaps after the device was opened again: `opening`
+    // tells it apart.
+    void reportLost(const char *why, unsigned opening);
+    void reportLost(const char *why) { reportLost(why, opening.load()); }
     // A PortAudio call on the open stream, bounded in time; true when it returned paNoError.
     // `boundMs`: how long the call may take before the stream is given up.
     bool portAudioCall(const std::function<PaError()> &call, int boundMs);
@@ -71,6 +78,12 @@ public:
     bool streamBeyondReach();
     // Empties the gate of the open stream; callbacks under way are let finish.
     void emptyGate();
+    // Keeps the gate of a stream left for good (its close failed or never came): a callback
+    // may still come through it.
+    static void keepGate(PortAudioGate *abandoned);
+    // No word of any stream reaches the handler any more (reports on the way included);
+    // waits for one being told.
+    void cutLink();
 
     IAVDevice *const device;
     const bool input;
@@ -85,6 +98,9 @@ public:
     std::unique_ptr<ServerStream> server; // the sound-server road, made on first use
     std::atomic<bool> stopping { false }; // the PortAudio stream ends because we asked
     std::atomic<bool> lost { false }; // the PortAudio stream died
+    // Counts openings and closings: a report names the opening of its stream, and one about
+    // an opening that is not the current one is stale.
+    std::atomic<unsigned> opening { 0 };
     bool started = false; // the PortAudio stream was started and not stopped since
     std::atomic<bool> threadEnded { false }; // the started stream's PortAudio thread ended
     int openedRate = 0; // what the PortAudio stream was opened with, to open it again

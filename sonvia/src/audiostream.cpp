@@ -7,6 +7,7 @@
 #include "platform/named_mutex.h"
 #include "platform/plugin_loader.h"
 #include "platform/portaudio_setup.h"
+#include "platform/server_stream.h"
 #include "playerdecoder.h"
 
 #include <sonvia/iaudiocapturechannel.h>
@@ -14,7 +15,9 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cmath>
+#include <mutex>
 
 using EngineLock = std::lock_guard<std::recursive_mutex>;
 
@@ -42,13 +45,18 @@ AudioStreamPrivate::AudioStreamPrivate(AudioStream *owner)
     if (loopbackRoad)
         loadLooptap();
     soundCardCount = enumerateSoundCards(soundCards);
+    keeper = std::make_unique<StreamKeeper>(*this);
 }
 
 AudioStreamPrivate::~AudioStreamPrivate()
 {
     // The engine normally lives as long as the process; this order matters only to tests
-    // and tools that make and drop engines: producers first, then the streams, then what
-    // they fed.
+    // and tools that make and drop engines: the keeper first, then whatever still reports to
+    // the engine, the producers, the streams, and last what they fed.
+    keeper->stop();
+    microphone.cutLink();
+    secondCapture.cutLink();
+    output.cutLink();
     if (grablet) {
         grablet->stop();
         grablet->release();
@@ -113,15 +121,14 @@ int AudioStreamPrivate::on_notify(int code, int, int)
     // A plug-in's capture ended with its server: captured again at the next opening or start.
     // (Both plug-ins use the same code.)
     static_assert(LooptapCaptureEnded == GrabletServerLost, "one code for both plug-ins");
-    if (code == LooptapCaptureEnded) {
-        accompanimentLost = true;
-        roadInDoubt = true;
-    }
+    if (code == LooptapCaptureEnded && keeper)
+        keeper->accompanimentLost();
     return 0;
 }
 
 void AudioStreamPrivate::registerPlayerChannel(IAudioPlayerChannel *channel)
 {
+    std::lock_guard<std::recursive_mutex> calling(callbackLock);
     if (players.count(channel))
         return;
     players.emplace(channel,
@@ -131,6 +138,7 @@ void AudioStreamPrivate::registerPlayerChannel(IAudioPlayerChannel *channel)
 
 void AudioStreamPrivate::removePlayerChannel(IAudioChannel *channel)
 {
+    std::lock_guard<std::recursive_mutex> calling(callbackLock);
     // Compare as IAudioChannel: the pointer may be of any channel, or a stale one.
     for (auto it = players.begin(); it != players.end(); ++it) {
         if (static_cast<IAudioChannel *>(it->first) == channel) {
@@ -143,6 +151,7 @@ void AudioStreamPrivate::removePlayerChannel(IAudioChannel *channel)
 
 void AudioStreamPrivate::removeAllPlayerChannels()
 {
+    std::lock_guard<std::recursive_mutex> calling(callbackLock);
     for (auto &entry : players)
         delete entry.second;
     players.clear();
@@ -167,10 +176,18 @@ AudioStream::AudioStream()
 
 AudioStream::~AudioStream() = default;
 
+namespace {
+
+using Which = StreamKeeper::Which;
+constexpr std::chrono::milliseconds CallBound { ServerStream::CallBoundMs };
+
+} // namespace
+
 bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
 {
     SONVIA_D(AudioStream);
     {
+        std::lock_guard<std::recursive_mutex> calling(d->callbackLock);
         EngineLock guard(d->engineLock);
         d->captureChannel = channel;
         // Sized here so the capture callback does not allocate for the first packet.
@@ -178,12 +195,15 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
             d->aacOutput.resize(size_t(AudioStreamPrivate::SamplesPerBuffer));
     }
     d->microphone.setHandler(this);
-    if (!d->microphone.open(deviceForStream(device, true), AudioStreamPrivate::SampleRate, true,
-            AudioStreamPrivate::SamplesPerBuffer))
-        return false;
-    // A stream opened again after a loss: the accompaniment comes back with it.
-    d->followStreams();
-    return true;
+    std::unique_lock<sonvia::BoundedLock> held(
+        d->keeper->lockOf(Which::Microphone), std::defer_lock);
+    if (!held.try_lock_for(CallBound)) {
+        return false; // the keeper is opening it this very moment
+    }
+    const bool opened = d->microphone.open(deviceForStream(device, true),
+        AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
+    d->keeper->applicationOpened(Which::Microphone, device, opened);
+    return opened;
 }
 
 bool AudioStream::setCaptureMode(const CaptureSettings *settings, CaptureError *error)
@@ -194,52 +214,77 @@ bool AudioStream::setCaptureMode(const CaptureSettings *settings, CaptureError *
 bool AudioStream::startCapture()
 {
     SONVIA_D(AudioStream);
-    // The accompaniment's producer may have ended with a server while the microphone's
-    // stream did not notice (an idle stream): capture it again before the take begins.
-    if (d->accompanimentLost.load())
-        d->followStreams();
-    return d->microphone.start();
+    // While the keeper reconnects the stream there is nothing to start yet.
+    if (d->keeper->reconnecting(Which::Microphone))
+        return false;
+    std::unique_lock<sonvia::BoundedLock> held(
+        d->keeper->lockOf(Which::Microphone), std::defer_lock);
+    return held.try_lock_for(CallBound) && d->microphone.start();
 }
 
 void AudioStream::stopCapture()
 {
-    d_func()->microphone.stop();
+    SONVIA_D(AudioStream);
+    // A stream being reconnected is not running: the keeper never starts one.
+    std::unique_lock<sonvia::BoundedLock> held(
+        d->keeper->lockOf(Which::Microphone), std::defer_lock);
+    if (held.try_lock_for(CallBound))
+        d->microphone.stop();
 }
 
 void AudioStream::closeCapture()
 {
     SONVIA_D(AudioStream);
     {
+        std::lock_guard<std::recursive_mutex> calling(d->callbackLock);
         EngineLock guard(d->engineLock);
         d->captureChannel = nullptr;
     }
-    // Closing waits for the stream's callback, which may be waiting for the engine lock:
-    // never close while holding it.
-    d->microphone.close();
+    // Closing waits for the stream's callback, which may be waiting for the channel call
+    // lock: never close while holding it.
+    std::unique_lock<sonvia::BoundedLock> held(
+        d->keeper->lockOf(Which::Microphone), std::defer_lock);
+    const bool locked = held.try_lock_for(CallBound);
+    d->keeper->applicationClosed(Which::Microphone);
+    if (locked)
+        d->microphone.close();
 }
 
 bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
 {
     SONVIA_D(AudioStream);
     {
+        std::lock_guard<std::recursive_mutex> calling(d->callbackLock);
         EngineLock guard(d->engineLock);
         d->removeAllPlayerChannels();
         if (channel)
             d->registerPlayerChannel(channel);
     }
     d->output.setHandler(this);
-    return d->output.open(deviceForStream(device, false), AudioStreamPrivate::SampleRate, true,
-        AudioStreamPrivate::SamplesPerBuffer);
+    std::unique_lock<sonvia::BoundedLock> held(d->keeper->lockOf(Which::Output), std::defer_lock);
+    if (!held.try_lock_for(CallBound))
+        return false; // the keeper is opening it this very moment
+    const bool opened = d->output.open(deviceForStream(device, false),
+        AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
+    d->keeper->applicationOpened(Which::Output, device, opened);
+    return opened;
 }
 
 bool AudioStream::startPlayer()
 {
-    return d_func()->output.start();
+    SONVIA_D(AudioStream);
+    if (d->keeper->reconnecting(Which::Output))
+        return false;
+    std::unique_lock<sonvia::BoundedLock> held(d->keeper->lockOf(Which::Output), std::defer_lock);
+    return held.try_lock_for(CallBound) && d->output.start();
 }
 
 void AudioStream::stopPlayer()
 {
-    d_func()->output.stop();
+    SONVIA_D(AudioStream);
+    std::unique_lock<sonvia::BoundedLock> held(d->keeper->lockOf(Which::Output), std::defer_lock);
+    if (held.try_lock_for(CallBound))
+        d->output.stop();
 }
 
 bool AudioStream::addPlayerChannel(IAudioPlayerChannel *channel)
@@ -247,6 +292,7 @@ bool AudioStream::addPlayerChannel(IAudioPlayerChannel *channel)
     SONVIA_D(AudioStream);
     if (!channel || !d->output.isOpen())
         return false;
+    std::lock_guard<std::recursive_mutex> calling(d->callbackLock);
     EngineLock guard(d->engineLock);
     d->registerPlayerChannel(channel);
     return true;
@@ -255,8 +301,16 @@ bool AudioStream::addPlayerChannel(IAudioPlayerChannel *channel)
 void AudioStream::closePlayer()
 {
     SONVIA_D(AudioStream);
-    d->output.close();
     {
+        std::unique_lock<sonvia::BoundedLock> held(
+            d->keeper->lockOf(Which::Output), std::defer_lock);
+        const bool locked = held.try_lock_for(CallBound);
+        d->keeper->applicationClosed(Which::Output);
+        if (locked)
+            d->output.close();
+    }
+    {
+        std::lock_guard<std::recursive_mutex> calling(d->callbackLock);
         EngineLock guard(d->engineLock);
         d->removeAllPlayerChannels();
     }
@@ -268,6 +322,7 @@ void AudioStream::closePlayer()
 void AudioStream::removeChannel(IAudioChannel *channel)
 {
     SONVIA_D(AudioStream);
+    std::lock_guard<std::recursive_mutex> calling(d->callbackLock);
     EngineLock guard(d->engineLock);
     if (channel && static_cast<IAudioChannel *>(d->captureChannel) == channel)
         d->captureChannel = nullptr;
@@ -324,27 +379,18 @@ int AudioStream::onDeviceData(IAVDevice *device, void *buffer, unsigned long fra
     return 0;
 }
 
-int AudioStream::onDeviceEvent(IAVDevice *device, int event, const char *text)
+int AudioStream::onDeviceEvent(IAVDevice *device, int event, const char *text, unsigned opening)
 {
     SONVIA_D(AudioStream);
-    int which = 0;
     const char *name = "microphone";
-    if (device == &d->output) {
-        which = 1;
+    if (device == &d->output)
         name = "output";
-    } else if (device == &d->secondCapture) {
-        which = 2;
+    else if (device == &d->secondCapture)
         name = "second capture";
-    }
-    // Whatever took the device stream took the plug-ins' streams on that server too.
-    if (event == DeviceLost) {
-        d->accompanimentLost = true;
-        d->roadInDoubt = true;
-    }
-    EngineLock guard(d->engineLock);
-    d->encoderLog << logStamp() << name << ": " << (text ? text : "") << std::endl;
-    if (event == DeviceLost && d->captureChannel)
-        d->captureChannel->on_notify(IAudioCaptureChannel::NotifyDeviceLost, which, 0);
+    d->logLine(std::string(name) + ": " + (text ? text : ""));
+    // The keeper decides whether it is about the stream open now, and tells the channel.
+    if (event == DeviceLost)
+        d->keeper->deviceLost(device, opening);
     return 0;
 }
 

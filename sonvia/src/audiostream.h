@@ -34,7 +34,7 @@ public:
     int onDeviceData(IAVDevice *device, void *buffer, unsigned long frames,
         const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags flags) override;
     // Logs what the device reports; a lost stream is told to the capture channel.
-    int onDeviceEvent(IAVDevice *device, int event, const char *text) override;
+    int onDeviceEvent(IAVDevice *device, int event, const char *text, unsigned opening) override;
 
     // Queues one packet on a registered player channel (IAudioPlayerChannel::write).
     void writePacket(

@@ -7,6 +7,7 @@
 #include "log/repeatedfailurelog.h"
 #include "platform/sound_cards.h"
 #include "samplebuffer.h"
+#include "stream_keeper.h"
 
 #include <grablet/grablet.h>
 #include <looptap/looptap.h>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,12 +30,18 @@ struct CaptureError;
 // All state of the engine.
 //
 // Locks, always taken in this order:
+//   channel call lock        (recursive) held while a channel is called back, and by whoever
+//                            removes a channel, so that a removed channel is never called
+//                            again; no other engine lock is held while a channel is called,
+//                            so a channel may call any engine method back
+//   a stream's lock          (the keeper's, per device stream) one call on the microphone or
+//                            the output at a time, the keeper's reconnection included
 //   mode lock                one change of source and mode at a time, with the producers'
 //                            starts and stops; never taken on an audio thread, so it may be
 //                            held while a plug-in or the server is waited for
-//   engine lock (recursive)  the settings, the channel tables, the capture and play paths;
-//                            every channel callback runs under it. Never held across a wait
-//                            on the server or a plug-in
+//   engine lock (recursive)  the settings, the channel tables, the capture and play paths'
+//                            shared state, the log. Never held across a wait on the server
+//                            or a plug-in, nor while a channel is called
 //   a decoder's lock         that player channel's queue and PCM (PlayerDecoder)
 //   accompaniment lock       the accompaniment queue alone; innermost. The producers
 //                            (plug-in threads, the second capture stream) deliver under it
@@ -73,11 +81,11 @@ public:
     // The same on the mixer road, where the sound server offers no loopback
     // (capture_mode_mixer.cpp). Mode lock held, engine lock not.
     bool setCaptureModeWithMixer(const CaptureSettings *settings, CaptureError *error);
-    // After the microphone stream opened or started: when the accompaniment's producer went
-    // with a sound server, or the road to the system sound changed, the chosen source is
-    // captured again; where it cannot be, the microphone alone is recorded and the capture
-    // channel is told (NotifyCaptureModeLost) so the application can say why.
-    void followStreams();
+    // The keeper's, after a loss: when the accompaniment's producer went with a sound server,
+    // or the road to the system sound changed, the chosen source is captured again; where it
+    // cannot be, the microphone alone is recorded and the refusal's code is returned (0 when
+    // nothing had to change or it came back).
+    int followStreams();
     // Takes `settings` as what the capture path mixes by.
     void storeSettings(const CaptureSettings &settings);
     // One stamped line in the engine log, under the engine lock.
@@ -105,6 +113,7 @@ public:
     // most MaxAccompaniment + 1 ever exist.
     std::vector<SampleBuffer *> accompanimentQueue; // oldest first
     std::vector<SampleBuffer *> accompanimentFree;
+    std::recursive_mutex callbackLock;
     std::mutex modeLock;
     std::recursive_mutex engineLock;
     std::mutex accompanimentLock;
@@ -126,23 +135,21 @@ public:
     // false for the mixer road. Written under the engine lock.
     bool loopbackRoad = false;
     // The producer of the accompaniment ended with its sound server (a device stream was
-    // lost, or the plug-in said so): the next opening or start captures the source again.
+    // lost, or the plug-in said so): the keeper captures the source again.
     std::atomic<bool> accompanimentLost { false };
-    // A sound server went away since the road was last decided: the next decision asks the
-    // server again. (On the mixer road it is asked every time: a server may come.)
-    std::atomic<bool> roadInDoubt { false };
     // This engine's copy of the process-wide sound-card inventory.
     std::vector<SoundCardEntry> soundCards;
     int soundCardCount = 0;
 
     void loadLooptap();
 
+    // Made last and stopped first: it works on everything above.
+    std::unique_ptr<StreamKeeper> keeper;
+
 private:
     void loadGrablet();
-    // Mode lock held: the road to the system sound as it is now; `asked` tells whether the
-    // server was asked (and answered) just now.
-    bool decideCaptureRoad(bool *asked);
+    // The road to the system sound as it is now (loopback: true).
+    bool decideCaptureRoad();
     // Mode lock held: applies `wanted` on `road`.
-    bool applyCaptureMode(
-        const CaptureSettings &wanted, CaptureError *error, bool road, bool serverAnswered);
+    bool applyCaptureMode(const CaptureSettings &wanted, CaptureError *error, bool road);
 };

@@ -10,6 +10,7 @@
 #include "capture_failure.h"
 #include "platform/codepage936.h"
 #include "platform/loopback_probe.h"
+#include "platform/mixer_routing.h"
 
 #include <sonvia/captureerror.h>
 #include <sonvia/iaudiocapturechannel.h>
@@ -37,6 +38,22 @@ void setCaptureError(CaptureError *error, const CaptureFailure &failure)
     std::memcpy(error->message, text.data(), std::min(text.size(), sizeof error->message - 1));
 }
 
+void describeCaptureError(int code, CaptureError *error)
+{
+    if (!error)
+        return;
+    using namespace capturefailure;
+    for (const CaptureFailure *failure : { &InvalidSettings, &NoLoopbackPlugin, &LoopbackFailed,
+             &NoPlayerPlugin, &PlayerNotFound, &NoServerForPlayer }) {
+        if (failure->code == code) {
+            setCaptureError(error, *failure);
+            return;
+        }
+    }
+    setCaptureError(error, CaptureFailure { code, "" });
+    copyCodePage936(MixerRouting::messageFor(code), error->message, sizeof error->message);
+}
+
 namespace {
 
 using namespace capturefailure;
@@ -55,8 +72,7 @@ CaptureSettings microphoneOnly(const CaptureSettings &settings)
 
 // Mode lock held, engine lock not: the producers deliver under the accompaniment lock only
 // and their starts wait for the server.
-bool selectModeWithLoopback(
-    AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error, bool serverAnswered)
+bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error)
 {
     if (d.looptap)
         d.looptap->stop();
@@ -73,10 +89,8 @@ bool selectModeWithLoopback(
                 d.loadLooptap();
             if (!d.looptap)
                 failure = &NoLoopbackPlugin;
-            else if (!d.looptap->start()) {
+            else if (!d.looptap->start())
                 failure = &LoopbackFailed;
-                d.roadInDoubt = true; // perhaps no server any more
-            }
         } else {
             d.logLine(std::string("Avrt:播放器声器") + wanted.player);
             if (!d.grablet) {
@@ -84,11 +98,10 @@ bool selectModeWithLoopback(
             } else {
                 const int player = d.grablet->findPlayer(wanted.player);
                 // The plug-in follows the player's streams on its own and cannot say whether
-                // the server is there: ask the server, unless it has just answered.
+                // the server is there: the server watch can.
                 if (player <= 0)
                     failure = &PlayerNotFound;
-                else if (!serverAnswered
-                    && sonvia::probeSoundServer() == sonvia::ServerAnswer::Refused)
+                else if (sonvia::soundServerAbsent())
                     failure = &NoServerForPlayer;
                 else
                     d.grablet->start(player);
@@ -121,33 +134,21 @@ void AudioStreamPrivate::logLine(const std::string &line)
     encoderLog << logStamp() << line << std::endl;
 }
 
-bool AudioStreamPrivate::decideCaptureRoad(bool *asked)
+bool AudioStreamPrivate::decideCaptureRoad()
 {
-    *asked = false;
     const int forced = sonvia::forcedCaptureRoad();
-    if (forced >= 0)
-        return forced == 1;
-    bool current;
-    {
-        std::lock_guard<std::recursive_mutex> guard(engineLock);
-        current = loopbackRoad;
-    }
-    // Asking costs a connection: only when the server may have gone, or may have come.
-    if (current && !roadInDoubt.exchange(false))
-        return true;
-    *asked = true;
-    return sonvia::probeSoundServer() != sonvia::ServerAnswer::Refused;
+    return forced >= 0 ? forced == 1 : !sonvia::soundServerAbsent();
 }
 
 bool AudioStreamPrivate::applyCaptureMode(
-    const CaptureSettings &wanted, CaptureError *error, bool road, bool serverAnswered)
+    const CaptureSettings &wanted, CaptureError *error, bool road)
 {
     {
         std::lock_guard<std::recursive_mutex> guard(engineLock);
         loopbackRoad = road;
     }
     if (road)
-        return selectModeWithLoopback(*this, wanted, error, serverAnswered);
+        return selectModeWithLoopback(*this, wanted, error);
     // Producers of the other road would keep feeding the queue.
     if (looptap)
         looptap->stop();
@@ -172,12 +173,10 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
 
     std::lock_guard<std::mutex> change(modeLock);
     // The road is decided with every change: the server may have come or gone since.
-    bool asked = false;
-    const bool road = decideCaptureRoad(&asked);
-    return applyCaptureMode(wanted, error, road, asked);
+    return applyCaptureMode(wanted, error, decideCaptureRoad());
 }
 
-void AudioStreamPrivate::followStreams()
+int AudioStreamPrivate::followStreams()
 {
     std::lock_guard<std::mutex> change(modeLock);
     CaptureSettings current;
@@ -189,17 +188,13 @@ void AudioStreamPrivate::followStreams()
     }
     // The mixer road marks a second capture stream in the source's upper bits.
     current.source = int(unsigned(current.source) & 0xFFFFu);
-    if (!needsAccompaniment(current.mode))
-        return;
-    bool asked = false;
-    const bool road = decideCaptureRoad(&asked);
+    if (!needsAccompaniment(current.mode)) {
+        accompanimentLost = false;
+        return 0;
+    }
+    const bool road = decideCaptureRoad();
     if (!accompanimentLost.load() && road == roadBefore)
-        return;
-
+        return 0;
     CaptureError error {};
-    if (applyCaptureMode(current, &error, road, asked))
-        return;
-    std::lock_guard<std::recursive_mutex> guard(engineLock);
-    if (captureChannel)
-        captureChannel->on_notify(IAudioCaptureChannel::NotifyCaptureModeLost, error.code, 0);
+    return applyCaptureMode(current, &error, road) ? 0 : error.code;
 }

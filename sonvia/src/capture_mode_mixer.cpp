@@ -60,7 +60,7 @@ public:
         const int found = d.grablet->findPlayer(player.c_str());
         if (found <= 0)
             playerFailure = &PlayerNotFound;
-        else if (sonvia::probeSoundServer() == sonvia::ServerAnswer::Refused)
+        else if (sonvia::soundServerAbsent())
             playerFailure = &NoServerForPlayer;
         else
             d.grablet->start(found);

@@ -104,8 +104,14 @@ void AudioStreamPrivate::mixAccompaniment(short *samples, int count)
 
 void AudioStreamPrivate::onCaptureBuffer(const short *input, unsigned long frames)
 {
-    std::lock_guard<std::recursive_mutex> guard(engineLock);
-    IAudioCaptureChannel *channel = captureChannel;
+    // The channel is called with no engine lock held; the work buffers and the encoder are
+    // this thread's alone.
+    std::lock_guard<std::recursive_mutex> calling(callbackLock);
+    IAudioCaptureChannel *channel;
+    {
+        std::lock_guard<std::recursive_mutex> guard(engineLock);
+        channel = captureChannel;
+    }
     if (!channel)
         return;
     const int samples = int(frames) * 2;
@@ -131,9 +137,13 @@ void AudioStreamPrivate::onCaptureBuffer(const short *input, unsigned long frame
     const int result
         = encoder.encode(work.data(), samples, aacOutput.data(), int(aacOutput.size()), length);
     if (result > 0 && length > 0 && length <= int(aacOutput.size())) {
-        encoderFailures.success(encoderLog);
+        {
+            std::lock_guard<std::recursive_mutex> guard(engineLock);
+            encoderFailures.success(encoderLog);
+        }
         channel->on_aac_buffer(packet, length, samples, double(sonvia::engineClockMicroseconds()));
     } else if (const char *text = encodeFailureText(result)) {
+        std::lock_guard<std::recursive_mutex> guard(engineLock);
         encoderFailures.failure(encoderLog, text, result);
     }
 }

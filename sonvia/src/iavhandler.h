@@ -24,6 +24,8 @@ public:
         DeviceNote = 2,
     };
     // Called on the device's event thread with no lock of the device held; `text` says what
-    // happened, for the log. The default ignores it.
-    virtual int onDeviceEvent(IAVDevice *device, int event, const char *text);
+    // happened, for the log; `opening` is the device's opening the event is about (see
+    // AudioDevice::opening): it may come after the device was closed or opened again. The
+    // default ignores it.
+    virtual int onDeviceEvent(IAVDevice *device, int event, const char *text, unsigned opening);
 };

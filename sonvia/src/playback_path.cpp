@@ -25,7 +25,9 @@ void AudioStreamPrivate::onPlayBuffer(short *output, unsigned long frames)
     if (!output)
         return;
     const int samples = int(frames) * 2;
-    std::lock_guard<std::recursive_mutex> guard(engineLock);
+    // The channel table changes only under this lock too, so it holds still while the
+    // channels are called, with no engine lock held.
+    std::lock_guard<std::recursive_mutex> calling(callbackLock);
     if (players.empty()) {
         std::fill_n(output, samples, short(0));
         return;

@@ -324,6 +324,22 @@ bool Vocamix::applyCaptureMode(const CaptureSettings &fallback)
     return false;
 }
 
+void Vocamix::on_captureModeLost(int code)
+{
+    if (audioShutDown || !stream || captureSettings.mode == 1)
+        return;
+    // The engine records the microphone alone now: the menu ticks what is recorded.
+    captureSettings.mode = 1;
+    clearPlayerPath(captureSettings);
+    qWarning("vocamix: the accompaniment could not be captured again (code %d); recording the "
+             "microphone alone",
+        code);
+    CaptureError error;
+    std::memset(&error, 0, sizeof error);
+    describeCaptureError(code, &error);
+    showInformation(QStringLiteral("设置错误"), engineMessage(error));
+}
+
 void Vocamix::showInformation(const QString &title, const QString &text)
 {
     Q_EMIT informationShown(title, text);

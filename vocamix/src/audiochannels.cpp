@@ -10,10 +10,22 @@ MyAudioCaptureChannel::MyAudioCaptureChannel(IAudioStream *stream, Vocamix *owne
 
 int MyAudioCaptureChannel::on_notify(int code, int value, int)
 {
-    if (code == NotifyDeviceLost)
+    switch (code) {
+    case NotifyDeviceLost:
         m_owner->reportDeviceLost(value);
-    else if (code == NotifyCaptureModeLost)
-        m_owner->reportCaptureModeLost();
+        break;
+    case NotifyDeviceBack:
+        m_owner->reportDeviceBack(value);
+        break;
+    case NotifyDeviceMissing:
+        m_owner->reportDeviceMissing(value);
+        break;
+    case NotifyCaptureModeLost:
+        m_owner->reportCaptureModeLost(value);
+        break;
+    default:
+        break;
+    }
     return 0;
 }
 

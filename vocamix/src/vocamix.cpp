@@ -12,11 +12,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QStringList>
-#include <QtCore/QTimer>
 
 #include <cstring>
 
@@ -43,12 +41,13 @@ constexpr int primingPackets = 5;
 const char *const namedButtons[] = { "btnMenu", "btnRecord", "btnStop", "btnPlay" };
 
 const char serverLostText[] = "声音服务已断开";
+const char microphoneMissingText[] = "没有找到麦克风";
+const char outputMissingText[] = "没有找到声音输出设备";
 
-// How often lost streams are tried again: often while no server refuses at once, seldom when
-// trying takes long (a server that is there but does not answer).
-constexpr int reopenIntervalMs = 500;
-constexpr int slowReopenIntervalMs = 5000;
-constexpr qint64 slowReopenMs = 200;
+const char *streamName(int stream)
+{
+    return stream == 0 ? "microphone" : "output";
+}
 
 } // namespace
 
@@ -111,6 +110,9 @@ bool Vocamix::init()
     connect(this, &Vocamix::sendBuffer, this, &Vocamix::on_sendBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::recvBuffer, this, &Vocamix::on_recvBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::deviceLost, this, &Vocamix::on_deviceLost, Qt::QueuedConnection);
+    connect(this, &Vocamix::deviceBack, this, &Vocamix::on_deviceBack, Qt::QueuedConnection);
+    connect(
+        this, &Vocamix::deviceMissing, this, &Vocamix::on_deviceMissing, Qt::QueuedConnection);
     connect(
         this, &Vocamix::captureModeLost, this, &Vocamix::on_captureModeLost, Qt::QueuedConnection);
     connect(buttons[0], &KPushButton::clicked, this, &Vocamix::on_menu_button_clicked);
@@ -146,21 +148,13 @@ bool Vocamix::init()
         return true;
     }
     captureChannel = new MyAudioCaptureChannel(stream, this);
-    captureOpen = stream->openCapture(-1, captureChannel);
-    if (!captureOpen)
-        qWarning("vocamix: cannot open the default microphone; Record will collect nothing");
     playerChannel = new MyAudioPlayerChannel(stream, this);
+    // A stream that does not open now (no sound server yet, as for a program started at
+    // login, or no such device) is the engine's to open later: it tells why, and when.
+    captureOpen = stream->openCapture(-1, captureChannel);
     playerOpen = stream->openPlayer(-1, playerChannel);
-    if (!playerOpen)
-        qWarning("vocamix: cannot open the default sound output; Play will be silent");
     if (!stream->setCaptureMode(&captureSettings, &error))
         qDebug("bad set capture mode.");
-    // Started before the sound server (an autostarted program at login): say so, as after a
-    // loss; the first Record or Play that finds a server opens the streams.
-    if (!captureOpen || !playerOpen) {
-        showServerState(true);
-        scheduleReopen(reopenIntervalMs);
-    }
     return true;
 }
 
@@ -252,113 +246,107 @@ void Vocamix::reportDeviceLost(int device)
     Q_EMIT deviceLost(device);
 }
 
-void Vocamix::reportCaptureModeLost()
+void Vocamix::reportDeviceBack(int device)
 {
-    Q_EMIT captureModeLost();
+    Q_EMIT deviceBack(device);
 }
 
-void Vocamix::on_captureModeLost()
+void Vocamix::reportDeviceMissing(int device)
 {
-    if (!stream || captureSettings.mode == 1)
-        return;
-    qWarning("vocamix: the accompaniment was not captured again after the sound server came "
-             "back; asking once more");
-    CaptureSettings microphoneOnly = captureSettings;
-    microphoneOnly.mode = 1;
-    applyCaptureMode(microphoneOnly);
+    Q_EMIT deviceMissing(device);
+}
+
+void Vocamix::reportCaptureModeLost(int code)
+{
+    Q_EMIT captureModeLost(code);
 }
 
 void Vocamix::on_deviceLost(int device)
 {
-    if (device == 0)
-        captureOpen = false;
-    else if (device == 1)
-        playerOpen = false;
+    if (audioShutDown || (device != 0 && device != 1))
+        return;
+    (device == 0 ? captureOpen : playerOpen) = false;
+    const bool wasLost = !lostStreams.isEmpty();
+    lostStreams.insert(device);
+    missingStreams.remove(device);
+    // What was recorded stays; the session that used the stream has ended with it.
+    if ((device == 0 && activity == Activity::Recording)
+        || (device == 1 && activity == Activity::Playing))
+        beginSession(Activity::Idle);
+    if (!wasLost)
+        qWarning("vocamix: the sound server is gone (%s stream lost); it is opened again as soon "
+                 "as a server answers",
+            streamName(device));
+    showAudioState();
+}
+
+void Vocamix::on_deviceBack(int device)
+{
+    if (audioShutDown || (device != 0 && device != 1))
+        return;
+    (device == 0 ? captureOpen : playerOpen) = true;
+    const bool wasLost = !lostStreams.isEmpty();
+    lostStreams.remove(device);
+    missingStreams.remove(device);
+    if (wasLost && lostStreams.isEmpty())
+        qWarning("vocamix: the sound server is back");
+    showAudioState();
+}
+
+void Vocamix::on_deviceMissing(int device)
+{
+    if (audioShutDown || (device != 0 && device != 1))
+        return;
+    (device == 0 ? captureOpen : playerOpen) = false;
+    lostStreams.remove(device);
+    if (!missingStreams.contains(device))
+        qWarning("vocamix: the sound server has no %s to open; vocamix opens it when one comes",
+            streamName(device));
+    missingStreams.insert(device);
+    showAudioState();
+}
+
+void Vocamix::showAudioState()
+{
+    if (!lostStreams.isEmpty())
+        showServerState(true);
+    else if (missingStreams.contains(0))
+        showNotice(QString::fromUtf8(microphoneMissingText));
+    else if (missingStreams.contains(1))
+        showNotice(QString::fromUtf8(outputMissingText));
     else
-        return;
-    qWarning("vocamix: the sound server is gone (%s stream lost); the next %s opens it again",
-        device == 0 ? "microphone" : "output", device == 0 ? "Record" : "Play");
-    showServerState(true);
-    scheduleReopen(reopenIntervalMs);
-}
-
-void Vocamix::scheduleReopen(int milliseconds)
-{
-    if (audioShutDown || !stream)
-        return;
-    if (!reopenTimer) {
-        reopenTimer = new QTimer(this);
-        reopenTimer->setSingleShot(true);
-        connect(reopenTimer, &QTimer::timeout, this, &Vocamix::reopenLostStreams);
-    }
-    if (!reopenTimer->isActive())
-        reopenTimer->start(milliseconds);
-}
-
-void Vocamix::reopenLostStreams()
-{
-    if (audioShutDown || !stream)
-        return;
-    QElapsedTimer took;
-    took.start();
-    // Opening does not start anything: a session under way is not disturbed.
-    if (!captureOpen)
-        captureOpen = stream->openCapture(-1, captureChannel);
-    if (!playerOpen)
-        playerOpen = stream->openPlayer(-1, playerChannel);
-    if (captureOpen && playerOpen) {
-        showServerState(false); // the server answers again
-        return;
-    }
-    scheduleReopen(took.elapsed() > slowReopenMs ? slowReopenIntervalMs : reopenIntervalMs);
+        showServerState(false);
 }
 
 void Vocamix::showServerState(bool lost)
 {
+    if (lost)
+        showNotice(QString::fromUtf8(serverLostText));
+    else if (statusLabel)
+        statusLabel->setText(statusText);
+}
+
+void Vocamix::showNotice(const QString &text)
+{
     if (statusLabel)
-        statusLabel->setText(lost ? QString::fromUtf8(serverLostText) : statusText);
+        statusLabel->setText(text);
 }
 
-bool Vocamix::startCaptureStream()
+// Why Record or Play cannot start now, for the diagnostic output: the stream is being
+// reconnected, or the server lacks the device.
+QString Vocamix::unavailableReason(int device) const
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!captureOpen)
-            captureOpen = stream->openCapture(-1, captureChannel);
-        if (captureOpen && stream->startCapture()) {
-            showServerState(false); // the server answers again
-            return true;
-        }
-        captureOpen = false;
-    }
-    return false;
-}
-
-bool Vocamix::startPlayerStream()
-{
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!playerOpen) {
-            // Opening registers the channel afresh.
-            playerOpen = stream->openPlayer(-1, playerChannel);
-        } else {
-            // Packets an earlier playback left in the engine's queue would play first: start
-            // the channel afresh.
-            stream->removeChannel(playerChannel);
-            stream->addPlayerChannel(playerChannel);
-        }
-        if (playerOpen && stream->startPlayer()) {
-            showServerState(false); // the server answers again
-            return true;
-        }
-        playerOpen = false;
-    }
-    return false;
+    if (lostStreams.contains(device))
+        return QStringLiteral("the sound server is gone; it is opened again as soon as a server "
+                              "answers");
+    if (missingStreams.contains(device))
+        return QStringLiteral("the sound server has no such device");
+    return QStringLiteral("it did not start");
 }
 
 void Vocamix::shutdownAudio()
 {
     audioShutDown = true;
-    if (reopenTimer)
-        reopenTimer->stop();
     beginSession(Activity::Idle);
     if (!stream)
         return;
@@ -409,10 +397,14 @@ void Vocamix::on_button_record_clicked()
         return;
     stream->stopPlayer();
     stream->stopCapture();
-    if (!startCaptureStream()) {
-        qWarning("vocamix: the microphone is not available; nothing is recorded");
+    if (!stream->startCapture()) {
+        qWarning("vocamix: the microphone is not available (%s); nothing is recorded, the take "
+                 "is kept",
+            qPrintable(unavailableReason(0)));
+        showAudioState();
         return;
     }
+    showAudioState();
     playQueue.clear();
     replaceTake = true;
     beginSession(Activity::Recording);
@@ -437,8 +429,16 @@ void Vocamix::on_button_play_clicked()
         return;
     stream->stopPlayer();
     stream->stopCapture();
-    if (!startPlayerStream())
-        qWarning("vocamix: the sound output is not available; nothing is played");
+    // Packets an earlier playback left in the engine's queue would play first: start the
+    // channel afresh.
+    stream->removeChannel(playerChannel);
+    stream->addPlayerChannel(playerChannel);
+    if (!stream->startPlayer()) {
+        qWarning("vocamix: the sound output is not available (%s); nothing is played",
+            qPrintable(unavailableReason(1)));
+        beginSession(Activity::Idle);
+        return;
+    }
     stream->setVolume(1.0f);
     for (int i = 0; i < primingPackets && !playQueue.isEmpty(); ++i)
         writeHeadOfQueue();

@@ -8,6 +8,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
@@ -15,7 +16,6 @@
 
 class KLabel;
 class KWindow;
-class QTimer;
 class MyAudioCaptureChannel;
 class MyAudioPlayerChannel;
 
@@ -64,11 +64,15 @@ public:
         const unsigned char *data, int length, int sampleCount, double timeStamp);
     // Called on the engine's playback thread whenever the player consumed a packet.
     void requestNextFrame();
-    // Called on an engine thread when a device stream died: 0 the microphone, 1 the output.
+    // Called on the engine's thread with what it tells of its streams (0 the microphone, 1
+    // the output): one died with the sound server, is open again, or cannot be had from a
+    // server that answers.
     void reportDeviceLost(int device);
+    void reportDeviceBack(int device);
+    void reportDeviceMissing(int device);
     // Called by the engine when the chosen accompaniment could not be captured again after a
-    // loss: it records the microphone alone now.
-    void reportCaptureModeLost();
+    // loss (`code` says why): it records the microphone alone now.
+    void reportCaptureModeLost(int code);
 
     // Stops capture and playback and detaches both channels from the engine; after it no
     // callback reaches this object. Runs when the application is about to quit and again on
@@ -83,7 +87,9 @@ Q_SIGNALS:
     // A message is about to be shown to the user.
     void informationShown(const QString &title, const QString &text);
     void deviceLost(int device);
-    void captureModeLost();
+    void deviceBack(int device);
+    void deviceMissing(int device);
+    void captureModeLost(int code);
 
 protected:
     // Emitted on the engine's threads, queued to the GUI thread.
@@ -103,12 +109,15 @@ private Q_SLOTS:
     void on_musicPlay_action_clicked(bool checked);
     void on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp);
     void on_recvBuffer(QByteArray buf);
-    // Tells the user on the diagnostic output and in the window; the next Record or Play
-    // opens the stream again.
+    // Tell the user on the diagnostic output (one line when the sound goes, one when it is
+    // back) and in the window. A recording or playback that used a lost stream ends; the
+    // take stays. The engine opens the streams again on its own.
     void on_deviceLost(int device);
-    // Asks the engine for the chosen mode once more; when it still cannot be had, the user is
-    // told why and the menu ticks the microphone alone, which is what is recorded.
-    void on_captureModeLost();
+    void on_deviceBack(int device);
+    void on_deviceMissing(int device);
+    // The user is told why and the menu ticks the microphone alone, which is what the engine
+    // records now.
+    void on_captureModeLost(int code);
 
 private:
     enum class Activity { Idle, Recording, Playing };
@@ -135,17 +144,11 @@ private:
     void beginSession(Activity activity);
     void showFrameCount(int count);
     void writeHeadOfQueue();
-    // Start the microphone or the output, opening the stream again first when it was lost or
-    // never opened, and once more when starting fails (the loss may not have been told yet).
-    bool startCaptureStream();
-    bool startPlayerStream();
+    // The window's subtitle: the lost server, a missing device, or its own text.
+    void showAudioState();
     void showServerState(bool lost);
-    // While a stream is lost (or never opened), tries now and then to open it again, so that
-    // it is ready, with its accompaniment, as soon as a sound server answers: a stream opened
-    // only when Record is pressed can miss the first second of the take while the server
-    // brings its source up to the stream's latency.
-    void scheduleReopen(int milliseconds);
-    void reopenLostStreams();
+    void showNotice(const QString &text);
+    QString unavailableReason(int device) const;
 
     // The accompaniment menu's entries (accompanimentmenu.cpp).
     void chooseSystemSound();
@@ -189,7 +192,9 @@ private:
     // Record keeps the earlier take until the new recording brings its first packet.
     bool replaceTake = false;
     bool audioShutDown = false;
-    QTimer *reopenTimer = nullptr;
+    // Streams the engine told lost with the server, and streams the server lacks.
+    QSet<int> lostStreams;
+    QSet<int> missingStreams;
     SignalGate capturedPackets;
     SignalGate playerRequests;
 };

@@ -163,11 +163,14 @@ TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
     EXPECT_GT(testsupport::toneShare(mono, 44100, 880), 0.9) << "and it still holds the microphone";
 
     ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitFor([&] { return streamsBack(); }, 10000))
+        << "the streams come back with the server, before any click";
+    EXPECT_TRUE(warned(QStringLiteral("sound server is back")));
     EXPECT_LT(click("btnRecord"), ClickBoundMs);
-    EXPECT_TRUE(waitFor([&] { return counter() >= 3; }, 10000)) << "records again";
+    EXPECT_TRUE(waitFor([&] { return timeStamps(take()) != kept && counter() >= 3; }, 10000))
+        << "records again";
     EXPECT_LT(click("btnStop"), ClickBoundMs);
     EXPECT_LT(click("btnPlay"), ClickBoundMs);
-    EXPECT_TRUE(VocamixInspector::playerOpen(*vocamix)) << "the output is open again";
     EXPECT_FALSE(showsLoss());
     EXPECT_LT(click("btnStop"), ClickBoundMs);
 }

@@ -9,3 +9,8 @@ struct CaptureError {
 };
 
 static_assert(sizeof(CaptureError) == 520, "CaptureError is 520 bytes");
+
+// Fills `error` with `code` and the reason setCaptureMode gives with it (an empty message for
+// a code it never gives): for a refusal told later, such as the code of
+// IAudioCaptureChannel::NotifyCaptureModeLost.
+SONVIA_EXPORT void describeCaptureError(int code, CaptureError *error);

@@ -6,22 +6,33 @@ class SONVIA_EXPORT IAudioCaptureChannel : public IAudioChannel {
 public:
     explicit IAudioCaptureChannel(IAudioStream *stream);
 
-    // Codes of on_notify for the capture channel.
+    // Codes of on_notify for the capture channel. They come in order, on the engine's own
+    // thread, with no engine lock held: the channel may call any engine method from them.
     enum Notification {
-        // A device stream died under the engine (the sound server went away or ended it);
-        // the value says which: 0 the microphone, 1 the output, 2 the second capture stream.
-        // Packets handed over before stay valid. Nothing more comes from that stream, and
-        // starting it fails, until it is opened again (openCapture, openPlayer).
+        // A device stream died under the engine (the sound server went away, or stopped
+        // answering, or ended it), or could not be opened while no server answers; the value
+        // says which: 0 the microphone, 1 the output, 2 the second capture stream. Packets
+        // handed over before stay valid. Nothing more comes from that stream, and starting it
+        // fails, until it is open again: the engine opens it again on its own (not started)
+        // once a server answers, with the chosen accompaniment, and then tells
+        // NotifyDeviceBack.
         NotifyDeviceLost = 600,
-        // The chosen accompaniment could not be captured again when the microphone stream was
-        // opened or started after a loss; the microphone alone is recorded from now on. The
-        // value is the code setCaptureMode would give (CaptureError::code); setCaptureMode
-        // with the same settings tells the reason, or captures it when it can by then.
+        // The chosen accompaniment could not be captured again after a loss; the microphone
+        // alone is recorded from now on. The value is the code setCaptureMode would give
+        // (CaptureError::code); setCaptureMode with the same settings tells the reason, or
+        // captures it when it can by then.
         NotifyCaptureModeLost = 601,
+        // The stream the value names (as for NotifyDeviceLost) is open again after a loss or
+        // a failed opening; it is not started.
+        NotifyDeviceBack = 602,
+        // A sound server answers but the stream the value names cannot be opened on it (no
+        // such device, or the device is busy); the engine tries again when the server's
+        // devices change.
+        NotifyDeviceMissing = 603,
     };
-
     // One AAC packet for 4096 samples, with the capture time in microseconds of a monotonic
     // clock; a packet of one zero byte while the channel's volume is below 0.1. `data` is
-    // valid during the call only. Called on the capture thread with the engine lock held.
+    // valid during the call only. Called on the capture thread with no engine lock held (a
+    // removed channel is never called again: removal waits for a call under way).
     virtual void on_aac_buffer(unsigned char *data, int length, int sampleCount, double timeStamp);
 };

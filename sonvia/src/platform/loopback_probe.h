@@ -3,15 +3,10 @@
 
 namespace sonvia {
 
-// What a sound server at the client's address does when asked for a connection.
-enum class ServerAnswer {
-    Ready, // it answers
-    Refused, // nothing listens there: no server runs
-    Silent, // something listens but does not answer in time (a stalled or very busy server)
-};
-
-// Asks the PulseAudio-protocol server now, waiting at most `boundMs` for its answer.
-SONVIA_AUTOTEST_EXPORT ServerAnswer probeSoundServer(int boundMs = 300);
+// Nothing listens at the sound server's address, as the process's server watch sees it now
+// (see ServerWatch). A server that accepted the connection but does not answer counts as
+// there: it is stalled or busy, not gone.
+SONVIA_AUTOTEST_EXPORT bool soundServerAbsent();
 
 // Which road the engine takes to the system sound. True (the loopback road: the plug-ins
 // record the sound server's monitors) when a PulseAudio-protocol server is there, which
@@ -27,5 +22,7 @@ SONVIA_AUTOTEST_EXPORT int forcedCaptureRoad();
 // streams), where a server is there; false: PortAudio's ALSA host. The environment variable
 // SONVIA_DEVICE_ROAD forces it: "server" or "portaudio". Decided afresh on every call.
 SONVIA_AUTOTEST_EXPORT bool deviceStreamsOnServer();
+// The road SONVIA_DEVICE_ROAD forces: 1 server, 0 PortAudio, -1 none.
+SONVIA_AUTOTEST_EXPORT int forcedDeviceRoad();
 
 } // namespace sonvia

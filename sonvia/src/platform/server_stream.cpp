@@ -3,6 +3,7 @@
 #include "iavdevice.h"
 #include "iavhandler.h"
 #include "platform/engine_clock.h"
+#include "platform/bounded_lock.h"
 #include "platform/realtime_priority.h"
 
 #include <pulse/pulseaudio.h>
@@ -34,40 +35,6 @@ double nowSeconds()
     return double(sonvia::engineClockMicroseconds()) / 1e6;
 }
 
-// A lock that can be waited for with a time limit. Built on a plain mutex and a condition
-// variable rather than std::timed_mutex, whose timed wait the thread checker cannot follow.
-class BoundedLock {
-public:
-    void lock()
-    {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        m_free.wait(guard, [this] { return !m_held; });
-        m_held = true;
-    }
-    bool try_lock_for(std::chrono::milliseconds bound)
-    {
-        std::unique_lock<std::mutex> guard(m_mutex);
-        if (!m_free.wait_for(guard, bound, [this] { return !m_held; }))
-            return false;
-        m_held = true;
-        return true;
-    }
-    void unlock()
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            m_held = false;
-        }
-        // All: a waiter whose time ran out may have taken a single wake-up with it.
-        m_free.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_free;
-    bool m_held = false;
-};
-
 } // namespace
 
 // Everything the event thread touches. Shared between the stream object and the thread, so
@@ -87,10 +54,11 @@ struct ServerStream::Core {
 
     // Held by the event thread except while it sleeps in poll(); held by the application's
     // thread while it works on the stream.
-    BoundedLock lock;
+    sonvia::BoundedLock lock;
     IAVDevice *const device;
     const bool input;
     std::atomic<IAVHandler *> handler { nullptr };
+    unsigned opening = 0; // the device's, named in every event
     pa_mainloop *loop = nullptr;
     pa_mainloop_api *api = nullptr;
     pa_context *context = nullptr;
@@ -111,7 +79,9 @@ struct ServerStream::Core {
     std::condition_variable changed;
     bool exited = false;
 
-    // Events for the handler, handed over while the event thread holds no lock.
+    // Events for the handler, handed over while the event thread holds no lock but this one,
+    // which a change of handler waits for.
+    std::mutex eventCallMutex;
     std::mutex eventMutex;
     std::deque<std::pair<int, std::string>> events;
 
@@ -152,9 +122,10 @@ struct ServerStream::Core {
                 event = std::move(events.front());
                 events.pop_front();
             }
+            std::lock_guard<std::mutex> calling(eventCallMutex);
             IAVHandler *h = handler.load(std::memory_order_acquire);
             if (h && !quit.load())
-                h->onDeviceEvent(device, event.first, event.second.c_str());
+                h->onDeviceEvent(device, event.first, event.second.c_str(), opening);
         }
     }
 
@@ -391,18 +362,22 @@ ServerStream::~ServerStream()
 void ServerStream::setHandler(IAVHandler *handler)
 {
     m_handler = handler;
-    if (m_core)
-        m_core->handler.store(handler, std::memory_order_release);
+    if (!m_core)
+        return;
+    m_core->handler.store(handler, std::memory_order_release);
+    // An event being told to the old handler ends first.
+    std::lock_guard<std::mutex> calling(m_core->eventCallMutex);
 }
 
-bool ServerStream::open(
-    const std::string &endpoint, int sampleRate, int channels, int framesPerBuffer)
+bool ServerStream::open(const std::string &endpoint, int sampleRate, int channels,
+    int framesPerBuffer, unsigned opening)
 {
     close();
     if (sampleRate <= 0 || channels < 1 || channels > 2 || framesPerBuffer <= 0)
         return false;
     auto c = std::make_shared<Core>(m_device, m_input);
     c->handler.store(m_handler);
+    c->opening = opening;
     c->frames = (unsigned long)framesPerBuffer;
     c->packetBytes = size_t(framesPerBuffer) * size_t(channels) * sizeof(int16_t);
     c->packet.assign(c->packetBytes, 0);
@@ -568,6 +543,11 @@ bool ServerStream::isOpen() const
 bool ServerStream::isRunning() const
 {
     return m_core && m_core->running.load() && !m_core->lost.load();
+}
+
+bool ServerStream::isLost() const
+{
+    return m_open && m_core && m_core->lost.load();
 }
 
 double ServerStream::latency() const

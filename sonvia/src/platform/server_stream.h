@@ -23,8 +23,10 @@ public:
 
     // Connects to the server and opens a corked stream on the source or sink `endpoint`
     // (empty: the server's default) that hands `framesPerBuffer` frames at a time to
-    // `handler`. False when the server refused or did not answer in time.
-    bool open(const std::string &endpoint, int sampleRate, int channels, int framesPerBuffer);
+    // `handler`. False when the server refused or did not answer in time. The stream's
+    // events name `opening`.
+    bool open(const std::string &endpoint, int sampleRate, int channels, int framesPerBuffer,
+        unsigned opening = 0);
     void setHandler(IAVHandler *handler);
     // Uncorks; false when not open or the stream is lost.
     bool start();
@@ -34,6 +36,8 @@ public:
     void close();
     bool isOpen() const;
     bool isRunning() const;
+    // Open, and the stream or its connection ended under it.
+    bool isLost() const;
     // Seconds of buffering the server agreed to (capture: one fragment; playback: the
     // target length); 0 when closed.
     double latency() const;

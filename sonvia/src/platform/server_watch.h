@@ -1,24 +1,50 @@
 #pragma once
-// Watches the sound server for the PortAudio road. PortAudio reaches a sound server through
-// the ALSA plug-in, whose streams die with the server's connection; a stream that died while
-// stopped is not noticed until it is started, and PortAudio's start of such a stream never
-// returns. So the road notes the server connection a stream was made under and starts no
-// stream whose connection has ended since.
+// Watches the sound server for the whole process: one connection, on an event thread of its
+// own, that knows at any moment whether a PulseAudio-protocol server answers, and wakes its
+// listeners when one comes, goes, or changes its devices.
+//
+// Nothing is polled while no server answers: the watch sleeps on the server's socket folder
+// (inotify) and tries again when a socket appears there, or after a long pause for a server
+// at an address it cannot watch. A server that accepts the connection but does not answer (a
+// stopped or stalled process) keeps the watch waiting at no cost until it answers or goes.
+//
+// It also serves the PortAudio road: PortAudio reaches a sound server through the ALSA
+// plug-in, whose streams die with the server's connection; a stream that died while stopped
+// is not noticed until it is started, and PortAudio's start of such a stream never returns.
+// So the road notes the server connection a stream was made under and starts no stream whose
+// connection has ended since.
 #include <sonvia/sonvia_global.h>
 
+#include <functional>
 #include <memory>
 
 namespace sonvia {
 
-class ServerWatch {
+class SONVIA_AUTOTEST_EXPORT ServerWatch {
 public:
+    enum class Presence {
+        Unknown, // connecting: a server accepted the connection but has not answered yet
+        Ready, // a server answers
+        Absent, // nothing listens at the server's address
+    };
+
     struct Connection;
-    // The server connection as it is now: one is made (once per process, and again after
-    // each loss) when none is alive. It may be still connecting, or never connect.
+    // The server connection as it is now; null while none is under way.
     static std::shared_ptr<const Connection> current();
     // The server answered on `connection` and the connection has ended since. False for a
     // connection that never answered: no stream can have been made through it.
     static bool ended(const std::shared_ptr<const Connection> &connection);
+
+    // What the watch knows of the server now. On the first call of the process the watch is
+    // started and this waits up to `firstAnswerMs` for its first answer; later calls never
+    // wait.
+    static Presence presence(int firstAnswerMs = 300);
+
+    // Called on the watch's thread whenever the server comes or goes, or adds or removes a
+    // source or sink. It must only take note (the watch waits for it) and must not call the
+    // watch. Returns an id for removeListener, which waits for a call under way.
+    static int addListener(std::function<void()> listener);
+    static void removeListener(int id);
 };
 
 } // namespace sonvia

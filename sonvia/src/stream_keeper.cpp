@@ -1,0 +1,307 @@
+#include "stream_keeper.h"
+
+#include "audiostream_p.h"
+#include "platform/device_identity.h"
+#include "platform/loopback_probe.h"
+#include "platform/server_watch.h"
+
+#include <sonvia/iaudiocapturechannel.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Between attempts while a server answers but a stream will not open (a stalled server, a
+// missing device): soon at first, then seldom. The server watch wakes the keeper at once when
+// the server or its devices change.
+constexpr milliseconds FirstBackoff { 250 };
+constexpr milliseconds LongestBackoff { 8000 };
+// A stream's loss is often heard before the server watch hears that the whole server went:
+// reopening waits this long after a loss, so that it does not run into a server on its way
+// out (and give up the accompaniment for it).
+constexpr milliseconds LossSettles { 250 };
+
+} // namespace
+
+StreamKeeper::StreamKeeper(AudioStreamPrivate &engine)
+    : m_engine(engine)
+{
+    m_listener = sonvia::ServerWatch::addListener([this] { wake(); });
+    m_thread = std::thread([this] { run(); });
+}
+
+StreamKeeper::~StreamKeeper()
+{
+    stop();
+}
+
+void StreamKeeper::stop()
+{
+    if (m_listener) {
+        sonvia::ServerWatch::removeListener(m_listener);
+        m_listener = 0;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+sonvia::BoundedLock &StreamKeeper::lockOf(Which stream)
+{
+    return m_streamLocks[size_t(stream)];
+}
+
+void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        Slot &slot = m_slots[size_t(stream)];
+        slot.wanted = true;
+        slot.device = device;
+        slot.needsOpen = !opened;
+        slot.missingTold = false;
+        // An opening that failed while a server answers is about the device, not the server:
+        // the reconnection tells which (NotifyDeviceMissing), not a loss.
+        slot.lossTold = !opened
+            && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
+        m_backoff = milliseconds(0);
+        m_woken = true;
+    }
+    m_wake.notify_all();
+}
+
+void StreamKeeper::applicationClosed(Which stream)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_slots[size_t(stream)] = Slot();
+}
+
+bool StreamKeeper::reconnecting(Which stream) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const Slot &slot = m_slots[size_t(stream)];
+    return slot.wanted && slot.needsOpen;
+}
+
+IAVDevice *StreamKeeper::deviceOf(Which stream) const
+{
+    switch (stream) {
+    case Microphone:
+        return &m_engine.microphone;
+    case Output:
+        return &m_engine.output;
+    default:
+        return &m_engine.secondCapture;
+    }
+}
+
+void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (device == &m_engine.secondCapture) {
+            if (opening == m_engine.secondCapture.opening())
+                m_secondCaptureLost = true;
+        } else {
+            const Which which = device == &m_engine.microphone ? Microphone : Output;
+            const unsigned current = which == Microphone ? m_engine.microphone.opening()
+                                                         : m_engine.output.opening();
+            Slot &slot = m_slots[size_t(which)];
+            if (opening != current || !slot.wanted || slot.needsOpen)
+                return; // about a stream closed or replaced since, or known already
+            slot.needsOpen = true;
+            slot.lossTold = false;
+        }
+        // Whatever took the device stream took the plug-ins' streams on that server too.
+        m_engine.accompanimentLost = true;
+        m_reopenNotBefore = Clock::now() + LossSettles;
+        m_backoff = milliseconds(0);
+        m_woken = true;
+    }
+    m_wake.notify_all();
+}
+
+void StreamKeeper::accompanimentLost()
+{
+    m_engine.accompanimentLost = true;
+    wake();
+}
+
+void StreamKeeper::wake()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_woken = true;
+    }
+    m_wake.notify_all();
+}
+
+bool StreamKeeper::hasWork() const
+{
+    for (const Slot &slot : m_slots) {
+        if (slot.wanted && slot.needsOpen)
+            return true;
+    }
+    return m_secondCaptureLost || m_engine.accompanimentLost.load();
+}
+
+bool StreamKeeper::serverAwaited() const
+{
+    // Where PortAudio's road is forced there is nothing to wait for but the devices.
+    return sonvia::forcedDeviceRoad() != 0 && sonvia::soundServerAbsent();
+}
+
+void StreamKeeper::run()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(m_mutex);
+            for (;;) {
+                if (m_quit)
+                    return;
+                const bool woken = std::exchange(m_woken, false);
+                const bool work = hasWork();
+                if (work && (woken || (!m_waitForServer && Clock::now() >= m_nextAttempt)))
+                    break;
+                const auto awake = [this] { return m_quit || m_woken; };
+                if (!work || m_waitForServer)
+                    m_wake.wait(guard, awake); // costs nothing until something changes
+                else
+                    m_wake.wait_until(guard, m_nextAttempt, awake);
+            }
+        }
+        attempt();
+    }
+}
+
+void StreamKeeper::attempt()
+{
+    std::vector<Notice> notices;
+    // Streams of the PortAudio road that died quietly while stopped: their server went.
+    for (const Which which : { Microphone, Output }) {
+        sonvia::BoundedLock &lock = lockOf(which);
+        std::lock_guard<sonvia::BoundedLock> held(lock);
+        std::lock_guard<std::mutex> guard(m_mutex);
+        Slot &slot = m_slots[size_t(which)];
+        const bool lost = which == Microphone ? m_engine.microphone.isLost()
+                                              : m_engine.output.isLost();
+        if (slot.wanted && !slot.needsOpen && lost) {
+            slot.needsOpen = true;
+            slot.lossTold = false;
+            m_engine.accompanimentLost = true;
+        }
+    }
+    // Losses are told first, at once, whatever comes of the reconnection.
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            Slot &slot = m_slots[i];
+            if (slot.wanted && slot.needsOpen && !slot.lossTold && !slot.missingTold) {
+                slot.lossTold = true;
+                notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, int(i) });
+            }
+        }
+        if (std::exchange(m_secondCaptureLost, false))
+            notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, SecondCapture });
+    }
+    tell(notices);
+    notices.clear();
+
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (Clock::now() < m_reopenNotBefore) {
+            m_nextAttempt = m_reopenNotBefore;
+            m_waitForServer = false;
+            return;
+        }
+    }
+    const bool awaitServer = serverAwaited();
+    if (!awaitServer) {
+        reopen(Microphone, notices);
+        reopen(Output, notices);
+        if (m_engine.accompanimentLost.load()) {
+            if (const int refused = m_engine.followStreams())
+                notices.push_back({ IAudioCaptureChannel::NotifyCaptureModeLost, refused });
+        }
+    }
+    tell(notices);
+
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_waitForServer = awaitServer;
+    if (hasWork() && !awaitServer) {
+        m_backoff = std::clamp(m_backoff * 2, FirstBackoff, LongestBackoff);
+        m_nextAttempt = Clock::now() + m_backoff;
+    } else {
+        m_backoff = milliseconds(0);
+    }
+}
+
+void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
+{
+    sonvia::BoundedLock &lock = lockOf(which);
+    std::lock_guard<sonvia::BoundedLock> held(lock);
+    int device;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        const Slot &slot = m_slots[size_t(which)];
+        if (!slot.wanted || !slot.needsOpen)
+            return;
+        device = slot.device;
+    }
+    const bool opened = which == Microphone
+        ? m_engine.microphone.open(deviceForStream(device, true), AudioStreamPrivate::SampleRate,
+              true, AudioStreamPrivate::SamplesPerBuffer)
+        : m_engine.output.open(deviceForStream(device, false), AudioStreamPrivate::SampleRate,
+              true, AudioStreamPrivate::SamplesPerBuffer);
+    const bool serverAnswers
+        = sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        Slot &slot = m_slots[size_t(which)];
+        if (opened && !slot.wanted) {
+            // Closed by the application while it was being opened.
+            deviceOf(which)->close();
+            return;
+        }
+        if (!opened) {
+            // A server that answers and still gives no stream lacks the device.
+            if (!slot.missingTold && serverAnswers) {
+                slot.missingTold = true;
+                notices.push_back({ IAudioCaptureChannel::NotifyDeviceMissing, int(which) });
+            }
+            return;
+        }
+        const bool told = slot.lossTold || slot.missingTold;
+        slot.needsOpen = false;
+        slot.lossTold = false;
+        slot.missingTold = false;
+        if (told)
+            notices.push_back({ IAudioCaptureChannel::NotifyDeviceBack, int(which) });
+    }
+    m_engine.logLine(which == Microphone ? "microphone: open again" : "output: open again");
+}
+
+void StreamKeeper::tell(const std::vector<Notice> &notices)
+{
+    if (notices.empty())
+        return;
+    // Under the channels' call lock only: the channel may call any engine method back.
+    std::lock_guard<std::recursive_mutex> calling(m_engine.callbackLock);
+    IAudioCaptureChannel *channel;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_engine.engineLock);
+        channel = m_engine.captureChannel;
+    }
+    if (!channel)
+        return;
+    for (const Notice &notice : notices)
+        channel->on_notify(notice.code, notice.value, 0);
+}

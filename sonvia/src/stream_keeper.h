@@ -1,0 +1,95 @@
+#pragma once
+// The one owner of reconnecting. The application opens and closes the device streams; when
+// one of them is lost (the sound server went away, stalled past a bound, or lost the device),
+// or the accompaniment's producer ended with its server, the keeper takes over on a thread of
+// its own: it tells the capture channel, waits for a server (woken by the server watch, at no
+// cost while none answers), opens again what the application had open and captures the chosen
+// accompaniment again, then tells the channel what came back and what could not.
+//
+// The application's calls on a stream never wait for the keeper beyond their bound: while a
+// stream is being reconnected, starting it fails at once.
+#include "platform/bounded_lock.h"
+
+#include <sonvia/sonvia_global.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class AudioStreamPrivate;
+class IAVDevice;
+
+class SONVIA_AUTOTEST_EXPORT StreamKeeper {
+public:
+    // The streams, numbered as the capture channel's notifications name them.
+    enum Which { Microphone = 0, Output = 1, SecondCapture = 2 };
+
+    explicit StreamKeeper(AudioStreamPrivate &engine);
+    ~StreamKeeper();
+    StreamKeeper(const StreamKeeper &) = delete;
+    StreamKeeper &operator=(const StreamKeeper &) = delete;
+
+    // Ends the keeper's thread; a reconnection under way finishes its current step first.
+    // Nothing is reopened or told afterwards.
+    void stop();
+
+    // The lock of one stream (Microphone or Output): held by whoever works on that stream's
+    // device, the application's calls (with their bound) and the keeper alike.
+    sonvia::BoundedLock &lockOf(Which stream);
+    // Under the stream's lock: the application opened the stream (`opened`: it opens now) on
+    // `device`, or closed it. A stream that did not open is reconnected by the keeper.
+    void applicationOpened(Which stream, int device, bool opened);
+    void applicationClosed(Which stream);
+    // The application wants the stream open and it is not (yet) open again.
+    bool reconnecting(Which stream) const;
+
+    // Any thread: a device reported its stream of `opening` lost. Stale reports (the stream
+    // was closed or opened again since) change nothing.
+    void deviceLost(IAVDevice *device, unsigned opening);
+    // Any thread: the accompaniment's producer ended with its server.
+    void accompanimentLost();
+    // Any thread: something may have changed (the server watch calls this).
+    void wake();
+
+private:
+    struct Slot {
+        bool wanted = false; // the application has it open
+        int device = -1; // as the application named it
+        bool needsOpen = false; // wanted, and not open now
+        bool lossTold = false; // the channel heard it is lost
+        bool missingTold = false; // the channel heard the server lacks the device
+    };
+    struct Notice {
+        int code;
+        int value;
+    };
+
+    void run();
+    bool hasWork() const; // under m_mutex
+    bool serverAwaited() const;
+    // One round of work, on the keeper's thread, with no lock held on entry.
+    void attempt();
+    void reopen(Which stream, std::vector<Notice> &notices);
+    void tell(const std::vector<Notice> &notices);
+    IAVDevice *deviceOf(Which stream) const;
+
+    AudioStreamPrivate &m_engine;
+    std::array<sonvia::BoundedLock, 2> m_streamLocks;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::array<Slot, 2> m_slots;
+    bool m_secondCaptureLost = false;
+    bool m_woken = false;
+    bool m_waitForServer = false; // no server answers: only a wake-up brings work
+    bool m_quit = false;
+    std::chrono::steady_clock::time_point m_nextAttempt {};
+    std::chrono::steady_clock::time_point m_reopenNotBefore {};
+    std::chrono::milliseconds m_backoff { 0 };
+    int m_listener = 0;
+    std::thread m_thread;
+};
