@@ -81,11 +81,13 @@ public:
     // The same on the mixer road, where the sound server offers no loopback
     // (capture_mode_mixer.cpp). Mode lock held, engine lock not.
     bool setCaptureModeWithMixer(const CaptureSettings *settings, CaptureError *error);
-    // The keeper's, after a loss: when the accompaniment's producer went with a sound server,
-    // or the road to the system sound changed, the chosen source is captured again; where it
-    // cannot be, the microphone alone is recorded and the refusal's code is returned (0 when
-    // nothing had to change or it came back).
-    int followStreams();
+    // The keeper's, after a loss. Whether the chosen source has to be captured again (its
+    // producer went with a sound server, or the road to the system sound changed): then
+    // `wanted` is the mode to restore and `choice` the application's choice it belongs to.
+    bool captureModeToRestore(CaptureSettings *wanted, unsigned *choice);
+    // Captures `wanted` again, unless the application has chosen a mode since `choice`; the
+    // refusal's code (the microphone alone is recorded meanwhile), or 0.
+    int restoreCaptureMode(const CaptureSettings &wanted, unsigned choice);
     // Takes `settings` as what the capture path mixes by.
     void storeSettings(const CaptureSettings &settings);
     // One stamped line in the engine log, under the engine lock.
@@ -118,6 +120,7 @@ public:
     std::recursive_mutex engineLock;
     std::mutex accompanimentLock;
     CaptureSettings settings {};
+    unsigned modeChoices = 0; // setCaptureMode calls so far; under the mode lock
     void *grabletModule = nullptr;
     CreateGrabletFn createGrablet = nullptr;
     FreeGrabletFn freeGrablet = nullptr;

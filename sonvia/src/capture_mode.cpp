@@ -172,29 +172,32 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
     }
 
     std::lock_guard<std::mutex> change(modeLock);
+    ++modeChoices;
     // The road is decided with every change: the server may have come or gone since.
     return applyCaptureMode(wanted, error, decideCaptureRoad());
 }
 
-int AudioStreamPrivate::followStreams()
+bool AudioStreamPrivate::captureModeToRestore(CaptureSettings *wanted, unsigned *choice)
 {
     std::lock_guard<std::mutex> change(modeLock);
-    CaptureSettings current;
+    const bool lost = accompanimentLost.exchange(false);
     bool roadBefore;
     {
         std::lock_guard<std::recursive_mutex> guard(engineLock);
-        current = settings;
+        *wanted = settings;
         roadBefore = loopbackRoad;
     }
+    *choice = modeChoices;
     // The mixer road marks a second capture stream in the source's upper bits.
-    current.source = int(unsigned(current.source) & 0xFFFFu);
-    if (!needsAccompaniment(current.mode)) {
-        accompanimentLost = false;
-        return 0;
-    }
-    const bool road = decideCaptureRoad();
-    if (!accompanimentLost.load() && road == roadBefore)
-        return 0;
+    wanted->source = int(unsigned(wanted->source) & 0xFFFFu);
+    return needsAccompaniment(wanted->mode) && (lost || decideCaptureRoad() != roadBefore);
+}
+
+int AudioStreamPrivate::restoreCaptureMode(const CaptureSettings &wanted, unsigned choice)
+{
+    std::lock_guard<std::mutex> change(modeLock);
+    if (modeChoices != choice)
+        return 0; // the application has chosen since: its choice stands
     CaptureError error {};
-    return applyCaptureMode(current, &error, road) ? 0 : error.code;
+    return applyCaptureMode(wanted, &error, decideCaptureRoad()) ? 0 : error.code;
 }

@@ -24,6 +24,11 @@ constexpr milliseconds LongestBackoff { 8000 };
 // reopening waits this long after a loss, so that it does not run into a server on its way
 // out (and give up the accompaniment for it).
 constexpr milliseconds LossSettles { 250 };
+// How long the chosen accompaniment is tried again after the server came back before the
+// channel is told it is lost: a player program, and the server's own modules, come back a
+// moment after the server does.
+constexpr milliseconds RestoreWindow { 5000 };
+constexpr milliseconds RestoreRetry { 500 };
 
 } // namespace
 
@@ -150,7 +155,7 @@ bool StreamKeeper::hasWork() const
         if (slot.wanted && slot.needsOpen)
             return true;
     }
-    return m_secondCaptureLost || m_engine.accompanimentLost.load();
+    return m_secondCaptureLost || m_restoring || m_engine.accompanimentLost.load();
 }
 
 bool StreamKeeper::serverAwaited() const
@@ -227,10 +232,7 @@ void StreamKeeper::attempt()
     if (!awaitServer) {
         reopen(Microphone, notices);
         reopen(Output, notices);
-        if (m_engine.accompanimentLost.load()) {
-            if (const int refused = m_engine.followStreams())
-                notices.push_back({ IAudioCaptureChannel::NotifyCaptureModeLost, refused });
-        }
+        restoreAccompaniment(notices);
     }
     tell(notices);
 
@@ -238,10 +240,30 @@ void StreamKeeper::attempt()
     m_waitForServer = awaitServer;
     if (hasWork() && !awaitServer) {
         m_backoff = std::clamp(m_backoff * 2, FirstBackoff, LongestBackoff);
-        m_nextAttempt = Clock::now() + m_backoff;
+        m_nextAttempt = Clock::now() + (m_restoring ? std::min(m_backoff, RestoreRetry) : m_backoff);
     } else {
         m_backoff = milliseconds(0);
     }
+}
+
+void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
+{
+    CaptureSettings wanted {};
+    unsigned choice = 0;
+    if (m_engine.captureModeToRestore(&wanted, &choice)) {
+        m_restoring = true;
+        m_restoreWanted = wanted;
+        m_restoreChoice = choice;
+        m_restoreUntil = Clock::now() + RestoreWindow;
+    }
+    if (!m_restoring)
+        return;
+    const int refused = m_engine.restoreCaptureMode(m_restoreWanted, m_restoreChoice);
+    if (refused && Clock::now() < m_restoreUntil)
+        return; // tried again after the backoff
+    m_restoring = false;
+    if (refused)
+        notices.push_back({ IAudioCaptureChannel::NotifyCaptureModeLost, refused });
 }
 
 void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)

@@ -10,6 +10,7 @@
 // stream is being reconnected, starting it fails at once.
 #include "platform/bounded_lock.h"
 
+#include <sonvia/capturesettings.h>
 #include <sonvia/sonvia_global.h>
 
 #include <array>
@@ -74,6 +75,8 @@ private:
     // One round of work, on the keeper's thread, with no lock held on entry.
     void attempt();
     void reopen(Which stream, std::vector<Notice> &notices);
+    // Keeper's thread only: captures the chosen accompaniment again, trying for a while.
+    void restoreAccompaniment(std::vector<Notice> &notices);
     void tell(const std::vector<Notice> &notices);
     IAVDevice *deviceOf(Which stream) const;
 
@@ -91,5 +94,10 @@ private:
     std::chrono::steady_clock::time_point m_reopenNotBefore {};
     std::chrono::milliseconds m_backoff { 0 };
     int m_listener = 0;
+    // The accompaniment being captured again (keeper's thread; read under m_mutex too).
+    bool m_restoring = false;
+    CaptureSettings m_restoreWanted {};
+    unsigned m_restoreChoice = 0;
+    std::chrono::steady_clock::time_point m_restoreUntil {};
     std::thread m_thread;
 };

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(ProgramBeforeTheServer, RecordsOnceTheServerAnswers)
 {
-    EXPECT_TRUE(showsLoss()) << "the window says so from the start";
+    EXPECT_TRUE(waitFor([&] { return showsLoss(); }, 5000)) << "the window says so";
     EXPECT_FALSE(VocamixInspector::captureOpen(*vocamix));
 
     // The server comes, with a steady microphone (880 Hz into mic_feed, heard on wav_mic) and
@@ -64,6 +64,9 @@ TEST_F(ProgramBeforeTheServer, RecordsOnceTheServerAnswers)
     ASSERT_TRUE(server.pactl("set-default-source wav_mic"));
     sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 880, 0.3, "mic_feed"));
     sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
+    ASSERT_TRUE(waitFor(
+        [&] { return !showsLoss() && VocamixInspector::captureOpen(*vocamix); }, 10000))
+        << "the engine opens the streams once the server answers, before any click";
 
     click("btnRecord");
     std::pair<double, double> shares

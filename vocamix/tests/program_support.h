@@ -19,6 +19,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
@@ -180,7 +181,8 @@ inline void answerMessageBox()
 {
     auto *poll = new QTimer;
     poll->setInterval(5);
-    auto waited = std::make_shared<int>(0);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
     QObject::connect(poll, &QTimer::timeout, [poll, waited] {
         const QList<QWidget *> windows = QApplication::topLevelWidgets();
         for (QWidget *window : windows) {
@@ -192,7 +194,9 @@ inline void answerMessageBox()
                 return;
             }
         }
-        if (++*waited > 400) { // no box came
+        // No box came. Generous: a box about an accompaniment that did not come back with
+        // its server comes only after the engine has tried it for a while.
+        if (waited->elapsed() > 30000) {
             poll->stop();
             poll->deleteLater();
         }
