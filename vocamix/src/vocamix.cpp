@@ -1,6 +1,7 @@
 #include "vocamix.h"
 
 #include "audiochannels.h"
+#include "serverstatelook.h"
 
 #include <tessaro/klabel.h>
 #include <tessaro/kpushbutton.h>
@@ -315,8 +316,10 @@ void Vocamix::reopenLostStreams()
 
 void Vocamix::showServerState(bool lost)
 {
-    if (statusLabel)
-        statusLabel->setText(lost ? QString::fromUtf8(serverLostText) : statusText);
+    if (!statusLabel)
+        return;
+    statusLabel->setText(lost ? QString::fromUtf8(serverLostText) : statusText);
+    ServerStateLook::apply(statusLabel, lost);
 }
 
 bool Vocamix::startCaptureStream()
