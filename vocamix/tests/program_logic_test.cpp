@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QSettings>
 #include <QtCore/QHash>
+#include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
@@ -212,7 +212,8 @@ double paintedContrast(KWindow *window, KLabel *label)
 {
     QCoreApplication::processEvents();
     const QImage shot = window->grab().toImage();
-    const QRect area = window->mapFromScene(label->mapRectToScene(label->rect())).boundingRect()
+    const QRect area = window->mapFromScene(label->mapRectToScene(label->rect()))
+                           .boundingRect()
                            .intersected(shot.rect());
     QHash<QRgb, int> counts;
     for (int y = area.top(); y <= area.bottom(); ++y) {
