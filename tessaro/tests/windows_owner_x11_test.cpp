@@ -31,20 +31,22 @@ xcb_window_t rootWindow()
     return xcb_setup_roots_iterator(xcb_get_setup(x11())).data->root;
 }
 
-// Whether a window manager holds the screen's manager selection.
+// Whether a window manager has finished starting: it names its check window on the root
+// (_NET_SUPPORTING_WM_CHECK) once it manages windows, after taking the manager selection.
 bool windowManagerRuns()
 {
     xcb_connection_t *c = x11();
-    xcb_intern_atom_reply_t *atom
-        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 5, "WM_S0"), nullptr);
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, uint16_t(sizeof(name) - 1), name), nullptr);
     if (!atom)
         return false;
-    xcb_get_selection_owner_reply_t *owner
-        = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-    std::free(owner);
+    xcb_get_property_reply_t *property = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, rootWindow(), atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool named = property && xcb_get_property_value_length(property) >= 4;
+    std::free(property);
     std::free(atom);
-    return owned;
+    return named;
 }
 
 // The place of the root's child that holds window (its frame, under a reparenting window
