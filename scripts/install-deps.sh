@@ -13,7 +13,7 @@ packages=(
   libresample1-dev
   libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick libxcb1-dev libxcb-xfixes0-dev libfontconfig-dev
+  xvfb xauth x11-utils xdotool imagemagick openbox libxcb1-dev libxcb-xfixes0-dev libfontconfig-dev
   fonts-wqy-microhei
   desktop-file-utils shared-mime-info xdg-utils
   clang libclang-rt-14-dev

@@ -781,4 +781,50 @@ TEST_F(MenuTest, SubmenuOpensBesideItsEntryPulledOverTheParent)
     EXPECT_EQ(subGeometry.left(), parentGeometry.left() + entry.right() + 1 - 10);
 }
 
+// Near the screen's right edge the submenu turns to the left: it touches its menu there as it
+// does on the right, and its entry's arrow points that way.
+TEST_F(MenuTest, SubmenuTurnedLeftTouchesItsMenuAndPointsLeft)
+{
+    AccompanimentMenu m;
+    QRect parentGeometry, subGeometry, entry;
+    QImage parentImage;
+    whenMenuOpens([&](KMenu *open) {
+        open->setActiveAction(m.source->menuAction());
+        QTest::keyClick(open, Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.source->isVisible(); }, 5000));
+        QCoreApplication::processEvents();
+        parentGeometry = open->geometry();
+        subGeometry = m.source->geometry();
+        entry = open->actionGeometry(m.source->menuAction());
+        parentImage = open->grab().toImage();
+        QTest::keyClick(m.source, Qt::Key_Escape);
+        QTest::keyClick(open, Qt::Key_Escape);
+    });
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(QPoint(screen.right() - 40, 100));
+    m.menu->exec();
+    ASSERT_TRUE(subGeometry.isValid());
+    ASSERT_LT(subGeometry.center().x(), parentGeometry.center().x());
+
+    // The same overlap as to the right, mirrored: the bodies inside the margins meet.
+    const int rightOverlap = parentGeometry.width() - (entry.right() + 1 - 10);
+    EXPECT_EQ(subGeometry.left() + subGeometry.width() - parentGeometry.left(), rightOverlap);
+    const QMargins margins = KMenuStyleHandler::builtInData().margins;
+    EXPECT_LE(parentGeometry.left() + margins.left(),
+        subGeometry.left() + subGeometry.width() - margins.right());
+
+    // ◂: the arrow's long side is on its right. Its ink is darker than the hover fill.
+    const auto dark = [](QColor c) { return c.alpha() == 255 && qGray(c.rgb()) < 150; };
+    const QRect arrowArea(entry.right() - 30, entry.top(), 30, entry.height());
+    QList<int> columns;
+    for (int x = arrowArea.left(); x <= arrowArea.right(); ++x) {
+        const int ink
+            = countPixels(parentImage, QRect(x, arrowArea.top(), 1, arrowArea.height()), dark);
+        if (ink > 0)
+            columns.append(ink);
+    }
+    ASSERT_GE(columns.size(), 2);
+    EXPECT_LT(columns.first(), columns.last());
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "ktitlebar.h"
 #include "ktoolbar.h"
 #include "kxmlui.h"
+#include "platform/nativewindow.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextLayout>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsTextItem>
 
@@ -284,6 +286,52 @@ TEST_F(MessageBoxTest, SkinSymbolChangesOnlyItsKind)
     EXPECT_EQ(information.size, QSizeF(38, 37));
     EXPECT_EQ(warning.path, QStringLiteral(":/image/theme/messagebox_warning.png"));
     EXPECT_EQ(warning.size, QSizeF(36, 36));
+}
+
+struct PressCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+};
+
+// A box must stay above the window it blocks: it is transient for that window, whether the
+// caller names a parent or leaves the box to the active window.
+TEST_F(MessageBoxTest, BoxBelongsToTheWindowItBlocks)
+{
+    for (const bool withParent : { true, false }) {
+        SCOPED_TRACE(withParent ? "parent given" : "no parent");
+        parentWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(parentWindow.get()));
+        ModalGuard<KDialogBase> guard;
+        QWindow *transientParent = nullptr;
+        WId nativeOwner = 0;
+        bool blocksOwner = false;
+        QPointer<KMessageBox> seen;
+        whenShown<KMessageBox>([&](KMessageBox *box) {
+            seen = box;
+            transientParent = box->windowHandle()->transientParent();
+            nativeOwner = NativeWindow::transientFor(box->winId());
+            // A click on the owner, as the window system delivers it, does not reach it.
+            PressCounter presses;
+            parentWindow->viewport()->installEventFilter(&presses);
+            QTest::mouseClick(parentWindow->windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+            blocksOwner = presses.count == 0;
+            box->done(1);
+        });
+        EXPECT_EQ(KMessageBox::information(withParent ? root() : nullptr, "提示", "t", "确定"), 1);
+        ASSERT_FALSE(seen.isNull());
+        EXPECT_EQ(transientParent, parentWindow->windowHandle());
+        EXPECT_TRUE(blocksOwner);
+        if (NativeWindow::available())
+            EXPECT_EQ(nativeOwner, parentWindow->winId());
+        // A borrowed owner is given back once the box is done.
+        if (!withParent)
+            EXPECT_EQ(seen->windowHandle()->transientParent(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(MessageBoxTest, ParentViewDestroyedWhileTheBoxRunsAnswersZero)

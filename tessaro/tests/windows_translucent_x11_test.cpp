@@ -3,11 +3,13 @@
 #include "kbubbletip.h"
 #include "kmenu.h"
 #include "kpopupwindow.h"
+#include "ktooltip.h"
 #include "kwidget.h"
 #include "kwindow.h"
 #include "platform/compositor.h"
 #include "windows_support.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -206,6 +208,56 @@ TEST_F(TranslucentWindowsTest, BubbleTipMarginsShowWhatLiesBeneath)
         EXPECT_TRUE(near(screenPixel(point), before.pixelColor(point)))
             << point.x() << "," << point.y() << " shows "
             << screenPixel(point).name().toStdString();
+}
+
+TEST_F(TranslucentWindowsTest, ToolTipCornersShowWhatLiesBeneath)
+{
+    KWindow holder;
+    holder.setWindowFlags(Qt::FramelessWindowHint);
+    holder.setGeometry(100, 300, 160, 40);
+    auto *target = new KWidget;
+    holder.rootWidget()->addChild(target);
+    target->setGeometry(QRectF(20, 5, 120, 30));
+    target->setAcceptHoverEvents(true);
+    target->setToolTip(QStringLiteral("关闭 close"));
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    QCursor::setPos(20, 20);
+    ASSERT_TRUE(waitFor([&] { return !near(screenPixel(QPoint(110, 310)), kBeneath); }));
+
+    KToolTip tip;
+    tip.setTrigger(KToolTip::ShowOnHover);
+    tip.addTarget(target);
+    QCursor::setPos(holder.mapToGlobal(QPoint(80, 20)));
+    ASSERT_TRUE(waitFor([&] { return tip.isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tip));
+    // The tip hangs below the holder, over the backdrop alone.
+    const QRect frame = tip.geometry();
+    ASSERT_GT(frame.top(), holder.geometry().bottom());
+    ASSERT_TRUE(waitFor([&] { return !near(screenPixel(frame.center()), kBeneath); }));
+    const QPoint corners[]
+        = { frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight() };
+    for (const QPoint &corner : corners)
+        EXPECT_TRUE(near(screenPixel(corner), kBeneath))
+            << corner.x() << "," << corner.y() << " shows "
+            << screenPixel(corner).name().toStdString();
+    // Around the box every pixel is what lies beneath or no darker than the box's own border
+    // line: no pixel half blended with black.
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const auto checkEdge = [&](const QPoint &point) {
+        const QColor seen = shot.pixelColor(point);
+        EXPECT_TRUE(near(seen, kBeneath) || qGray(seen.rgb()) >= 150)
+            << point.x() << "," << point.y() << " shows " << seen.name().toStdString();
+    };
+    for (int x = frame.left(); x <= frame.right(); ++x) {
+        for (int y : { frame.top(), frame.top() + 1, frame.bottom() - 1, frame.bottom() })
+            checkEdge(QPoint(x, y));
+    }
+    for (int y = frame.top(); y <= frame.bottom(); ++y) {
+        for (int x : { frame.left(), frame.left() + 1, frame.right() - 1, frame.right() })
+            checkEdge(QPoint(x, y));
+    }
+    QCursor::setPos(20, 20);
 }
 
 TEST_F(TranslucentWindowsTest, ShapesFollowTheCompositingManager)

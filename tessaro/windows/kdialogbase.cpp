@@ -1,9 +1,39 @@
 #include "kdialogbase.h"
 #include "kdialogbase_p.h"
 
+#include "core/platform/nativewindow.h"
+
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+
+QWidget *KDialogBasePrivate::ownerWindow() const
+{
+    Q_Q(const KDialogBase);
+    QWidget *owner = q->parentWidget() ? q->parentWidget()->window() : QApplication::activeWindow();
+    if (!owner || owner == q || !owner->windowHandle())
+        return nullptr;
+    return owner;
+}
+
+void KDialogBasePrivate::setOwner(QWidget *owner)
+{
+    Q_Q(KDialogBase);
+    q->winId();
+    if (QWindow *handle = q->windowHandle())
+        handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
+}
+
+void KDialogBasePrivate::claimNativeOwner(QWidget *owner)
+{
+    Q_Q(KDialogBase);
+    // Qt writes WM_TRANSIENT_FOR only for dialog-like window types, and drops it again at
+    // every show of a plain window: so it goes on after the show.
+    if (owner && q->windowHandle() && NativeWindow::available())
+        NativeWindow::setTransientFor(q->winId(), owner->effectiveWinId());
+}
 
 KDialogBase::KDialogBase(QWidget *parent)
     : KPopupWindow(*new KDialogBasePrivate, parent)
@@ -35,10 +65,17 @@ int KDialogBase::doModal(KWidget *center, bool activate, bool deleteLater)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_ShowModal, true);
     setWindowModality(Qt::WindowModal);
+    // A modal window must not sink below the window it blocks, or that window looks frozen.
+    const QPointer<QWidget> owner = d->ownerWindow();
+    const bool borrowedOwner = owner && !parentWidget();
+    if (owner)
+        d->setOwner(owner);
     moveCenter(center, false);
 
     QPointer<KDialogBase> alive(this);
     show();
+    if (alive)
+        d->claimNativeOwner(owner);
     Q_EMIT dialogShow();
     if (!alive)
         return 0;
@@ -59,6 +96,9 @@ int KDialogBase::doModal(KWidget *center, bool activate, bool deleteLater)
     hide();
     setAttribute(Qt::WA_ShowModal, false);
     setWindowModality(Qt::NonModal);
+    // The active window was only lent for this run.
+    if (borrowedOwner)
+        d->setOwner(nullptr);
     if (deleteLater)
         QMetaObject::invokeMethod(this, "deleteLater", Qt::QueuedConnection);
     return code;

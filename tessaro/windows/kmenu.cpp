@@ -9,6 +9,8 @@
 #include <QtCore/QPointer>
 #include <QtGui/QActionEvent>
 #include <QtGui/QCursor>
+#include <QtGui/QScreen>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionMenuItem>
 
 namespace {
@@ -199,9 +201,54 @@ QPoint KMenu::offset() const
     return d->offset;
 }
 
+bool KMenuPrivate::submenuOpensLeft(const QMenu *parent, const QMenu *sub)
+{
+    if (!parent || !sub)
+        return false;
+    if (sub->isVisible())
+        return sub->geometry().center().x() < parent->geometry().center().x();
+    const QScreen *screen = parent->screen();
+    if (!screen)
+        return false;
+    const int overlap = parent->style()->pixelMetric(QStyle::PM_SubMenuOverlap, nullptr, parent);
+    const QRect entry = parent->actionGeometry(sub->menuAction());
+    const int x = parent->mapToGlobal(QPoint(entry.right() + 1 + overlap, 0)).x();
+    return x + sub->sizeHint().width() - 1 > screen->availableGeometry().right();
+}
+
+QMenu *KMenuPrivate::openingMenu(const QMenu *menu)
+{
+    QAction *entry = menu->menuAction();
+    for (QObject *object : entry->associatedObjects()) {
+        auto *parent = qobject_cast<QMenu *>(object);
+        if (parent && parent != menu && parent->isVisible() && parent->activeAction() == entry)
+            return parent;
+    }
+    return nullptr;
+}
+
+void KMenuPrivate::placeLeftSubmenu()
+{
+    Q_Q(KMenu);
+    QMenu *parent = openingMenu(q);
+    if (!parent || !submenuOpensLeft(parent, q))
+        return;
+    // Qt puts a left submenu against the entry's left edge, which leaves the transparent
+    // margins of both menus between the bodies: mirror the right-hand place instead.
+    const int overlap = parent->style()->pixelMetric(QStyle::PM_SubMenuOverlap, nullptr, parent);
+    const QRect entry = parent->actionGeometry(q->menuAction());
+    const int beyondRight = entry.right() + 1 + overlap - parent->width();
+    q->move(parent->geometry().left() - beyondRight - q->width(), q->y());
+    // The entry's arrow turns with it.
+    parent->update();
+}
+
 void KMenu::showEvent(QShowEvent *event)
 {
     QMenu::showEvent(event);
+    Q_D(KMenu);
+    if (!d->anchor)
+        d->placeLeftSubmenu();
     resetGeometry();
 }
 

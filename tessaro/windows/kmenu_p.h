@@ -17,6 +17,13 @@ public:
     static const KMenuPrivate *get(const KMenu *menu) { return menu->d_func(); }
 
     void clearPlacement();
+    // Whether sub opens (or, not shown yet, will open) left of parent: Qt turns a submenu to
+    // the left where it would leave the screen on the right.
+    static bool submenuOpensLeft(const QMenu *parent, const QMenu *sub);
+    // The shown menu that opened menu as its submenu; null for none.
+    static QMenu *openingMenu(const QMenu *menu);
+    // A submenu turned to the left touches its menu as one opened to the right does.
+    void placeLeftSubmenu();
 
     KMenu *q_ptr = nullptr;
     // Shape of the background as last painted.

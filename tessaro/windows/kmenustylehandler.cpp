@@ -237,7 +237,19 @@ void KMenuStyleHandler::drawControl(ControlElement element, const QStyleOption *
 
     if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
         QRectF arrowCell(x, top, itemRect.right() - x, height);
-        KUtility::drawOneHVCenter(painter, arrowCell, m_data.arrowImage);
+        // The arrow points the way the submenu opens.
+        QMenu *sub = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->menu() && action->text() == item->text)
+                sub = action->menu();
+        }
+        if (sub && KMenuPrivate::submenuOpensLeft(menu, sub)) {
+            const QPixmap left
+                = QPixmap::fromImage(m_data.arrowImage.toImage().mirrored(true, false));
+            KUtility::drawOneHVCenter(painter, arrowCell, left);
+        } else {
+            KUtility::drawOneHVCenter(painter, arrowCell, m_data.arrowImage);
+        }
     }
 }
 

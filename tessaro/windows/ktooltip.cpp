@@ -1,7 +1,13 @@
 #include "ktooltip.h"
 #include "ktooltip_p.h"
 
+#include "core/platform/compositor.h"
+#include "kutility.h"
+
+#include <QtGui/QBitmap>
 #include <QtGui/QCursor>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 // ---------------------------------------------------------------------------------------------
 // Private part
@@ -34,6 +40,43 @@ void KToolTipPrivate::init()
     box->addItem(label);
     frame = box;
     text = label;
+    updateUnderlay();
+    if (Compositor *compositor = Compositor::instance())
+        QObject::connect(
+            compositor, &Compositor::translucencyChanged, q, [this] { updateUnderlay(); });
+}
+
+QRegion KToolTipPrivate::visibleRegion() const
+{
+    Q_Q(const KToolTip);
+    const QRect body = q->rect().marginsRemoved(q->sceneMargins());
+    const QPixmap picture = frame ? frame->currentPixmap() : QPixmap();
+    if (picture.isNull() || !picture.hasAlphaChannel() || body.isEmpty())
+        return KFollowWindowPrivate::visibleRegion();
+    // The box fills the body: its picture, laid out as the box paints it, gives the shape.
+    QImage painted(body.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    QPainter painter(&painted);
+    QRectF whole(QPointF(0, 0), QSizeF(body.size()));
+    KUtility::drawGridFour(&painter, whole, picture);
+    painter.end();
+    return QRegion(QBitmap::fromImage(painted.createAlphaMask())).translated(body.topLeft());
+}
+
+void KToolTipPrivate::updateUnderlay()
+{
+    Q_Q(KToolTip);
+    const QPixmap picture = frame ? frame->currentPixmap() : QPixmap();
+    const bool shaped = q->translucent() && !Compositor::translucencyAvailable();
+    if (!shaped || picture.isNull()) {
+        q->setBackgroundBrush(Qt::NoBrush);
+        return;
+    }
+    // The shape cuts away what lies outside the box, so the whole window may be filled.
+    const QImage image = picture.toImage();
+    QColor face = image.pixelColor(image.width() / 2, image.height() / 2);
+    face.setAlpha(255);
+    q->setBackgroundBrush(face);
 }
 
 int KToolTipPrivate::indexOfTarget(const KWidget *w) const

@@ -20,6 +20,11 @@ public:
     static constexpr int LeaveDistance = 8;
 
     void init();
+    // Without a compositing manager the tip takes the shape of its rounded box.
+    QRegion visibleRegion() const override;
+    // A shaped tip cannot blend the box's soft edge with what lies beneath: it blends it with
+    // the box's own face instead of black.
+    void updateUnderlay();
     int indexOfTarget(const KWidget *w) const;
     void stopTimers();
     // The cursor's travel per axis since the remembered position.

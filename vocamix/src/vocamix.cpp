@@ -1,6 +1,7 @@
 #include "vocamix.h"
 
 #include "audiochannels.h"
+#include "serverstatelook.h"
 
 #include <tessaro/klabel.h>
 #include <tessaro/kpushbutton.h>
@@ -320,16 +321,21 @@ void Vocamix::showAudioState()
 
 void Vocamix::showServerState(bool lost)
 {
-    if (lost)
+    if (lost) {
         showNotice(QString::fromUtf8(serverLostText));
-    else if (statusLabel)
+    } else if (statusLabel) {
         statusLabel->setText(statusText);
+        ServerStateLook::apply(statusLabel, false);
+    }
 }
 
+// A notice reads as a warning, in the window's own palette.
 void Vocamix::showNotice(const QString &text)
 {
-    if (statusLabel)
-        statusLabel->setText(text);
+    if (!statusLabel)
+        return;
+    statusLabel->setText(text);
+    ServerStateLook::apply(statusLabel, true);
 }
 
 // Why Record or Play cannot start now, for the diagnostic output: the stream is being

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
+#include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -186,6 +189,75 @@ TEST_F(ProgramLogic, StartsWithItsWindowAndNoDevices)
         Q_EMIT VocamixInspector::button(vocamix, name)->clicked();
     spin(50);
     EXPECT_TRUE(VocamixInspector::recordedFrames(vocamix).isEmpty());
+    VocamixInspector::deleteWindow(vocamix);
+}
+
+// WCAG 2 contrast ratio of two opaque colours.
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+            + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The contrast of a label's text as the window paints it: its most common pixel is the
+// background, and the pixel that stands out most from it is the text's own colour.
+double paintedContrast(KWindow *window, KLabel *label)
+{
+    QCoreApplication::processEvents();
+    const QImage shot = window->grab().toImage();
+    const QRect area = window->mapFromScene(label->mapRectToScene(label->rect()))
+                           .boundingRect()
+                           .intersected(shot.rect());
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[shot.pixel(x, y) | 0xff000000u];
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = qMax(best, contrastRatio(QColor(it.key()), QColor(background)));
+    return best;
+}
+
+TEST_F(ProgramLogic, LostServerNoticeReadsAsAWarning)
+{
+    Vocamix vocamix;
+    ASSERT_TRUE(vocamix.init());
+    KWindow *window = VocamixInspector::window(vocamix);
+    KLabel *label = VocamixInspector::statusLabel(vocamix);
+    ASSERT_NE(label, nullptr);
+    // No server answers here: the notice may show already. The subtitle's look first.
+    VocamixInspector::showServerState(vocamix, false);
+    const QString subtitle = label->text();
+    const QColor subtitleColor = label->textColor();
+    const bool subtitleBold = label->bold();
+    const double subtitleContrast = paintedContrast(window, label);
+
+    VocamixInspector::showServerState(vocamix, true);
+    EXPECT_EQ(label->text(), QString::fromUtf8("声音服务已断开"));
+    EXPECT_GE(paintedContrast(window, label), 4.5);
+    EXPECT_NE(label->textColor(), subtitleColor);
+    VocamixInspector::showServerState(vocamix, true); // told twice: still its own look after
+    VocamixInspector::showServerState(vocamix, false);
+    EXPECT_EQ(label->text(), subtitle);
+    EXPECT_EQ(label->textColor(), subtitleColor);
+    EXPECT_EQ(label->bold(), subtitleBold);
+    EXPECT_NEAR(paintedContrast(window, label), subtitleContrast, 0.01);
     VocamixInspector::deleteWindow(vocamix);
 }
 

@@ -273,6 +273,8 @@ struct VocamixInspector {
     {
         return v.statusLabel ? v.statusLabel->text() : QString();
     }
+    static KLabel *statusLabel(const Vocamix &v) { return v.statusLabel; }
+    static void showServerState(Vocamix &v, bool lost) { v.showServerState(lost); }
     static void deleteWindow(Vocamix &v) { delete v.window.data(); }
 
     // The program talks to `engine` from now on; the real engine no longer knows its channels.

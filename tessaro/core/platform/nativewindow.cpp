@@ -220,6 +220,35 @@ void raise(WId window)
     check(c, xcb_configure_window_checked(c, top, XCB_CONFIG_WINDOW_STACK_MODE, &above));
 }
 
+void setTransientFor(WId window, WId owner)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return;
+    if (!owner) {
+        check(c, xcb_delete_property_checked(c, xcb_window_t(window), XCB_ATOM_WM_TRANSIENT_FOR));
+        return;
+    }
+    const xcb_window_t value = xcb_window_t(owner);
+    check(c,
+        xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window),
+            XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value));
+}
+
+WId transientFor(WId window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return 0;
+    const Reply<xcb_get_property_reply_t> property = fetch(c,
+        xcb_get_property(
+            c, 0, xcb_window_t(window), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        xcb_get_property_reply);
+    if (!property || property->format != 32 || xcb_get_property_value_length(property.data) < 4)
+        return 0;
+    return WId(*static_cast<const xcb_window_t *>(xcb_get_property_value(property.data)));
+}
+
 void setEnabled(WId window, bool enabled)
 {
     xcb_connection_t *c = connection();
@@ -298,6 +327,11 @@ WId focusWindow()
 void setFocus(WId) { }
 void activate(WId) { }
 void raise(WId) { }
+void setTransientFor(WId, WId) { }
+WId transientFor(WId)
+{
+    return 0;
+}
 void setEnabled(WId, bool) { }
 bool isEnabled(WId)
 {

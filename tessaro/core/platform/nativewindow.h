@@ -34,6 +34,11 @@ TESSARO_AUTOTEST_EXPORT void setFocus(WId window);
 TESSARO_AUTOTEST_EXPORT void activate(WId window);
 // Stacks the top-level window holding window above its siblings.
 TESSARO_AUTOTEST_EXPORT void raise(WId window);
+// Names owner as the window that window belongs to (WM_TRANSIENT_FOR): the window manager
+// keeps window above owner and raises the two together. 0 for owner removes the claim.
+TESSARO_AUTOTEST_EXPORT void setTransientFor(WId window, WId owner);
+// The window that window is transient for; 0 for none or an unknown window.
+TESSARO_AUTOTEST_EXPORT WId transientFor(WId window);
 // The window system knows no disabled windows: a disabled window gets an input-only cover
 // that swallows the pointer until it is enabled again.
 TESSARO_AUTOTEST_EXPORT void setEnabled(WId window, bool enabled);
