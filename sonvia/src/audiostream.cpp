@@ -194,12 +194,11 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
         if (d->aacOutput.size() < size_t(AudioStreamPrivate::SamplesPerBuffer))
             d->aacOutput.resize(size_t(AudioStreamPrivate::SamplesPerBuffer));
     }
-    d->microphone.setHandler(this);
     std::unique_lock<sonvia::BoundedLock> held(
         d->keeper->lockOf(Which::Microphone), std::defer_lock);
-    if (!held.try_lock_for(CallBound)) {
+    if (!held.try_lock_for(CallBound))
         return false; // the keeper is opening it this very moment
-    }
+    d->microphone.setHandler(this);
     const bool opened = d->microphone.open(deviceForStream(device, true),
         AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
     d->keeper->applicationOpened(Which::Microphone, device, opened);
@@ -260,10 +259,10 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
         if (channel)
             d->registerPlayerChannel(channel);
     }
-    d->output.setHandler(this);
     std::unique_lock<sonvia::BoundedLock> held(d->keeper->lockOf(Which::Output), std::defer_lock);
     if (!held.try_lock_for(CallBound))
         return false; // the keeper is opening it this very moment
+    d->output.setHandler(this);
     const bool opened = d->output.open(deviceForStream(device, false),
         AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
     d->keeper->applicationOpened(Which::Output, device, opened);

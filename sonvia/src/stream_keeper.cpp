@@ -137,7 +137,12 @@ void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening)
 void StreamKeeper::accompanimentLost()
 {
     m_engine.accompanimentLost = true;
-    wake();
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_reopenNotBefore = Clock::now() + LossSettles;
+        m_woken = true;
+    }
+    m_wake.notify_all();
 }
 
 void StreamKeeper::wake()
@@ -229,6 +234,8 @@ void StreamKeeper::attempt()
         }
     }
     const bool awaitServer = serverAwaited();
+    if (awaitServer && m_restoring)
+        m_restoreUntil = Clock::now() + RestoreWindow; // counted from the server's return
     if (!awaitServer) {
         reopen(Microphone, notices);
         reopen(Output, notices);
