@@ -1,5 +1,6 @@
 // The capture thread: records the default sink's monitor at the sink's own rate and
 // channel count through a main loop of its own, and converts every packet into chunks.
+// When the default sink changes, the recording moves to the new sink's monitor.
 #include "looptap_p.h"
 #include "looptapconverter.h"
 
@@ -7,6 +8,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <pulse/subscribe.h>
 #include <pulse/timeval.h>
 
 #include <string>
@@ -32,6 +34,14 @@ private:
     CaptureRun &m_run;
 };
 
+// The default sink as last looked up: its monitor and the format it runs at.
+struct OutputDevice {
+    std::string sink;
+    std::string monitor;
+    pa_sample_spec spec {};
+    pa_channel_map map {};
+};
+
 struct Capture {
     explicit Capture(CaptureRun &run)
         : run(run)
@@ -44,14 +54,16 @@ struct Capture {
     LooptapConverter converter;
     pa_mainloop *mainloop = nullptr;
     pa_context *context = nullptr;
-    pa_stream *stream = nullptr;
+    pa_stream *stream = nullptr; // the stream being read
+    pa_sample_spec streamSpec {};
     bool failed = false;
+    // The default output may have changed, or the server moved the stream elsewhere.
+    bool recheck = false;
+    // The stream being read has ended while the context lives on.
+    bool streamLost = false;
 
-    std::string defaultSink;
+    OutputDevice lookup; // filled by the info callbacks
     bool sinkFound = false;
-    pa_sample_spec sinkSpec {};
-    pa_channel_map sinkMap {};
-    std::string monitorSource;
 };
 
 // Runs the loop until `done` holds; false when a stop was asked for or something failed.
@@ -80,7 +92,7 @@ void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
 {
     auto *c = static_cast<Capture *>(userdata);
     if (info && info->default_sink_name)
-        c->defaultSink = info->default_sink_name;
+        c->lookup.sink = info->default_sink_name;
 }
 
 void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata)
@@ -89,10 +101,89 @@ void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata)
     if (eol || !info || c->sinkFound)
         return;
     c->sinkFound = true;
-    c->sinkSpec = info->sample_spec;
-    c->sinkMap = info->channel_map;
+    c->lookup.spec = info->sample_spec;
+    c->lookup.map = info->channel_map;
     if (info->monitor_source_name)
-        c->monitorSource = info->monitor_source_name;
+        c->lookup.monitor = info->monitor_source_name;
+}
+
+// Asks the server for its default sink and that sink's monitor and format.
+bool findDefaultOutput(Capture &c, OutputDevice &device)
+{
+    c.lookup = OutputDevice {};
+    c.sinkFound = false;
+    if (!waitForOperation(c, pa_context_get_server_info(c.context, onServerInfo, &c))
+        || c.lookup.sink.empty())
+        return false;
+    if (!waitForOperation(
+            c, pa_context_get_sink_info_by_name(c.context, c.lookup.sink.c_str(), onSinkInfo, &c))
+        || !c.sinkFound || c.lookup.monitor.empty())
+        return false;
+    device = c.lookup;
+    return true;
+}
+
+// What the capture records from `device`: 16-bit requests record integers, everything else
+// the server's float mix (the converter then takes the float path or leaves the packets
+// unused); always at the device's own rate and channel count.
+pa_sample_spec recordSpec(const Capture &c, const OutputDevice &device)
+{
+    return { c.run.bits == 16 ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE, device.spec.rate,
+        device.spec.channels };
+}
+
+void closeStream(pa_stream *&stream)
+{
+    if (!stream)
+        return;
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
+}
+
+// Ready, or refused by the server.
+bool hasSettled(pa_stream *stream)
+{
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+}
+
+// A record stream on `device`'s monitor, connected and ready but not yet read from; null
+// when the server refuses it or a stop comes first.
+pa_stream *openStream(Capture &c, const OutputDevice &device)
+{
+    const pa_sample_spec spec = recordSpec(c, device);
+    if (!pa_sample_spec_valid(&spec))
+        return nullptr;
+    const pa_channel_map *map
+        = pa_channel_map_compatible(&device.map, &spec) ? &device.map : nullptr;
+    pa_stream *stream = pa_stream_new(c.context, "looptap", &spec, map);
+    if (!stream)
+        return nullptr;
+    pa_buffer_attr attr {};
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(-1);
+    attr.prebuf = uint32_t(-1);
+    attr.minreq = uint32_t(-1);
+    // Fragments as long as one delivered chunk. A shorter request lowers the period of the
+    // whole device on PipeWire, which follows the shortest latency any stream asks for: each
+    // change of period clicks in every recording of the device, and a short period skips
+    // under load.
+    const pa_usec_t chunk = pa_usec_t(c.run.frameSamples) / pa_usec_t(c.run.channels)
+        * PA_USEC_PER_SEC / pa_usec_t(c.run.sampleRate);
+    attr.fragsize = uint32_t(pa_usec_to_bytes(chunk, &spec));
+    const bool connected
+        = pa_stream_connect_record(stream, device.monitor.c_str(), &attr, PA_STREAM_ADJUST_LATENCY)
+        >= 0;
+    if (!connected || !iterateUntil(c, [&] { return hasSettled(stream); })
+        || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        closeStream(stream);
+        return nullptr;
+    }
+    return stream;
 }
 
 void onRead(pa_stream *stream, size_t, void *userdata)
@@ -117,13 +208,42 @@ void onRead(pa_stream *stream, size_t, void *userdata)
 void onStreamState(pa_stream *stream, void *userdata)
 {
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-        static_cast<Capture *>(userdata)->failed = true;
+        static_cast<Capture *>(userdata)->streamLost = true;
+}
+
+// The server moved the stream (PulseAudio does when its source goes away, PipeWire when
+// the default output changes): it may no longer record the default output, or not at the
+// format the converter expects.
+void onStreamMoved(pa_stream *, void *userdata)
+{
+    static_cast<Capture *>(userdata)->recheck = true;
 }
 
 void onContextState(pa_context *context, void *userdata)
 {
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
         static_cast<Capture *>(userdata)->failed = true;
+}
+
+// A change of the default output is a change of the server's state.
+void onServerEvent(pa_context *, pa_subscription_event_type_t type, uint32_t, void *userdata)
+{
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER)
+        static_cast<Capture *>(userdata)->recheck = true;
+}
+
+// Makes `stream` the one that is read, in place of the one before it.
+void installStream(Capture &c, pa_stream *stream)
+{
+    closeStream(c.stream);
+    c.stream = stream;
+    c.streamSpec = *pa_stream_get_sample_spec(stream);
+    c.streamLost = false;
+    pa_stream_set_state_callback(stream, onStreamState, &c);
+    pa_stream_set_moved_callback(stream, onStreamMoved, &c);
+    pa_stream_set_read_callback(stream, onRead, &c);
+    // What arrived while it was waiting to take over.
+    onRead(stream, 0, &c);
 }
 
 bool setUp(Capture &c)
@@ -138,62 +258,66 @@ bool setUp(Capture &c)
     if (!iterateUntil(c, [&] { return pa_context_get_state(c.context) == PA_CONTEXT_READY; }))
         return false;
 
-    // The default output is looked up at every start.
-    if (!waitForOperation(c, pa_context_get_server_info(c.context, onServerInfo, &c))
-        || c.defaultSink.empty())
+    // Subscribed before the default output is looked up, so no change slips in between;
+    // the answer is not waited for (the server handles requests in order).
+    pa_context_set_subscribe_callback(c.context, onServerEvent, &c);
+    pa_operation *subscribe
+        = pa_context_subscribe(c.context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr);
+    if (!subscribe)
         return false;
-    if (!waitForOperation(
-            c, pa_context_get_sink_info_by_name(c.context, c.defaultSink.c_str(), onSinkInfo, &c))
-        || !c.sinkFound || c.monitorSource.empty())
-        return false;
+    pa_operation_unref(subscribe);
 
-    // 16-bit requests record integers, everything else the server's float mix: the
-    // converter then takes the float path or leaves the packets unused.
-    const bool int16 = c.run.bits == 16;
-    pa_sample_spec spec { int16 ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE, c.sinkSpec.rate,
-        c.sinkSpec.channels };
-    if (!pa_sample_spec_valid(&spec))
+    OutputDevice device;
+    if (!findDefaultOutput(c, device))
         return false;
-    const pa_channel_map *map = pa_channel_map_compatible(&c.sinkMap, &spec) ? &c.sinkMap : nullptr;
-    if (!c.converter.open(int(spec.rate), int(spec.channels),
-            int16 ? LooptapConverter::SampleType::Int16 : LooptapConverter::SampleType::Float32,
+    const pa_sample_spec spec = recordSpec(c, device);
+    if (!pa_sample_spec_valid(&spec)
+        || !c.converter.open(int(spec.rate), int(spec.channels),
+            c.run.bits == 16 ? LooptapConverter::SampleType::Int16
+                             : LooptapConverter::SampleType::Float32,
             c.run.sampleRate, c.run.channels, c.run.frameSamples, c.run.bits, &c.gate))
         return false;
+    pa_stream *stream = openStream(c, device);
+    if (!stream)
+        return false;
+    installStream(c, stream);
+    return true;
+}
 
-    c.stream = pa_stream_new(c.context, "looptap", &spec, map);
-    if (!c.stream)
+// Moves the capture to the monitor of the current default output when it records anything
+// else, or at another format. The old stream is read until the new one is ready, so the
+// switch costs at most the fragment the old stream had not handed out yet. False when the
+// capture could not be moved; it then goes on with the stream it has, if that still runs.
+bool followDefaultOutput(Capture &c)
+{
+    OutputDevice device;
+    if (!findDefaultOutput(c, device))
         return false;
-    pa_stream_set_state_callback(c.stream, onStreamState, &c);
-    pa_stream_set_read_callback(c.stream, onRead, &c);
-    pa_buffer_attr attr {};
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(-1);
-    attr.prebuf = uint32_t(-1);
-    attr.minreq = uint32_t(-1);
-    // Fragments as long as one delivered chunk. A shorter request lowers the period of the
-    // whole device on PipeWire, which follows the shortest latency any stream asks for: each
-    // change of period clicks in every recording of the device, and a short period skips
-    // under load.
-    const pa_usec_t chunk = pa_usec_t(c.run.frameSamples) / pa_usec_t(c.run.channels)
-        * PA_USEC_PER_SEC / pa_usec_t(c.run.sampleRate);
-    attr.fragsize = uint32_t(pa_usec_to_bytes(chunk, &spec));
-    if (pa_stream_connect_record(c.stream, c.monitorSource.c_str(), &attr, PA_STREAM_ADJUST_LATENCY)
-        < 0)
+    const pa_sample_spec spec = recordSpec(c, device);
+    const char *recorded = c.stream ? pa_stream_get_device_name(c.stream) : nullptr;
+    if (!c.streamLost && recorded && device.monitor == recorded
+        && pa_sample_spec_equal(&spec, &c.streamSpec))
+        return true;
+
+    pa_stream *stream = openStream(c, device);
+    if (!stream)
         return false;
-    return iterateUntil(c, [&] { return pa_stream_get_state(c.stream) == PA_STREAM_READY; });
+    if ((spec.rate != c.streamSpec.rate || spec.channels != c.streamSpec.channels)
+        && !c.converter.changeSource(int(spec.rate), int(spec.channels))) {
+        closeStream(stream);
+        c.failed = true;
+        return false;
+    }
+    installStream(c, stream);
+    return true;
 }
 
 void tearDown(Capture &c)
 {
-    if (c.stream) {
-        pa_stream_set_read_callback(c.stream, nullptr, nullptr);
-        pa_stream_set_state_callback(c.stream, nullptr, nullptr);
-        pa_stream_disconnect(c.stream);
-        pa_stream_unref(c.stream);
-        c.stream = nullptr;
-    }
+    closeStream(c.stream);
     if (c.context) {
         pa_context_set_state_callback(c.context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(c.context, nullptr, nullptr);
         pa_context_disconnect(c.context);
         pa_context_unref(c.context);
         c.context = nullptr;
@@ -229,10 +353,16 @@ void runCapture(std::shared_ptr<CaptureRun> run)
             }
             if (setUp(c)) {
                 setPhase(*run, CaptureRun::Phase::Running);
-                // One packet at a time until stop; a failure ends the capture silently.
+                // One packet at a time until stop. The capture follows the default output;
+                // a lost server, or a lost stream that cannot be replaced, ends it.
                 while (!run->stopRequested && !c.failed) {
                     if (pa_mainloop_iterate(c.mainloop, 1, nullptr) < 0)
                         break;
+                    if (c.recheck || c.streamLost) {
+                        c.recheck = false;
+                        if (!followDefaultOutput(c) && c.streamLost)
+                            break;
+                    }
                 }
                 endedByItself = !run->stopRequested;
             }

@@ -40,19 +40,11 @@ bool LooptapConverter::open(int sourceRate, int sourceChannels, SampleType sourc
     int channels, int frameSamples, int bits, ILooptapBuffer *sink)
 {
     close();
-    if (sourceRate <= 0 || sourceChannels <= 0 || rate <= 0 || channels < 1 || channels > 2
-        || frameSamples <= 0 || !sink)
+    if (rate <= 0 || channels < 1 || channels > 2 || frameSamples <= 0 || !sink)
         return false;
-    m_factor = double(rate) / double(sourceRate);
-    for (int k = 0; k < sourceChannels; ++k) {
-        void *resampler = resample_open(1, m_factor, m_factor);
-        if (!resampler) {
-            close();
-            return false;
-        }
-        m_resamplers.push_back(resampler);
-    }
-    m_sourceChannels = sourceChannels;
+    m_rate = rate;
+    if (!openResamplers(sourceRate, sourceChannels))
+        return false;
     m_sourceType = sourceType;
     m_channels = channels;
     m_frameSamples = frameSamples;
@@ -69,11 +61,45 @@ bool LooptapConverter::open(int sourceRate, int sourceChannels, SampleType sourc
     return true;
 }
 
-void LooptapConverter::close()
+bool LooptapConverter::changeSource(int sourceRate, int sourceChannels)
+{
+    if (!isOpen())
+        return false;
+    closeResamplers();
+    m_input.clear();
+    if (openResamplers(sourceRate, sourceChannels))
+        return true;
+    close();
+    return false;
+}
+
+bool LooptapConverter::openResamplers(int sourceRate, int sourceChannels)
+{
+    if (sourceRate <= 0 || sourceChannels <= 0)
+        return false;
+    m_factor = double(m_rate) / double(sourceRate);
+    for (int k = 0; k < sourceChannels; ++k) {
+        void *resampler = resample_open(1, m_factor, m_factor);
+        if (!resampler) {
+            closeResamplers();
+            return false;
+        }
+        m_resamplers.push_back(resampler);
+    }
+    m_sourceChannels = sourceChannels;
+    return true;
+}
+
+void LooptapConverter::closeResamplers()
 {
     for (void *resampler : m_resamplers)
         resample_close(resampler);
     m_resamplers.clear();
+}
+
+void LooptapConverter::close()
+{
+    closeResamplers();
     m_input.clear();
     m_pending = 0;
     m_usable = false;

@@ -27,6 +27,12 @@ public:
     void close();
     bool isOpen() const { return !m_resamplers.empty(); }
 
+    // The captured output now comes at another rate or channel count (the capture moved to
+    // another device): new resamplers, while the unfinished chunk is kept, so the chunks go
+    // on without a gap of their own. Source bytes not yet taken are of the old layout and
+    // are dropped. False (and closed) when the values are unusable.
+    bool changeSource(int sourceRate, int sourceChannels);
+
     // One captured packet of interleaved source samples. Returns false when the channels'
     // resamplers disagree, which ends the capture.
     bool convert(const void *data, size_t bytes);
@@ -43,12 +49,15 @@ public:
     double factor() const { return m_factor; }
 
 private:
+    bool openResamplers(int sourceRate, int sourceChannels);
+    void closeResamplers();
     template <typename Sample> bool convertPacket(const void *data, size_t bytes);
     void writeInt16(const float *left, const float *right, int frames);
     void writeFloat(const float *left, const float *right, int frames);
 
     std::vector<void *> m_resamplers;
     double m_factor = 1.0;
+    int m_rate = 0;
     int m_sourceChannels = 0;
     SampleType m_sourceType = SampleType::Int16;
     int m_channels = 2;

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +54,15 @@ public:
             *share = toneShareValue;
         return report;
     }
+
+    int on_notify(int code, int, int) override
+    {
+        if (code == LooptapCaptureEnded)
+            ++ended;
+        return 0;
+    }
+
+    std::atomic<int> ended { 0 };
 };
 
 struct LooptapDeleter {
@@ -59,31 +70,69 @@ struct LooptapDeleter {
 };
 using LooptapPtr = std::unique_ptr<ILooptap, LooptapDeleter>;
 
+// Makes `sink` the default sink and waits until the server reports it: PipeWire's session
+// manager applies it a little later.
+bool setDefaultSink(const std::string &sink)
+{
+    if (pactl({ "set-default-sink", sink }) != 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    std::string output;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pactl({ "get-default-sink" }, &output) == 0 && output == sink + "\n")
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// A null sink of a given format for the life of the object; `test_sink` is the default
+// again afterwards, so later tests find the server as the fixture made it.
+class NullSink {
+public:
+    NullSink(const std::string &name, int rate, int channels)
+        : m_name(name)
+    {
+        std::string output;
+        if (pactl({ "load-module", "module-null-sink", "sink_name=" + name,
+                      "rate=" + std::to_string(rate), "channels=" + std::to_string(channels) },
+                &output)
+            == 0)
+            m_module = std::stoi(output);
+    }
+    ~NullSink()
+    {
+        setDefaultSink("test_sink");
+        if (m_module >= 0)
+            pactl({ "unload-module", std::to_string(m_module) });
+    }
+    bool ok() const { return m_module >= 0; }
+    const std::string &name() const { return m_name; }
+    // Unloads the sink now, as unplugging a device would.
+    void unload()
+    {
+        if (m_module >= 0)
+            pactl({ "unload-module", std::to_string(m_module) });
+        m_module = -1;
+    }
+
+private:
+    std::string m_name;
+    int m_module = -1;
+};
+
 // A null sink of a given format made the default for the life of the object.
 class DefaultSinkOverride {
 public:
     DefaultSinkOverride(int rate, int channels)
+        : m_sink("looptap_" + std::to_string(rate) + "_" + std::to_string(channels), rate, channels)
     {
-        std::string output;
-        const std::string name = "looptap_" + std::to_string(rate) + "_" + std::to_string(channels);
-        if (pactl({ "load-module", "module-null-sink", "sink_name=" + name,
-                      "rate=" + std::to_string(rate), "channels=" + std::to_string(channels) },
-                &output)
-            != 0)
-            return;
-        m_module = std::stoi(output);
-        m_ok = pactl({ "set-default-sink", name }) == 0;
-    }
-    ~DefaultSinkOverride()
-    {
-        pactl({ "set-default-sink", "test_sink" });
-        if (m_module >= 0)
-            pactl({ "unload-module", std::to_string(m_module) });
+        m_ok = m_sink.ok() && setDefaultSink(m_sink.name());
     }
     bool ok() const { return m_ok; }
 
 private:
-    int m_module = -1;
+    NullSink m_sink;
     bool m_ok = false;
 };
 
@@ -243,4 +292,85 @@ TEST(LooptapCapture, TimedOutStopLeavesNothingShared)
     std::this_thread::sleep_for(300ms);
     std::lock_guard<std::mutex> lock(sink.mutex);
     EXPECT_EQ(sink.heldCalls, 1) << "the stuck thread delivered after its stop";
+}
+
+// The user picks another output (or plugs in headphones) while system sound is recorded:
+// the recording moves to the new output, also when that one runs at another rate and
+// channel count, and back again; a capture started after the change records the new output
+// from the start. Each tone begins after its change on the then default sink (the servers
+// move playing streams to the new default, which would blur what was recorded where).
+TEST(LooptapCapture, FollowsTheDefaultSink)
+{
+    struct Case {
+        int rate;
+        int channels;
+    };
+    for (const Case c : { Case { 44100, 2 }, Case { 48000, 1 } }) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        NullSink headphones("looptap_follow", c.rate, c.channels);
+        ASSERT_TRUE(headphones.ok());
+
+        Collector during;
+        LooptapPtr looptap(createLooptap());
+        ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &during));
+        ASSERT_TRUE(looptap->start());
+        auto speakerTone = std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 700, 0.5, "test_sink");
+        EXPECT_NEAR(during.waitForTone(700).frequency, 700, 5) << "before the change";
+        speakerTone.reset();
+
+        ASSERT_TRUE(setDefaultSink(headphones.name()));
+        auto headphoneTone
+            = std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 1000, 0.5, headphones.name());
+        double share = 0;
+        EXPECT_NEAR(during.waitForTone(1000, &share).frequency, 1000, 5) << "after the change";
+        EXPECT_GT(share, 0.9);
+        looptap->stop();
+        EXPECT_EQ(during.ended, 0);
+        EXPECT_EQ(during.badBuffers, 0);
+
+        Collector next;
+        ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &next));
+        ASSERT_TRUE(looptap->start());
+        EXPECT_NEAR(next.waitForTone(1000, &share).frequency, 1000, 5) << "the next capture";
+        EXPECT_GT(share, 0.9);
+        headphoneTone.reset();
+        ASSERT_TRUE(setDefaultSink("test_sink"));
+        speakerTone = std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 700, 0.5, "test_sink");
+        EXPECT_NEAR(next.waitForTone(700, &share).frequency, 700, 5) << "back to the first";
+        EXPECT_GT(share, 0.9);
+        looptap->stop();
+        EXPECT_EQ(next.ended, 0);
+        EXPECT_EQ(next.badBuffers, 0);
+    }
+}
+
+// The default output goes away (headphones unplugged): the server picks another default,
+// and the recording follows the default instead of ending or staying where the server put
+// it.
+TEST(LooptapCapture, FollowsWhenTheDefaultSinkGoesAway)
+{
+    NullSink headphones("looptap_unplugged", 48000, 2);
+    ASSERT_TRUE(headphones.ok());
+    ASSERT_TRUE(setDefaultSink(headphones.name()));
+
+    Collector sink;
+    LooptapPtr looptap(createLooptap());
+    ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
+    ASSERT_TRUE(looptap->start());
+    auto headphoneTone
+        = std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 1000, 0.5, headphones.name());
+    EXPECT_NEAR(sink.waitForTone(1000).frequency, 1000, 5);
+
+    headphones.unload();
+    headphoneTone.reset();
+    // Whichever sink the server chose, the user's choice comes next.
+    ASSERT_TRUE(setDefaultSink("test_sink"));
+    TonePlayer speakerTone(TONE_PLAYER_PATH, 700, 0.5, "test_sink");
+    double share = 0;
+    EXPECT_NEAR(sink.waitForTone(700, &share).frequency, 700, 5);
+    EXPECT_GT(share, 0.9);
+    EXPECT_TRUE(static_cast<Looptap *>(looptap.get())->isRunning());
+    looptap->stop();
+    EXPECT_EQ(sink.ended, 0);
+    EXPECT_EQ(sink.badBuffers, 0);
 }

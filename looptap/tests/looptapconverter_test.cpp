@@ -290,3 +290,50 @@ TEST(LooptapConverter, LeavesPacketsOfAnotherSampleTypeUnused)
     EXPECT_EQ(sink.chunks, 0);
     EXPECT_EQ(converter.carriedBytes(), 0u);
 }
+
+// The capture moves to a device of another format: the unfinished chunk is kept and filled
+// from the new device, bytes of the old layout are not read as the new one, and the tone
+// keeps its pitch at the new factor.
+TEST(LooptapConverter, ChangeOfSourceKeepsTheUnfinishedChunk)
+{
+    ChunkCollector sink;
+    LooptapConverter converter;
+    ASSERT_TRUE(converter.open(44100, 2, SampleType::Int16, 44100, 2, 4096, 16, &sink));
+    const auto before = sourceSignal<int16_t>(44100, 3000, { 500, 500 }, 0.5);
+    // Three whole frames and a half: the half frame waits for the rest of its frame.
+    ASSERT_TRUE(converter.convert(before.data(), before.size() * 2 - 2));
+    const int pending = converter.pendingSamples();
+    const int chunksBefore = sink.chunks;
+    EXPECT_GT(pending, 0);
+    EXPECT_GT(converter.carriedBytes(), 0u);
+
+    ASSERT_TRUE(converter.changeSource(48000, 1));
+    EXPECT_EQ(converter.pendingSamples(), pending);
+    EXPECT_EQ(converter.carriedBytes(), 0u) << "a half frame of the old layout";
+    EXPECT_DOUBLE_EQ(converter.factor(), 44100.0 / 48000);
+
+    const int frames = 48000;
+    const auto after = sourceSignal<int16_t>(48000, frames, { 1000 }, 0.5);
+    for (int f = 0; f < frames; f += 480)
+        ASSERT_TRUE(converter.convert(after.data() + f, 480 * 2));
+    // Every frame produced so far is in a chunk or pending: the first chunk after the
+    // change begins with what was pending before it.
+    const double produced
+        = (sink.chunks - chunksBefore) * 2048.0 + (converter.pendingSamples() - pending) / 2.0;
+    EXPECT_NEAR(produced, frames * 44100.0 / 48000, 100);
+    ASSERT_EQ(sink.lastCount, 4096);
+    ASSERT_EQ(sink.lastChannels, 2);
+    ASSERT_GE(sink.ints.size(), size_t(2 * 16384));
+    std::vector<float> tail;
+    for (auto it = sink.ints.end() - 2 * 16384; it != sink.ints.end(); ++it)
+        tail.push_back(*it / 32768.0f);
+    for (int channel : { 0, 1 }) {
+        const auto samples = channelOf(tail, 2, channel);
+        EXPECT_NEAR(analyse(samples, 44100).frequency, 1000, 3);
+        EXPECT_GT(toneShare(samples, 44100, 1000), 0.95);
+    }
+
+    EXPECT_FALSE(converter.changeSource(0, 2));
+    EXPECT_FALSE(converter.isOpen()) << "unusable values close the converter";
+    EXPECT_FALSE(converter.changeSource(48000, 2)) << "only an open converter changes source";
+}
