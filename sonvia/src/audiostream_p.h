@@ -1,4 +1,5 @@
 #pragma once
+#include "accompaniment_queue.h"
 #include "audiocapture.h"
 #include "audioplayer.h"
 #include "avbase.h"
@@ -35,7 +36,7 @@ struct CaptureError;
 //                            every channel callback runs under it. Never held across a wait
 //                            on the server or a plug-in
 //   a decoder's lock         that player channel's queue and PCM (PlayerDecoder)
-//   accompaniment lock       the accompaniment queue alone; innermost. The producers
+//   accompaniment lock       the accompaniment queue's own; innermost. The producers
 //                            (plug-in threads, the second capture stream) deliver under it
 //                            only, so the engine can stop a producer while it holds the
 //                            engine lock without waiting on a delivery.
@@ -46,7 +47,6 @@ public:
     static constexpr int SampleRate = 44100;
     static constexpr int BitRate = 24000;
     static constexpr int SamplesPerBuffer = 4096;
-    static constexpr int MaxAccompaniment = 3;
 
     explicit AudioStreamPrivate(AudioStream *owner);
     ~AudioStreamPrivate() override;
@@ -56,8 +56,6 @@ public:
     // Accompaniment queue. push is what every producer calls; count samples of null are
     // silence.
     void pushAccompaniment(const short *samples, int count);
-    SampleBuffer *takeAccompaniment();
-    void recycleAccompaniment(SampleBuffer *buffer);
     void mixAccompaniment(short *samples, int count);
 
     // Playback path: fills one output buffer.
@@ -101,13 +99,10 @@ public:
     std::atomic<bool> masterMute { false };
     std::vector<float> mixBuffer;
     SampleBuffer work;
-    // At most MaxAccompaniment buffers wait; with the one being mixed outside the lock, at
-    // most MaxAccompaniment + 1 ever exist.
-    std::vector<SampleBuffer *> accompanimentQueue; // oldest first
-    std::vector<SampleBuffer *> accompanimentFree;
+    AccompanimentQueue accompaniment { SamplesPerBuffer / 2, SampleRate };
+    SampleBuffer accompanimentMix { SamplesPerBuffer }; // what one microphone buffer mixes
     std::mutex modeLock;
     std::recursive_mutex engineLock;
-    std::mutex accompanimentLock;
     CaptureSettings settings {};
     void *grabletModule = nullptr;
     CreateGrabletFn createGrablet = nullptr;
@@ -117,7 +112,6 @@ public:
     CreateLooptapFn createLooptap = nullptr;
     FreeLooptapFn freeLooptap = nullptr;
     ILooptap *looptap = nullptr;
-    bool accompanimentReady = false;
     std::string decoderSpecificInfo;
     LogFile encoderLog;
     RepeatedFailureLog encoderFailures;
