@@ -77,12 +77,8 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
     if (frames <= 0)
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
-    // A consumer that was away (the microphone stopped, or lost its buffers) comes back to
-    // the newest audio; a callback a packet or two late does not count.
-    const bool consumerWasAway = now - m_lastTake > packetTime(CeilingPackets - LatencyPackets + 1);
-    m_lastTake = now;
     int silence = 0;
-    if (!m_mixing || m_count > CeilingPackets * m_packetFrames || consumerWasAway) {
+    if (!m_mixing || m_count > CeilingPackets * m_packetFrames) {
         if (!m_mixing && m_count < StartPackets * m_packetFrames) {
             std::fill_n(out, size_t(frames) * Channels, short(0));
             return 0;
@@ -153,7 +149,6 @@ void AccompanimentQueue::restart()
     std::fill(std::begin(m_previous), std::end(m_previous), short(0));
     m_phase = 0;
     m_lastPush = {};
-    m_lastTake = {};
     m_mixing = false;
     m_smoothedLatency = 0;
     m_integral = 0;
@@ -196,12 +191,6 @@ void AccompanimentQueue::dropOldest(int frames)
     std::memcpy(m_previous, frameAt(frames - 1), sizeof m_previous);
     m_read = (m_read + frames) % m_capacity;
     m_count -= frames;
-}
-
-AccompanimentQueue::Clock::duration AccompanimentQueue::packetTime(int packets) const
-{
-    return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(double(packets) * m_packetFrames / m_sampleRate));
 }
 
 double AccompanimentQueue::latency(Clock::time_point now) const

@@ -65,7 +65,6 @@ public:
 private:
     const short *frameAt(int index) const;
     void dropOldest(int frames);
-    Clock::duration packetTime(int packets) const;
     double latency(Clock::time_point now) const;
     void steer(double latency);
     int read(short *out, int frames);
@@ -82,7 +81,6 @@ private:
     short m_previous[Channels] = {}; // the frame before m_read, for the interpolation
     double m_phase = 0; // fraction of a frame already read past m_read
     Clock::time_point m_lastPush {};
-    Clock::time_point m_lastTake {};
     bool m_mixing = false;
     double m_smoothedLatency = 0;
     double m_integral = 0;
