@@ -15,6 +15,10 @@ constexpr double Smoothing = 1.0 / 32;
 // two sound cards, by a twentieth.
 constexpr double ProportionalGain = 0.006;
 constexpr double IntegralGain = 1.8e-5;
+// A latency more than this many packets from its average for StepTakes takes in a row is a
+// step: audio lost by one side.
+constexpr double StepPackets = 1;
+constexpr int StepTakes = 8;
 // What the producer may have in hand since its last delivery counts up to this many packets;
 // a producer silent for longer has stopped, and the queue runs dry.
 constexpr double MostInHand = 3;
@@ -77,24 +81,34 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
     if (frames <= 0)
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
-    int silence = 0;
-    if (!m_mixing || m_count > CeilingPackets * m_packetFrames) {
-        if (!m_mixing && m_count < StartPackets * m_packetFrames) {
-            std::fill_n(out, size_t(frames) * Channels, short(0));
-            return 0;
-        }
+    if (!m_mixing && m_count < StartPackets * m_packetFrames) {
+        std::fill_n(out, size_t(frames) * Channels, short(0));
+        return 0;
+    }
+    const double measured = latency(now);
+    // A latency that stays a packet away from its average for several takes is no jitter:
+    // audio was lost on one side (a producer or the microphone overran). Stepping back to the
+    // latency held at once keeps the two in time; steering would chase the step for many
+    // seconds with an audible change of pitch.
+    m_stepTakes = m_mixing && std::abs(measured - m_smoothedLatency) > StepPackets * m_packetFrames
+        ? m_stepTakes + 1
+        : 0;
+    if (!m_mixing || m_count > CeilingPackets * m_packetFrames || m_stepTakes >= StepTakes) {
         // (Re)starts at the latency to be held: silence for the part the queue lacks, or the
-        // oldest audio dropped where the consumer was away.
+        // oldest audio dropped where it holds more (the consumer was away).
         m_mixing = true;
-        const double excess = latency(now) - m_target;
+        const double excess = measured - m_target;
         if (excess > 0)
             dropOldest(int(std::lround(excess)));
         else
-            silence = std::clamp(int(std::lround(-excess)), 0, frames);
+            m_silenceOwed = int(std::lround(-excess));
         m_smoothedLatency = m_target;
+        m_stepTakes = 0;
     } else {
-        steer(latency(now));
+        steer(measured);
     }
+    const int silence = std::min(m_silenceOwed, frames);
+    m_silenceOwed -= silence;
     std::fill_n(out, size_t(silence) * Channels, short(0));
     return read(out + size_t(silence) * Channels, frames - silence);
 }
@@ -118,6 +132,7 @@ int AccompanimentQueue::read(short *out, int frames)
         m_phase = 0;
         dropOldest(copied);
         m_mixing = false;
+        m_silenceOwed = 0;
         return copied;
     }
 
@@ -150,6 +165,8 @@ void AccompanimentQueue::restart()
     m_phase = 0;
     m_lastPush = {};
     m_mixing = false;
+    m_stepTakes = 0;
+    m_silenceOwed = 0;
     m_smoothedLatency = 0;
     m_integral = 0;
     m_adjustment = 0;
@@ -199,7 +216,7 @@ double AccompanimentQueue::latency(Clock::time_point now) const
     // per frame.
     const double inHand
         = std::round(std::chrono::duration<double>(now - m_lastPush).count() * m_sampleRate);
-    return m_count - m_phase + std::clamp(inHand, 0.0, MostInHand * m_packetFrames);
+    return m_silenceOwed + m_count - m_phase + std::clamp(inHand, 0.0, MostInHand * m_packetFrames);
 }
 
 void AccompanimentQueue::steer(double latency)

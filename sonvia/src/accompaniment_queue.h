@@ -82,6 +82,8 @@ private:
     double m_phase = 0; // fraction of a frame already read past m_read
     Clock::time_point m_lastPush {};
     bool m_mixing = false;
+    int m_silenceOwed = 0; // frames of silence still to go out before the queued audio
+    int m_stepTakes = 0; // takes in a row with the latency a step away from its average
     double m_smoothedLatency = 0;
     double m_integral = 0;
     double m_adjustment = 0;

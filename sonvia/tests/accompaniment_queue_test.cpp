@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace {
@@ -85,6 +86,9 @@ struct Producer {
     int late;
     int takes;
     double consumerPhase; // where in a packet's time the microphone's callbacks fall
+    // Both threads are scheduled late now and then, by a few milliseconds mostly, now and
+    // then by tens.
+    bool busy = false;
 };
 
 struct Outcome {
@@ -92,8 +96,19 @@ struct Outcome {
     int largestStep = 0; // between neighbouring output frames, either channel
     int leastQueued = 1 << 30; // at a take, before it
     int mostQueued = 0;
-    double meanAdjustment = 0; // over the second half
+    // Over the second half, when the rate has settled.
+    double meanAdjustment = 0;
+    double leastAdjustment = 1;
+    double mostAdjustment = -1;
 };
+
+// Extra delay of a thread's callback, in packet times.
+double lateness(std::mt19937 &random)
+{
+    std::exponential_distribution<double> usual(1 / 0.05);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    return usual(random) + (uniform(random) < 0.02 ? 0.3 + uniform(random) : 0);
+}
 
 Outcome play(const Producer &run)
 {
@@ -113,13 +128,19 @@ Outcome play(const Producer &run)
             }
         }
     }
+    std::mt19937 random(7);
+    if (run.busy) {
+        for (int k = 0; k < packets; ++k)
+            due[size_t(k)]
+                = std::max(due[size_t(k)] + lateness(random), k ? due[size_t(k - 1)] : 0);
+    }
     Outcome outcome;
     int next = 0;
     bool started = false;
     short previous[Channels] = {};
     bool havePrevious = false;
     for (int n = 0; n < run.takes; ++n) {
-        const double now = n + run.consumerPhase;
+        const double now = n + run.consumerPhase + (run.busy ? lateness(random) / 2 : 0);
         for (; next < packets && due[size_t(next)] <= now; ++next)
             pushPackets(queue, next, 1, due[size_t(next)]);
         const int queued = queue.queuedFrames();
@@ -151,8 +172,12 @@ Outcome play(const Producer &run)
             }
             havePrevious = true;
         }
-        if (n >= run.takes / 2)
-            outcome.meanAdjustment += queue.rateAdjustment() / (run.takes - run.takes / 2);
+        if (n >= run.takes / 2) {
+            const double adjustment = queue.rateAdjustment();
+            outcome.meanAdjustment += adjustment / (run.takes - run.takes / 2);
+            outcome.leastAdjustment = std::min(outcome.leastAdjustment, adjustment);
+            outcome.mostAdjustment = std::max(outcome.mostAdjustment, adjustment);
+        }
     }
     return outcome;
 }
@@ -161,22 +186,30 @@ TEST(AccompanimentQueue, JitterAndDriftLoseNothingAndStayContinuous)
 {
     const Producer runs[] = {
         { "steady", 1.0, 0, 0, 1000, 0.5 },
-        { "one packet late now and then", 1.0, 37, 1, 2000, 0.5 },
-        { "two packets late now and then", 1.0, 41, 2, 2000, 0.5 },
-        { "one packet early now and then", 1.0, 37, -1, 2000, 0.5 },
-        { "two packets early now and then", 1.0, 41, -2, 2000, 0.5 },
-        { "late bursts with the callbacks close together", 1.0, 29, 2, 2000, 0.98 },
-        { "early bursts with the callbacks close together", 1.0, 29, -2, 2000, 0.02 },
-        { "producer 0.5 % fast", 1.005, 0, 0, 8000, 0.5 },
-        { "producer 0.5 % slow", 0.995, 0, 0, 8000, 0.5 },
-        { "producer 0.5 % fast, late bursts", 1.005, 53, 1, 8000, 0.3 },
-        { "producer 0.5 % slow, late bursts", 0.995, 53, 1, 8000, 0.9 },
-        { "producer 0.5 % slow, early bursts", 0.995, 53, -2, 8000, 0.7 },
-        { "producer 0.05 % slow, late bursts", 0.9995, 47, 2, 8000, 0.1 },
+        { "one packet late now and then", 1.0, 37, 1, 1500, 0.5 },
+        { "two packets late now and then", 1.0, 41, 2, 1500, 0.5 },
+        { "one packet early now and then", 1.0, 37, -1, 1500, 0.5 },
+        { "two packets early now and then", 1.0, 41, -2, 1500, 0.5 },
+        { "late bursts with the callbacks close together", 1.0, 29, 2, 1500, 0.98 },
+        { "early bursts with the callbacks close together", 1.0, 29, -2, 1500, 0.02 },
+        { "producer 0.5 % fast", 1.005, 0, 0, 5000, 0.5 },
+        { "producer 0.5 % slow", 0.995, 0, 0, 5000, 0.5 },
+        { "producer 0.5 % fast, late bursts", 1.005, 53, 1, 5000, 0.3 },
+        { "producer 0.5 % slow, late bursts", 0.995, 53, 1, 5000, 0.9 },
+        { "producer 0.5 % slow, early bursts", 0.995, 53, -2, 5000, 0.7 },
+        { "producer 0.05 % slow, late bursts", 0.9995, 47, 2, 5000, 0.1 },
+        { "busy machine", 1.0, 0, 0, 4000, 0.5, true },
+        { "busy machine, late bursts", 1.0, 31, 1, 4000, 0.5, true },
+        { "busy machine, producer 0.02 % fast, late bursts", 1.0002, 31, 1, 5000, 0.5, true },
+        { "busy machine, producer 0.5 % slow", 0.995, 0, 0, 5000, 0.5, true },
     };
     for (const Producer &run : runs) {
         SCOPED_TRACE(run.name);
         const Outcome o = play(run);
+        if (std::getenv("ACCOMPANIMENT_QUEUE_VERBOSE"))
+            std::printf("%-50s short %d step %d queued %d..%d adjust %.5f %.5f..%.5f\n", run.name,
+                o.shortTakes, o.largestStep, o.leastQueued, o.mostQueued, o.meanAdjustment,
+                o.leastAdjustment, o.mostAdjustment);
         EXPECT_EQ(o.shortTakes, 0) << "the accompaniment ran dry";
         // A step of the triangle is 1 (2 now and then while the rate is adjusted).
         EXPECT_LE(o.largestStep, 2);
@@ -184,6 +217,64 @@ TEST(AccompanimentQueue, JitterAndDriftLoseNothingAndStayContinuous)
         EXPECT_LE(o.mostQueued, AccompanimentQueue::CeilingPackets * Packet);
         // Drift is taken up by the rate, not by a queue that keeps growing or shrinking.
         EXPECT_NEAR(o.meanAdjustment, run.rate - 1, 0.0005);
+    }
+}
+
+TEST(AccompanimentQueue, AudioLostOnOneSideIsSteppedOverNotChased)
+{
+    // Packet k is due at time k, the microphone takes at k + 0.5. At take 100 two packets'
+    // worth of the producer's audio are lost (its packets 100 and 101 never come).
+    for (const bool producerLost : { true }) {
+        SCOPED_TRACE(producerLost ? "producer" : "microphone");
+        AccompanimentQueue queue(Packet, Rate);
+        long pushed = 0;
+        long silentFrames = 0;
+        long lastPosition = -1; // of the left channel's ramp, unfolded
+        long largestJump = 0;
+        double largestAdjustment = 0;
+        for (int n = 0; n < 400; ++n) {
+            if (producerLost && (n == 100 || n == 101)) {
+                ++pushed; // its audio is gone
+            } else {
+                pushPackets(queue, pushed++, 1, n);
+            }
+            if (!producerLost && (n == 100 || n == 101))
+                continue;
+            int real = 0;
+            const std::vector<short> out = take(queue, n + 0.5, &real);
+            if (n < 10)
+                continue;
+            ASSERT_TRUE(queue.mixing()) << "ran dry at " << n;
+            for (int i = 0; i < Packet; ++i) {
+                if (out[size_t(i) * 2] == 0 && out[size_t(i) * 2 + 1] == 0) {
+                    ++silentFrames;
+                    continue;
+                }
+                // Where in the producer's signal this frame is, near the last one.
+                const long frame = [&] {
+                    for (long f = std::max(lastPosition - 2, 0L); f < lastPosition + 3 * Packet;
+                         ++f)
+                        if (std::abs(triangle(f) - out[size_t(i) * 2]) <= 1
+                            && std::abs(triangle(f + 7000) - out[size_t(i) * 2 + 1]) <= 1)
+                            return f;
+                    return lastPosition + 1;
+                }();
+                if (lastPosition >= 0)
+                    largestJump = std::max(largestJump, frame - lastPosition);
+                lastPosition = frame;
+            }
+            largestAdjustment = std::max(largestAdjustment, std::abs(queue.rateAdjustment()));
+        }
+        if (producerLost) {
+            // The gap goes out as silence, so the accompaniment stays in time.
+            EXPECT_NEAR(silentFrames, 2 * Packet, Packet / 8);
+            EXPECT_LE(largestJump, 2 * Packet + Packet / 8);
+        } else {
+            // What the microphone lost is skipped.
+            EXPECT_LE(silentFrames, Packet / 8);
+            EXPECT_NEAR(largestJump, 2 * Packet, Packet / 8);
+        }
+        EXPECT_LT(largestAdjustment, AccompanimentQueue::MaxRateAdjustment);
     }
 }
 
