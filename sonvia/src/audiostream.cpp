@@ -27,8 +27,6 @@ AudioStreamPrivate::AudioStreamPrivate(AudioStream *owner)
     settings.source = 0;
     settings.player[0] = '\0';
     settings.mode = 1;
-    accompanimentQueue.reserve(MaxAccompaniment + 1);
-    accompanimentFree.reserve(MaxAccompaniment + 1);
 
     sonvia::initialisePortAudio();
     if (encoder.init(SampleRate, BitRate, true)) {
@@ -76,10 +74,6 @@ AudioStreamPrivate::~AudioStreamPrivate()
     output.close();
     encoder.destroy();
     removeAllPlayerChannels();
-    for (SampleBuffer *buffer : accompanimentQueue)
-        delete buffer;
-    for (SampleBuffer *buffer : accompanimentFree)
-        delete buffer;
     sonvia::terminatePortAudio();
 }
 

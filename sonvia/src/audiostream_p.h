@@ -1,4 +1,5 @@
 #pragma once
+#include "accompaniment_queue.h"
 #include "audiocapture.h"
 #include "audioplayer.h"
 #include "avbase.h"
@@ -43,7 +44,7 @@ struct CaptureError;
 //                            shared state, the log. Never held across a wait on the server
 //                            or a plug-in, nor while a channel is called
 //   a decoder's lock         that player channel's queue and PCM (PlayerDecoder)
-//   accompaniment lock       the accompaniment queue alone; innermost. The producers
+//   accompaniment lock       the accompaniment queue's own; innermost. The producers
 //                            (plug-in threads, the second capture stream) deliver under it
 //                            only, so the engine can stop a producer while it holds the
 //                            engine lock without waiting on a delivery.
@@ -54,7 +55,6 @@ public:
     static constexpr int SampleRate = 44100;
     static constexpr int BitRate = 24000;
     static constexpr int SamplesPerBuffer = 4096;
-    static constexpr int MaxAccompaniment = 3;
 
     explicit AudioStreamPrivate(AudioStream *owner);
     ~AudioStreamPrivate() override;
@@ -64,8 +64,6 @@ public:
     // Accompaniment queue. push is what every producer calls; count samples of null are
     // silence.
     void pushAccompaniment(const short *samples, int count);
-    SampleBuffer *takeAccompaniment();
-    void recycleAccompaniment(SampleBuffer *buffer);
     void mixAccompaniment(short *samples, int count);
 
     // Playback path: fills one output buffer.
@@ -111,14 +109,11 @@ public:
     std::atomic<bool> masterMute { false };
     std::vector<float> mixBuffer;
     SampleBuffer work;
-    // At most MaxAccompaniment buffers wait; with the one being mixed outside the lock, at
-    // most MaxAccompaniment + 1 ever exist.
-    std::vector<SampleBuffer *> accompanimentQueue; // oldest first
-    std::vector<SampleBuffer *> accompanimentFree;
+    AccompanimentQueue accompaniment { SamplesPerBuffer / 2, SampleRate };
+    SampleBuffer accompanimentMix { SamplesPerBuffer }; // what one microphone buffer mixes
     std::recursive_mutex callbackLock;
     std::mutex modeLock;
     std::recursive_mutex engineLock;
-    std::mutex accompanimentLock;
     CaptureSettings settings {};
     unsigned modeChoices = 0; // setCaptureMode calls so far; under the mode lock
     void *grabletModule = nullptr;
@@ -129,7 +124,6 @@ public:
     CreateLooptapFn createLooptap = nullptr;
     FreeLooptapFn freeLooptap = nullptr;
     ILooptap *looptap = nullptr;
-    bool accompanimentReady = false;
     std::string decoderSpecificInfo;
     LogFile encoderLog;
     RepeatedFailureLog encoderFailures;

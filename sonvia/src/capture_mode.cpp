@@ -126,6 +126,8 @@ void AudioStreamPrivate::storeSettings(const CaptureSettings &wanted)
 {
     std::lock_guard<std::recursive_mutex> guard(engineLock);
     settings = wanted;
+    // What the producer of the old settings left is not mixed with the new ones.
+    accompaniment.restart();
 }
 
 void AudioStreamPrivate::logLine(const std::string &line)

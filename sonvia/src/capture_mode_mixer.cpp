@@ -70,6 +70,7 @@ public:
         std::lock_guard<std::recursive_mutex> guard(d.engineLock);
         d.settings.source = source;
         d.settings.mode = mode;
+        d.accompaniment.restart();
         std::memset(d.settings.player, 0, sizeof d.settings.player);
         std::memcpy(d.settings.player, player.data(),
             std::min(player.size(), sizeof d.settings.player - 1));

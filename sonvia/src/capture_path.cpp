@@ -37,69 +37,30 @@ short saturatedSum(short a, short b)
 
 void AudioStreamPrivate::pushAccompaniment(const short *samples, int count)
 {
-    if (count <= 0)
-        return;
-    std::lock_guard<std::mutex> guard(accompanimentLock);
-    SampleBuffer *buffer = nullptr;
-    if (int(accompanimentQueue.size()) >= MaxAccompaniment) {
-        // Full: the producer runs ahead of the microphone, drop the oldest packet. Checked
-        // first: a buffer coming back from mixing may sit in the free list meanwhile.
-        buffer = accompanimentQueue.front();
-        accompanimentQueue.erase(accompanimentQueue.begin());
-    } else if (!accompanimentFree.empty()) {
-        buffer = accompanimentFree.back();
-        accompanimentFree.pop_back();
-    } else {
-        buffer = new SampleBuffer(count);
-    }
-    buffer->assign(samples, count);
-    accompanimentQueue.push_back(buffer);
-    if (int(accompanimentQueue.size()) >= MaxAccompaniment)
-        accompanimentReady = true;
-}
-
-SampleBuffer *AudioStreamPrivate::takeAccompaniment()
-{
-    std::lock_guard<std::mutex> guard(accompanimentLock);
-    // Consumption starts once three packets wait and goes on until the queue runs dry, so
-    // the queue absorbs the jitter between the producer's clock and the microphone's.
-    if (!accompanimentQueue.empty() && accompanimentReady) {
-        SampleBuffer *buffer = accompanimentQueue.front();
-        accompanimentQueue.erase(accompanimentQueue.begin());
-        return buffer;
-    }
-    if (accompanimentQueue.empty())
-        accompanimentReady = false;
-    return nullptr;
-}
-
-void AudioStreamPrivate::recycleAccompaniment(SampleBuffer *buffer)
-{
-    std::lock_guard<std::mutex> guard(accompanimentLock);
-    accompanimentFree.push_back(buffer);
+    accompaniment.push(samples, count);
 }
 
 void AudioStreamPrivate::mixAccompaniment(short *samples, int count)
 {
     std::lock_guard<std::recursive_mutex> guard(engineLock);
-    SampleBuffer *accompaniment = takeAccompaniment();
+    // Taken in every mode, so the queue keeps flowing and holds its latency.
+    accompanimentMix.reserve(count);
+    const int frames = count / AccompanimentQueue::Channels;
+    const bool heard = accompaniment.take(accompanimentMix.data(), frames) > 0;
     // On the mixer road with system sound from the same card, the microphone stream itself
     // already carries the stereo mix.
-    const bool microphoneCarriesMix = !loopbackRoad && settings.source == 1;
-    if (!microphoneCarriesMix) {
-        const int available = accompaniment ? std::min(count, accompaniment->count) : 0;
-        if (settings.mode == 2) {
-            if (available > 0)
-                std::memcpy(samples, accompaniment->data(), size_t(available) * sizeof(short));
-            std::fill(samples + available, samples + count, short(0));
-        } else if (settings.mode == 3) {
-            const short *mix = available > 0 ? accompaniment->data() : nullptr;
-            for (int i = 0; i < available; ++i)
-                samples[i] = saturatedSum(samples[i], mix[i]);
-        }
+    if (!loopbackRoad && settings.source == 1)
+        return;
+    // Where the queue has no accompaniment the mix holds zeros.
+    const int mixed = frames * AccompanimentQueue::Channels;
+    const short *mix = accompanimentMix.data();
+    if (settings.mode == 2) {
+        std::memcpy(samples, mix, size_t(mixed) * sizeof(short));
+        std::fill(samples + mixed, samples + count, short(0));
+    } else if (settings.mode == 3 && heard) {
+        for (int i = 0; i < mixed; ++i)
+            samples[i] = saturatedSum(samples[i], mix[i]);
     }
-    if (accompaniment)
-        recycleAccompaniment(accompaniment);
 }
 
 void AudioStreamPrivate::onCaptureBuffer(const short *input, unsigned long frames)

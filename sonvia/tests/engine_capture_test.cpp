@@ -37,14 +37,7 @@ protected:
         d->captureChannel = nullptr;
         delete channel;
     }
-    void drainQueue()
-    {
-        std::lock_guard<std::mutex> guard(d->accompanimentLock);
-        for (SampleBuffer *b : d->accompanimentQueue)
-            d->accompanimentFree.push_back(b);
-        d->accompanimentQueue.clear();
-        d->accompanimentReady = false;
-    }
+    void drainQueue() { d->accompaniment.restart(); }
     void push(short value, int count = Samples)
     {
         std::vector<short> samples(size_t(count), value);
@@ -52,6 +45,12 @@ protected:
     }
     // Captures one microphone buffer of `value` and returns the first sample the channel saw
     // (after mixing and volume).
+    // Enough packets for mixing to start at once, with the queue's latency.
+    void pushEnough(short value)
+    {
+        for (int i = 0; i <= AccompanimentQueue::LatencyPackets; ++i)
+            push(value);
+    }
     std::vector<short> capture(short value)
     {
         std::vector<short> microphone(Samples, value);
@@ -136,57 +135,46 @@ TEST_F(CapturePath, MixingByMode)
             << "mode " << c.mode << ": " << c.microphone << " + " << c.accompaniment);
         drainQueue();
         d->settings.mode = c.mode;
-        for (int i = 0; i < 3; ++i)
-            push(c.accompaniment);
-        EXPECT_EQ(capture(c.microphone).front(), c.out);
-        // Every mode takes one packet, so the queue keeps flowing.
-        EXPECT_EQ(d->accompanimentQueue.size(), 2u);
+        pushEnough(c.accompaniment);
+        const int queued = d->accompaniment.queuedFrames();
+        const std::vector<short> seen = capture(c.microphone);
+        EXPECT_EQ(seen.front(), c.out);
+        EXPECT_EQ(seen.back(), c.out);
+        // Every mode takes a packet's worth, so the queue keeps flowing.
+        EXPECT_LE(d->accompaniment.queuedFrames(), queued - Samples / 2);
     }
 }
 
-TEST_F(CapturePath, AccompanimentStartsAfterThreePacketsAndStopsWhenDry)
+TEST_F(CapturePath, AccompanimentOnlyIsSilentUntilTheQueueStartsAndOnceItIsDry)
 {
     d->settings.mode = 2;
-    // (packets pushed before this capture, expected sample)
-    const std::pair<int, short> steps[] = {
-        { 1, 0 }, { 1, 0 }, // one, then two queued: not yet
-        { 1, 700 }, { 0, 700 }, { 0, 700 }, // three: the queue plays out
-        { 0, 0 }, // dry
-        { 2, 0 }, { 1, 700 }, // three again
-    };
-    int step = 0;
-    for (const auto &[pushes, expected] : steps) {
-        SCOPED_TRACE(step++);
-        for (int i = 0; i < pushes; ++i)
-            push(700);
-        EXPECT_EQ(capture(100).front(), expected);
+    EXPECT_EQ(capture(100).front(), 0);
+    pushEnough(700);
+    std::vector<short> seen = capture(100);
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](short s) { return s == 700; }));
+    // The queue plays out, then leaves silence, not stale audio.
+    for (int i = 0; i < 2 * AccompanimentQueue::CapacityPackets && !seen.empty(); ++i) {
+        seen = capture(100);
+        if (seen.back() == 0)
+            break;
     }
+    EXPECT_EQ(seen.back(), 0);
+    seen = capture(100);
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](short s) { return s == 0; }));
+    EXPECT_FALSE(d->accompaniment.mixing());
 }
 
-TEST_F(CapturePath, FullQueueDropsTheOldestPacket)
-{
-    d->settings.mode = 2;
-    for (short v : { 1, 2, 3, 4 })
-        push(v);
-    EXPECT_EQ(d->accompanimentQueue.size(), 3u);
-    for (short expected : { 2, 3, 4 })
-        EXPECT_EQ(capture(0).front(), expected);
-    // Never more than three buffers exist.
-    EXPECT_LE(d->accompanimentQueue.size() + d->accompanimentFree.size(), 3u);
-}
-
-TEST_F(CapturePath, ShortAccompanimentIsNeverReadPast)
+TEST_F(CapturePath, ShortDeliveriesJoinUp)
 {
     for (int mode : { 2, 3 }) {
         SCOPED_TRACE(mode);
         drainQueue();
         d->settings.mode = mode;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < (AccompanimentQueue::LatencyPackets + 1) * Samples / 100; ++i)
             push(900, 100);
         const auto seen = capture(50);
-        EXPECT_EQ(seen[99], mode == 2 ? 900 : 950);
-        EXPECT_EQ(seen[100], mode == 2 ? 0 : 50);
-        EXPECT_EQ(seen.back(), mode == 2 ? 0 : 50);
+        EXPECT_EQ(seen.front(), mode == 2 ? 900 : 950);
+        EXPECT_EQ(seen.back(), mode == 2 ? 900 : 950);
     }
 }
 
@@ -195,8 +183,7 @@ TEST_F(CapturePath, MicrophoneCarriesTheMixOnTheMixerRoadWithSystemSound)
     d->loopbackRoad = false;
     d->settings.source = 1;
     d->settings.mode = 2;
-    for (int i = 0; i < 3; ++i)
-        push(1234);
+    pushEnough(1234);
     EXPECT_EQ(capture(500).front(), 500);
     // Once the source is marked as a second capture stream, the queue is mixed again.
     d->settings.source = 1 | 0xFFFF0000;

@@ -49,7 +49,7 @@ TEST_F(EngineThreads, DeliveriesNeverWaitForTheEngineLock)
     ASSERT_EQ(delivery.wait_for(std::chrono::seconds(20)), std::future_status::ready)
         << "a delivery waited for the engine lock";
     modeChange.unlock();
-    EXPECT_EQ(d->accompanimentQueue.size(), 3u);
+    EXPECT_EQ(d->accompaniment.queuedFrames(), 10 * 2048);
 }
 
 TEST_F(EngineThreads, AllPathsAtOnce)
@@ -107,9 +107,7 @@ TEST_F(EngineThreads, AllPathsAtOnce)
     threads[3].join();
     EXPECT_EQ(capture.packets.size(), 200u);
     EXPECT_EQ(d->players.size(), 1u);
-    // Three queued and at most one being mixed.
-    EXPECT_LE(d->accompanimentQueue.size(), 3u);
-    EXPECT_LE(d->accompanimentQueue.size() + d->accompanimentFree.size(), 4u);
+    EXPECT_LE(d->accompaniment.queuedFrames(), AccompanimentQueue::CapacityPackets * 2048);
 }
 
 } // namespace

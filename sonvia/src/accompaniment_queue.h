@@ -1,0 +1,90 @@
+#pragma once
+#include <sonvia/sonvia_global.h>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+// The accompaniment on its way from a producer (a plug-in's thread, the second capture
+// stream) to the microphone's callback, which mixes it: a FIFO of 16-bit stereo frames.
+//
+// Both sides run on clocks of their own and move whole packets, late or early by a packet
+// or two when the machine is busy. The queue holds a steady latency that absorbs that
+// jitter: what is queued plus what the producer has captured since its last delivery
+// (measured with the monotonic clock, so a packet that comes late, or a delivery that slides
+// from just before a take to just after it, does not look like a change of fill). Where the
+// clocks drift apart, it reads slightly faster or slower than one frame per frame (cubic
+// interpolation at a ratio at most MaxRateAdjustment from 1, steered by the smoothed
+// latency), so drift costs a slow, inaudible change of pitch, not dropped or repeated
+// packets.
+//
+// Mixing starts once StartPackets are queued and stops when the queue runs dry; a consumer
+// that was away (the microphone stopped while the producer went on) starts again from the
+// newest audio.
+//
+// Every call takes the queue's own lock only, and nothing allocates after construction: both
+// sides call it from real-time threads.
+class SONVIA_AUTOTEST_EXPORT AccompanimentQueue {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr int Channels = 2;
+    // Queued when mixing starts.
+    static constexpr int StartPackets = 3;
+    // The latency held, in packets: at least StartPackets are queued at every take, so two
+    // late packets never leave the queue dry.
+    static constexpr int LatencyPackets = StartPackets + 1;
+    // Beyond that, room for the steering, which lets the latency sway a little.
+    static constexpr double LatencyMargin = 0.125;
+    // More than this many queued at a take: the consumer was away.
+    static constexpr int CeilingPackets = LatencyPackets + 3;
+    static constexpr int CapacityPackets = 16;
+    static constexpr double MaxRateAdjustment = 0.01;
+
+    AccompanimentQueue(int packetFrames, int sampleRate);
+    AccompanimentQueue(const AccompanimentQueue &) = delete;
+    AccompanimentQueue &operator=(const AccompanimentQueue &) = delete;
+
+    // Producer side: `count` interleaved samples (a trailing odd sample is ignored); null
+    // samples are silence. When the queue is full the oldest frames give way.
+    void push(const short *samples, int count) { push(samples, count, Clock::now()); }
+    void push(const short *samples, int count, Clock::time_point now);
+    // Consumer side: fills `frames` frames of `out` and returns how many of them carry
+    // accompaniment; the others are zero.
+    int take(short *out, int frames) { return take(out, frames, Clock::now()); }
+    int take(short *out, int frames, Clock::time_point now);
+    // A producer starts: what waits and what was learnt of its clock are forgotten.
+    void restart();
+
+    // For tests and diagnostics.
+    int queuedFrames() const;
+    bool mixing() const;
+    // Input frames read per output frame, minus 1.
+    double rateAdjustment() const;
+
+private:
+    const short *frameAt(int index) const;
+    void dropOldest(int frames);
+    double latency(Clock::time_point now) const;
+    void steer(double latency);
+    int read(short *out, int frames);
+
+    const int m_packetFrames;
+    const int m_sampleRate;
+    const int m_capacity;
+    const double m_target;
+
+    mutable std::mutex m_lock;
+    std::vector<short> m_ring; // m_capacity frames
+    int m_read = 0; // ring index of the oldest queued frame
+    int m_count = 0; // queued frames
+    short m_previous[Channels] = {}; // the frame before m_read, for the interpolation
+    double m_phase = 0; // fraction of a frame already read past m_read
+    Clock::time_point m_lastPush {};
+    bool m_mixing = false;
+    int m_silenceOwed = 0; // frames of silence still to go out before the queued audio
+    int m_stepTakes = 0; // takes in a row with the latency a step away from its average
+    double m_smoothedLatency = 0;
+    double m_integral = 0;
+    double m_adjustment = 0;
+};

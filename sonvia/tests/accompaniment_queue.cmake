@@ -1,0 +1,18 @@
+# The accompaniment queue on its own (jitter, clock drift, start-up, running dry, restarts),
+# and the engine's accompaniment recorded for a while beside another recording of the device.
+function(accompaniment_queue_tests)
+  if(NOT TARGET sonvia OR NOT TARGET sonvia_enginetest_support)
+    return()
+  endif()
+  vocamix_add_test(accompaniment_queue_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/accompaniment_queue_test.cpp LIBS sonvia)
+  target_include_directories(accompaniment_queue_test PRIVATE ${PROJECT_SOURCE_DIR}/sonvia/src)
+
+  # 90 s of recording by default (VOCAMIX_STEADY_ACCOMPANIMENT_SECONDS); the timeout is only
+  # a watchdog.
+  vocamix_add_test(engine_accompaniment_steady_audiotest
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/engine_accompaniment_steady_audiotest.cpp
+    LIBS ${ENGINE_TEST_LIBS} AUDIO TIMEOUT 600)
+  add_dependencies(engine_accompaniment_steady_audiotest looptap)
+endfunction()
+cmake_language(DEFER CALL accompaniment_queue_tests)

@@ -1,0 +1,413 @@
+// The accompaniment queue between a producer's clock and the microphone's: jitter and drift
+// cost no packet, the audio stays continuous, start-up, running dry, a consumer that was away
+// and a producer that starts again. Time is simulated: every call is given its moment.
+//
+// The producer delivers a triangle wave (a ramp up and down by one per frame, the channels
+// apart), so a packet dropped, repeated or zeroed in what comes out shows as a step of
+// thousands between neighbouring frames.
+#include "accompaniment_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int Packet = 2048;
+constexpr int Rate = 44100;
+constexpr int Channels = AccompanimentQueue::Channels;
+using Clock = AccompanimentQueue::Clock;
+// The latency the queue holds, in frames.
+constexpr int Latency
+    = int((AccompanimentQueue::LatencyPackets + AccompanimentQueue::LatencyMargin) * Packet);
+
+// The moment `packets` packet times after the start.
+Clock::time_point at(double packets)
+{
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(packets * Packet / Rate)));
+}
+
+short triangle(long frame)
+{
+    const long m = frame % 40000;
+    return short(m < 20000 ? m - 10000 : 30000 - m);
+}
+
+// Interleaved frames [first, first + frames) of the producer's signal; the right channel runs
+// 7000 frames ahead of the left.
+std::vector<short> signal(long first, int frames)
+{
+    std::vector<short> samples(size_t(frames) * Channels);
+    for (int i = 0; i < frames; ++i) {
+        samples[size_t(i) * 2] = triangle(first + i);
+        samples[size_t(i) * 2 + 1] = triangle(first + i + 7000);
+    }
+    return samples;
+}
+
+void pushPackets(AccompanimentQueue &queue, long firstPacket, int packets, double when)
+{
+    for (int p = 0; p < packets; ++p)
+        queue.push(signal((firstPacket + p) * Packet, Packet).data(), Packet * Channels, at(when));
+}
+
+std::vector<short> take(AccompanimentQueue &queue, double when, int *real = nullptr)
+{
+    std::vector<short> out(size_t(Packet) * Channels, short(-1));
+    const int got = queue.take(out.data(), Packet, at(when));
+    if (real)
+        *real = got;
+    return out;
+}
+
+bool silent(const short *from, const short *to)
+{
+    return std::all_of(from, to, [](short s) { return s == 0; });
+}
+
+bool silent(const std::vector<short> &samples)
+{
+    return silent(samples.data(), samples.data() + samples.size());
+}
+
+// One run of a producer against the microphone, in packet times of the microphone's clock.
+struct Producer {
+    const char *name;
+    double rate; // the producer's packets per packet time of the microphone
+    // A jitter burst every `burstEvery` packets (0: none): `late` > 0 holds that many packets
+    // back and delivers them with the next one, `late` < 0 delivers that many ahead with one.
+    int burstEvery;
+    int late;
+    int takes;
+    double consumerPhase; // where in a packet's time the microphone's callbacks fall
+    // Both threads are scheduled late now and then, by a few milliseconds mostly, now and
+    // then by tens.
+    bool busy = false;
+};
+
+struct Outcome {
+    int shortTakes = 0; // takes after start-up that carried less than a whole packet
+    int largestStep = 0; // between neighbouring output frames, either channel
+    int leastQueued = 1 << 30; // at a take, before it
+    int mostQueued = 0;
+    // Over the second half, when the rate has settled.
+    double meanAdjustment = 0;
+    double leastAdjustment = 1;
+    double mostAdjustment = -1;
+};
+
+// Extra delay of a thread's callback, in packet times.
+double lateness(std::mt19937 &random)
+{
+    std::exponential_distribution<double> usual(1 / 0.05);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    return usual(random) + (uniform(random) < 0.02 ? 0.3 + uniform(random) : 0);
+}
+
+Outcome play(const Producer &run)
+{
+    AccompanimentQueue queue(Packet, Rate);
+    const int packets = int(run.takes * run.rate) + 8;
+    std::vector<double> due(static_cast<size_t>(packets));
+    for (int k = 0; k < packets; ++k)
+        due[size_t(k)] = k / run.rate;
+    if (run.burstEvery > 0) {
+        for (int k0 = run.burstEvery; k0 + 4 < packets; k0 += run.burstEvery) {
+            if (run.late > 0) {
+                for (int k = k0; k < k0 + run.late; ++k)
+                    due[size_t(k)] = due[size_t(k0 + run.late)];
+            } else {
+                for (int k = k0 + 1; k <= k0 - run.late; ++k)
+                    due[size_t(k)] = due[size_t(k0)];
+            }
+        }
+    }
+    std::mt19937 random(7);
+    if (run.busy) {
+        for (int k = 0; k < packets; ++k)
+            due[size_t(k)]
+                = std::max(due[size_t(k)] + lateness(random), k ? due[size_t(k - 1)] : 0);
+    }
+    Outcome outcome;
+    int next = 0;
+    bool started = false;
+    short previous[Channels] = {};
+    bool havePrevious = false;
+    for (int n = 0; n < run.takes; ++n) {
+        const double now = n + run.consumerPhase + (run.busy ? lateness(random) / 2 : 0);
+        for (; next < packets && due[size_t(next)] <= now; ++next)
+            pushPackets(queue, next, 1, due[size_t(next)]);
+        const int queued = queue.queuedFrames();
+        int real = 0;
+        const std::vector<short> out = take(queue, now, &real);
+        int from = 0;
+        if (!started) {
+            if (real == 0)
+                continue;
+            // Mixing starts with silence for the part of the latency not yet queued.
+            started = true;
+            from = Packet - real;
+            EXPECT_TRUE(silent(out.data(), out.data() + from * Channels));
+        } else {
+            outcome.leastQueued = std::min(outcome.leastQueued, queued);
+            outcome.mostQueued = std::max(outcome.mostQueued, queued);
+            if (real < Packet) {
+                ++outcome.shortTakes;
+                havePrevious = false;
+                continue;
+            }
+        }
+        for (int i = from; i < Packet; ++i) {
+            for (int c = 0; c < Channels; ++c) {
+                const short s = out[size_t(i) * 2 + size_t(c)];
+                if (havePrevious)
+                    outcome.largestStep = std::max(outcome.largestStep, std::abs(s - previous[c]));
+                previous[c] = s;
+            }
+            havePrevious = true;
+        }
+        if (n >= run.takes / 2) {
+            const double adjustment = queue.rateAdjustment();
+            outcome.meanAdjustment += adjustment / (run.takes - run.takes / 2);
+            outcome.leastAdjustment = std::min(outcome.leastAdjustment, adjustment);
+            outcome.mostAdjustment = std::max(outcome.mostAdjustment, adjustment);
+        }
+    }
+    return outcome;
+}
+
+TEST(AccompanimentQueue, JitterAndDriftLoseNothingAndStayContinuous)
+{
+    const Producer runs[] = {
+        { "steady", 1.0, 0, 0, 1000, 0.5 },
+        { "one packet late now and then", 1.0, 37, 1, 1500, 0.5 },
+        { "two packets late now and then", 1.0, 41, 2, 1500, 0.5 },
+        { "one packet early now and then", 1.0, 37, -1, 1500, 0.5 },
+        { "two packets early now and then", 1.0, 41, -2, 1500, 0.5 },
+        { "late bursts with the callbacks close together", 1.0, 29, 2, 1500, 0.98 },
+        { "early bursts with the callbacks close together", 1.0, 29, -2, 1500, 0.02 },
+        { "producer 0.5 % fast", 1.005, 0, 0, 5000, 0.5 },
+        { "producer 0.5 % slow", 0.995, 0, 0, 5000, 0.5 },
+        { "producer 0.5 % fast, late bursts", 1.005, 53, 1, 5000, 0.3 },
+        { "producer 0.5 % slow, late bursts", 0.995, 53, 1, 5000, 0.9 },
+        { "producer 0.5 % slow, early bursts", 0.995, 53, -2, 5000, 0.7 },
+        { "producer 0.05 % slow, late bursts", 0.9995, 47, 2, 5000, 0.1 },
+        { "busy machine", 1.0, 0, 0, 4000, 0.5, true },
+        { "busy machine, late bursts", 1.0, 31, 1, 4000, 0.5, true },
+        { "busy machine, producer 0.02 % fast, late bursts", 1.0002, 31, 1, 5000, 0.5, true },
+        { "busy machine, producer 0.5 % slow", 0.995, 0, 0, 5000, 0.5, true },
+    };
+    for (const Producer &run : runs) {
+        SCOPED_TRACE(run.name);
+        const Outcome o = play(run);
+        if (std::getenv("ACCOMPANIMENT_QUEUE_VERBOSE"))
+            std::printf("%-50s short %d step %d queued %d..%d adjust %.5f %.5f..%.5f\n", run.name,
+                o.shortTakes, o.largestStep, o.leastQueued, o.mostQueued, o.meanAdjustment,
+                o.leastAdjustment, o.mostAdjustment);
+        EXPECT_EQ(o.shortTakes, 0) << "the accompaniment ran dry";
+        // A step of the triangle is 1 (2 now and then while the rate is adjusted).
+        EXPECT_LE(o.largestStep, 2);
+        // Never at the ceiling, where the oldest audio would be dropped.
+        EXPECT_LE(o.mostQueued, AccompanimentQueue::CeilingPackets * Packet);
+        // Drift is taken up by the rate, not by a queue that keeps growing or shrinking.
+        EXPECT_NEAR(o.meanAdjustment, run.rate - 1, 0.0005);
+    }
+}
+
+TEST(AccompanimentQueue, AudioLostOnOneSideIsSteppedOverNotChased)
+{
+    // Packet k is due at time k, the microphone takes at k + 0.5. At take 100 two packets'
+    // worth of the producer's audio are lost (its packets 100 and 101 never come).
+    for (const bool producerLost : { true }) {
+        SCOPED_TRACE(producerLost ? "producer" : "microphone");
+        AccompanimentQueue queue(Packet, Rate);
+        long pushed = 0;
+        long silentFrames = 0;
+        long lastPosition = -1; // of the left channel's ramp, unfolded
+        long largestJump = 0;
+        double largestAdjustment = 0;
+        for (int n = 0; n < 400; ++n) {
+            if (producerLost && (n == 100 || n == 101)) {
+                ++pushed; // its audio is gone
+            } else {
+                pushPackets(queue, pushed++, 1, n);
+            }
+            if (!producerLost && (n == 100 || n == 101))
+                continue;
+            int real = 0;
+            const std::vector<short> out = take(queue, n + 0.5, &real);
+            if (n < 10)
+                continue;
+            ASSERT_TRUE(queue.mixing()) << "ran dry at " << n;
+            for (int i = 0; i < Packet; ++i) {
+                if (out[size_t(i) * 2] == 0 && out[size_t(i) * 2 + 1] == 0) {
+                    ++silentFrames;
+                    continue;
+                }
+                // Where in the producer's signal this frame is, near the last one.
+                const long frame = [&] {
+                    for (long f = std::max(lastPosition - 2, 0L); f < lastPosition + 3 * Packet;
+                         ++f)
+                        if (std::abs(triangle(f) - out[size_t(i) * 2]) <= 1
+                            && std::abs(triangle(f + 7000) - out[size_t(i) * 2 + 1]) <= 1)
+                            return f;
+                    return lastPosition + 1;
+                }();
+                if (lastPosition >= 0)
+                    largestJump = std::max(largestJump, frame - lastPosition);
+                lastPosition = frame;
+            }
+            largestAdjustment = std::max(largestAdjustment, std::abs(queue.rateAdjustment()));
+        }
+        if (producerLost) {
+            // The gap goes out as silence, so the accompaniment stays in time.
+            EXPECT_NEAR(silentFrames, 2 * Packet, Packet / 8);
+            EXPECT_LE(largestJump, 2 * Packet + Packet / 8);
+        } else {
+            // What the microphone lost is skipped.
+            EXPECT_LE(silentFrames, Packet / 8);
+            EXPECT_NEAR(largestJump, 2 * Packet, Packet / 8);
+        }
+        EXPECT_LT(largestAdjustment, AccompanimentQueue::MaxRateAdjustment);
+    }
+}
+
+TEST(AccompanimentQueue, WithoutJitterOrDriftTheAudioPassesUnchanged)
+{
+    AccompanimentQueue queue(Packet, Rate);
+    // Deliveries just before each take: the latency is what is queued.
+    pushPackets(queue, 0, AccompanimentQueue::LatencyPackets, 0);
+    const int silence = Latency - AccompanimentQueue::LatencyPackets * Packet;
+    for (long n = 0; n < 100; ++n) {
+        SCOPED_TRACE(n);
+        int real = 0;
+        const std::vector<short> out = take(queue, double(n), &real);
+        if (n == 0) {
+            ASSERT_EQ(real, Packet - silence);
+            EXPECT_TRUE(silent(out.data(), out.data() + silence * Channels));
+            const std::vector<short> first = signal(0, Packet - silence);
+            EXPECT_TRUE(std::equal(first.begin(), first.end(), out.begin() + silence * Channels));
+        } else {
+            ASSERT_EQ(real, Packet);
+            ASSERT_EQ(out, signal(n * Packet - silence, Packet));
+        }
+        pushPackets(queue, n + AccompanimentQueue::LatencyPackets, 1, double(n + 1));
+    }
+    EXPECT_EQ(queue.rateAdjustment(), 0);
+}
+
+TEST(AccompanimentQueue, MixingStartsWhenThreePacketsWaitAndStopsWhenDry)
+{
+    AccompanimentQueue queue(Packet, Rate);
+    // Packet k comes at time k, the microphone takes at k + 0.5; the producer stops after
+    // packet 9. At the take of time 2.5 three packets wait and half a packet is in the
+    // producer's hands: silence brings the latency to what the queue holds.
+    const int silence = Latency - Packet * 7 / 2;
+    long accompaniment = 0;
+    std::vector<short> heard;
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        if (n < 10)
+            pushPackets(queue, n, 1, n);
+        int real = 0;
+        const std::vector<short> out = take(queue, n + 0.5, &real);
+        if (n < 2 || n >= 16) {
+            // Before the start and once dry: silence, not stale audio.
+            EXPECT_EQ(real, 0);
+            EXPECT_TRUE(silent(out));
+        } else if (n == 2) {
+            EXPECT_EQ(real, Packet - silence);
+            EXPECT_TRUE(silent(out.data(), out.data() + silence * Channels));
+        } else if (n < 10) {
+            EXPECT_EQ(out, signal((n - 2) * Packet - silence, Packet));
+        }
+        accompaniment += real;
+        // Audio follows the silence at the start, and precedes it where the queue runs dry.
+        if (n == 2)
+            heard.insert(heard.end(), out.end() - real * Channels, out.end());
+        else
+            heard.insert(heard.end(), out.begin(), out.begin() + real * Channels);
+    }
+    // All ten packets were heard, in order, whatever the rate did as the queue ran dry.
+    EXPECT_NEAR(double(accompaniment), 10.0 * Packet, 16);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), signal(0, 1).front());
+    int largestStep = 0;
+    for (size_t i = 2; i < heard.size(); ++i) {
+        largestStep = std::max(largestStep, std::abs(heard[i] - heard[i - 2]));
+    }
+    EXPECT_LE(largestStep, 2);
+    EXPECT_FALSE(queue.mixing());
+    // It starts again once three packets wait.
+    pushPackets(queue, 50, 2, 20);
+    int real = -1;
+    EXPECT_TRUE(silent(take(queue, 20.5, &real)));
+    pushPackets(queue, 52, 1, 21);
+    take(queue, 21.5, &real);
+    EXPECT_GT(real, 0);
+}
+
+TEST(AccompanimentQueue, RestartForgetsWhatWaits)
+{
+    AccompanimentQueue queue(Packet, Rate);
+    pushPackets(queue, 0, 5, 0);
+    take(queue, 0);
+    queue.restart();
+    EXPECT_EQ(queue.queuedFrames(), 0);
+    EXPECT_FALSE(queue.mixing());
+    EXPECT_EQ(queue.rateAdjustment(), 0);
+    int real = -1;
+    EXPECT_TRUE(silent(take(queue, 1, &real)));
+    EXPECT_EQ(real, 0);
+    // The new producer's audio starts at its own first frame, once three packets wait.
+    pushPackets(queue, 100, 2, 2);
+    EXPECT_TRUE(silent(take(queue, 2, &real)));
+    pushPackets(queue, 102, 2, 3);
+    const std::vector<short> out = take(queue, 3, &real);
+    ASSERT_GT(real, 0);
+    const std::vector<short> fresh = signal(100 * Packet, real);
+    EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), out.end() - real * Channels));
+}
+
+TEST(AccompanimentQueue, AConsumerBackFromAwayGetsTheNewestAudio)
+{
+    // The microphone stopped while the producer went on, beyond the queue's capacity.
+    AccompanimentQueue queue(Packet, Rate);
+    const int pushed = AccompanimentQueue::CapacityPackets + 4;
+    for (int k = 0; k < pushed; ++k)
+        pushPackets(queue, k, 1, k);
+    EXPECT_EQ(queue.queuedFrames(), AccompanimentQueue::CapacityPackets * Packet);
+    int real = 0;
+    const std::vector<short> out = take(queue, pushed - 1, &real);
+    EXPECT_EQ(real, Packet);
+    EXPECT_EQ(out, signal(long(pushed) * Packet - Latency, Packet));
+    EXPECT_EQ(queue.queuedFrames(), Latency - Packet);
+}
+
+TEST(AccompanimentQueue, OddDeliveries)
+{
+    AccompanimentQueue queue(Packet, Rate);
+    // Silence counts as audio queued; a trailing half frame is left out; nothing is a no-op.
+    queue.push(nullptr, Packet * Channels, at(0));
+    queue.push(signal(0, 10).data(), 10 * Channels + 1, at(0));
+    queue.push(signal(0, 10).data(), 0, at(0));
+    queue.push(signal(0, 10).data(), -4, at(0));
+    EXPECT_EQ(queue.queuedFrames(), Packet + 10);
+    // A delivery larger than the whole queue keeps its newest frames.
+    const int huge = (AccompanimentQueue::CapacityPackets + 1) * Packet;
+    queue.push(signal(0, huge).data(), huge * Channels, at(0));
+    EXPECT_EQ(queue.queuedFrames(), AccompanimentQueue::CapacityPackets * Packet);
+    int real = 0;
+    const std::vector<short> out = take(queue, 0, &real);
+    EXPECT_EQ(out, signal(huge - Latency, Packet));
+    // A take of nothing changes nothing.
+    EXPECT_EQ(queue.take(nullptr, 0), 0);
+}
+
+} // namespace
