@@ -70,9 +70,9 @@ public:
     };
 
     // How long start waits for the thread to report, and stop for the thread to end. Start
-    // is a caller's opening of a stream on the server: it gets what the engine gives its own
-    // device streams, a little more for the two questions asked of the server first.
-    static constexpr int StartTimeoutMs = 1000;
+    // is a caller's opening of a stream on the server, the questions asked of the server
+    // first included: it gets what the engine gives its own device streams.
+    static constexpr int StartTimeoutMs = 800;
     static constexpr int StopTimeoutMs = 2000;
 
     Looptap();
