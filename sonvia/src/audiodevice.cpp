@@ -201,10 +201,15 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
 {
     close();
     ++opening;
+    openRefused = false;
     if (deviceIndex < 0)
         deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
-    if (sonvia::deviceStreamsOnServer())
-        return openOnServer(deviceIndex, rate, stereo, samplesPerBuffer);
+    if (sonvia::deviceStreamsOnServer()) {
+        const bool opened = openOnServer(deviceIndex, rate, stereo, samplesPerBuffer);
+        openRefused = !opened && server && server->openRefused();
+        return opened;
+    }
+    openRefused = true; // unless PortAudio is asked and does not answer
     if (deviceIndex < 0)
         return false;
     const PaDeviceInfo *info = Pa_GetDeviceInfo(deviceIndex);
@@ -252,6 +257,8 @@ bool AudioDevicePrivate::openPortAudioStream()
             return result;
         },
         ServerStream::OpenBoundMs, &error);
+    if (outcome != Outcome::Done)
+        openRefused = false;
     if (outcome == Outcome::Overran) {
         // The stream may yet come to life: close it once the open returns.
         through->device.store(nullptr);
@@ -490,6 +497,11 @@ bool AudioDevice<Interface, DeviceKind>::onServerRoad() const
 {
     const AudioDevicePrivate *d = d_func();
     return d->server && d->server->isOpen();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::openRefused() const
+{
+    return d_func()->openRefused;
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
 void AudioDevice<Interface, DeviceKind>::cutLink()

@@ -34,6 +34,8 @@ public:
     bool isLost() const;
     // The open stream runs straight on the sound server (false: through PortAudio).
     bool onServerRoad() const;
+    // The last open failed on an answer (no such device), not for want of one.
+    bool openRefused() const;
     // No event reaches the handler any more, not even one already on its way.
     void cutLink();
 

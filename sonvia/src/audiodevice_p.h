@@ -103,6 +103,8 @@ public:
     std::atomic<unsigned> opening { 0 };
     bool started = false; // the PortAudio stream was started and not stopped since
     std::atomic<bool> threadEnded { false }; // the started stream's PortAudio thread ended
+    // The last open failed on an answer (no such device), not on a wait.
+    bool openRefused = false;
     int openedRate = 0; // what the PortAudio stream was opened with, to open it again
     unsigned long openedFrames = 0;
     double sampleRate = 0;

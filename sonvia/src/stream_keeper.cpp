@@ -73,9 +73,11 @@ void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
         slot.device = device;
         slot.needsOpen = !opened;
         slot.missingTold = false;
-        // An opening that failed while a server answers is about the device, not the server:
-        // the reconnection tells which (NotifyDeviceMissing), not a loss.
+        // An opening the server refused is about the device, not the server: the
+        // reconnection tells so (NotifyDeviceMissing), not a loss.
         slot.lossTold = !opened
+            && (stream == Microphone ? m_engine.microphone.openRefused()
+                                     : m_engine.output.openRefused())
             && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
         m_backoff = milliseconds(0);
         m_woken = true;
@@ -207,6 +209,7 @@ void StreamKeeper::attempt()
             slot.needsOpen = true;
             slot.lossTold = false;
             m_engine.accompanimentLost = true;
+            m_reopenNotBefore = Clock::now() + LossSettles;
         }
     }
     // Losses are told first, at once, whatever comes of the reconnection.
@@ -290,8 +293,12 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
               true, AudioStreamPrivate::SamplesPerBuffer)
         : m_engine.output.open(deviceForStream(device, false), AudioStreamPrivate::SampleRate,
               true, AudioStreamPrivate::SamplesPerBuffer);
-    const bool serverAnswers
-        = sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
+    // A server that answers and says no lacks the device; one that keeps us waiting is
+    // stalled, which is as good as gone for now.
+    const bool refused = !opened
+        && (which == Microphone ? m_engine.microphone.openRefused()
+                                : m_engine.output.openRefused())
+        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         Slot &slot = m_slots[size_t(which)];
@@ -301,10 +308,14 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
             return;
         }
         if (!opened) {
-            // A server that answers and still gives no stream lacks the device.
-            if (!slot.missingTold && serverAnswers) {
+            if (refused && !slot.missingTold) {
                 slot.missingTold = true;
+                slot.lossTold = false;
                 notices.push_back({ IAudioCaptureChannel::NotifyDeviceMissing, int(which) });
+            } else if (!refused && !slot.lossTold) {
+                slot.lossTold = true;
+                slot.missingTold = false;
+                notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, int(which) });
             }
             return;
         }

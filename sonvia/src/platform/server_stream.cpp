@@ -373,6 +373,7 @@ bool ServerStream::open(const std::string &endpoint, int sampleRate, int channel
     int framesPerBuffer, unsigned opening)
 {
     close();
+    m_refused = false;
     if (sampleRate <= 0 || channels < 1 || channels > 2 || framesPerBuffer <= 0)
         return false;
     auto c = std::make_shared<Core>(m_device, m_input);
@@ -455,6 +456,8 @@ bool ServerStream::open(const std::string &endpoint, int sampleRate, int channel
             || !PA_STREAM_IS_GOOD(pa_stream_state_t(c->streamState.load()));
     });
     if (!ready || c->streamState.load() != PA_STREAM_READY) {
+        // An answer, and a no: the server has no such device (or keeps it from us).
+        m_refused = ready;
         close();
         return false;
     }
@@ -543,6 +546,11 @@ bool ServerStream::isOpen() const
 bool ServerStream::isRunning() const
 {
     return m_core && m_core->running.load() && !m_core->lost.load();
+}
+
+bool ServerStream::openRefused() const
+{
+    return m_refused;
 }
 
 bool ServerStream::isLost() const

@@ -38,6 +38,9 @@ public:
     bool isRunning() const;
     // Open, and the stream or its connection ended under it.
     bool isLost() const;
+    // The last open failed because the server answered and would not make the stream (no
+    // such device), not because it did not answer in time.
+    bool openRefused() const;
     // Seconds of buffering the server agreed to (capture: one fragment; playback: the
     // target length); 0 when closed.
     double latency() const;
@@ -57,5 +60,6 @@ private:
     const bool m_input;
     IAVHandler *m_handler = nullptr;
     bool m_open = false;
+    bool m_refused = false;
     double m_latency = 0;
 };
