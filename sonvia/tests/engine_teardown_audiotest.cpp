@@ -101,8 +101,8 @@ struct RunningEngine {
                            && engine->openPlayer(-1, &player) && engine->startPlayer();
                    },
                    15000)
-            && waitFor([&] { return capture.packets.load() >= 2 && player.buffers.load() >= 2; },
-                10000);
+            && waitFor(
+                [&] { return capture.packets.load() >= 2 && player.buffers.load() >= 2; }, 10000);
     }
     // Deletes the engine on a thread of its own; false when that has not returned in time.
     bool drop()
