@@ -136,7 +136,7 @@ void AudioStreamPrivate::removePlayerChannel(IAudioChannel *channel)
     // Compare as IAudioChannel: the pointer may be of any channel, or a stale one.
     for (auto it = players.begin(); it != players.end(); ++it) {
         if (static_cast<IAudioChannel *>(it->first) == channel) {
-            delete it->second;
+            retireDecoder(it->second);
             players.erase(it);
             return;
         }
@@ -147,8 +147,24 @@ void AudioStreamPrivate::removeAllPlayerChannels()
 {
     std::lock_guard<std::recursive_mutex> calling(callbackLock);
     for (auto &entry : players)
-        delete entry.second;
+        retireDecoder(entry.second);
     players.clear();
+}
+
+void AudioStreamPrivate::retireDecoder(PlayerDecoder *decoder)
+{
+    // The playback path may be calling the channel this very moment, on this thread.
+    if (filling)
+        retiredDecoders.push_back(decoder);
+    else
+        delete decoder;
+}
+
+bool AudioStreamPrivate::stillPlayed(
+    IAudioPlayerChannel *channel, const PlayerDecoder *decoder) const
+{
+    const auto it = players.find(channel);
+    return it != players.end() && it->second == decoder;
 }
 
 float AudioStreamPrivate::masterGain() const

@@ -68,10 +68,17 @@ public:
 
     // Playback path: fills one output buffer.
     void onPlayBuffer(short *output, unsigned long frames);
+    // The same, for the channels in fillingPlayers.
+    void fillPlayBuffer(short *output, int samples);
     // Engine lock held by the caller for these three.
     void registerPlayerChannel(IAudioPlayerChannel *channel);
     void removePlayerChannel(IAudioChannel *channel);
     void removeAllPlayerChannels();
+    // Channel call lock held: frees a removed channel's decoder, or keeps it until the
+    // playback path is done with the buffer it fills.
+    void retireDecoder(PlayerDecoder *decoder);
+    // Channel call lock held: `channel` is still played with `decoder`.
+    bool stillPlayed(IAudioPlayerChannel *channel, const PlayerDecoder *decoder) const;
 
     // Switches accompaniment source and mode (capture_mode.cpp). A change that cannot be
     // made is refused with its reason, and the microphone alone is recorded meanwhile.
@@ -105,6 +112,12 @@ public:
     IAudioCaptureChannel *captureChannel = nullptr;
     AacPlusEnc encoder;
     std::map<IAudioPlayerChannel *, PlayerDecoder *> players;
+    // The playback path's, under the channel call lock: the channels of the buffer being
+    // filled, and the decoders of channels removed meanwhile by a callback of that very path,
+    // freed once the buffer is done.
+    bool filling = false;
+    std::vector<std::pair<IAudioPlayerChannel *, PlayerDecoder *>> fillingPlayers;
+    std::vector<PlayerDecoder *> retiredDecoders;
     std::atomic<float> masterVolume { 0.5f };
     std::atomic<bool> masterMute { false };
     std::vector<float> mixBuffer;

@@ -10,12 +10,17 @@
 
 namespace {
 
-SampleBuffer *takeAndNotify(IAudioPlayerChannel *channel, PlayerDecoder *decoder)
+// One buffer's calls of a channel: its decoded packet, or null when it has none or was
+// removed by a callback meanwhile (a removed channel is not called again).
+SampleBuffer *takeAndNotify(
+    const AudioStreamPrivate &d, IAudioPlayerChannel *channel, PlayerDecoder *decoder)
 {
     SampleBuffer *decoded = decoder->decode();
     channel->on_notify(500, decoder->queued(), 0);
+    if (!d.stillPlayed(channel, decoder))
+        return nullptr;
     channel->on_notify(501, decoded ? 0 : 1, 0);
-    return decoded;
+    return d.stillPlayed(channel, decoder) ? decoded : nullptr;
 }
 
 } // namespace
@@ -26,16 +31,29 @@ void AudioStreamPrivate::onPlayBuffer(short *output, unsigned long frames)
         return;
     const int samples = int(frames) * 2;
     // The channel table changes only under this lock too, so it holds still while the
-    // channels are called, with no engine lock held.
+    // channels are called, with no engine lock held; but a channel may add or remove channels
+    // from its callbacks, on this thread. The buffer is filled for the channels it started
+    // with, and the decoders of those removed meanwhile live until it is done.
     std::lock_guard<std::recursive_mutex> calling(callbackLock);
     if (players.empty()) {
         std::fill_n(output, samples, short(0));
         return;
     }
-    if (players.size() == 1) {
+    filling = true;
+    fillingPlayers.assign(players.begin(), players.end());
+    fillPlayBuffer(output, samples);
+    filling = false;
+    for (PlayerDecoder *decoder : retiredDecoders)
+        delete decoder;
+    retiredDecoders.clear();
+}
+
+void AudioStreamPrivate::fillPlayBuffer(short *output, int samples)
+{
+    if (fillingPlayers.size() == 1) {
         const float gain = masterGain();
-        auto &[channel, decoder] = *players.begin();
-        const SampleBuffer *decoded = takeAndNotify(channel, decoder);
+        const auto [channel, decoder] = fillingPlayers.front();
+        const SampleBuffer *decoded = takeAndNotify(*this, channel, decoder);
         const int count = decoded ? std::min(decoded->count, samples) : 0;
         if (gain <= 0 || count <= 2) {
             std::fill_n(output, samples, short(0));
@@ -57,8 +75,10 @@ void AudioStreamPrivate::onPlayBuffer(short *output, unsigned long frames)
         mixBuffer.resize(size_t(samples));
     float *sum = mixBuffer.data();
     bool contributed = false;
-    for (auto &[channel, decoder] : players) {
-        const SampleBuffer *decoded = takeAndNotify(channel, decoder);
+    for (const auto &[channel, decoder] : fillingPlayers) {
+        if (!stillPlayed(channel, decoder))
+            continue; // removed by an earlier channel's callback
+        const SampleBuffer *decoded = takeAndNotify(*this, channel, decoder);
         if (!decoded || decoded->count <= 2)
             continue;
         const int count = std::min(decoded->count, samples);

@@ -38,6 +38,10 @@ set_property(TEST engine_server_loss_audiotest APPEND PROPERTY LABELS audio)
 vocamix_add_test(engine_held_server_audiotest SOURCES engine_held_server_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS})
 set_property(TEST engine_held_server_audiotest APPEND PROPERTY LABELS audio)
+# A held server counts as present: PortAudio's road is taken only where it is forced.
+get_test_property(engine_held_server_audiotest ENVIRONMENT held_server_env)
+set_property(TEST engine_held_server_audiotest APPEND PROPERTY ENVIRONMENT
+  SONVIA_DEVICE_ROAD=portaudio)
 
 # The device audio tests once more on the PortAudio road.
 foreach(test engine_device_audiotest engine_stream_audiotest)
@@ -56,12 +60,10 @@ add_test(NAME engine_server_loss_audiotest_portaudio COMMAND engine_server_loss_
 get_test_property(engine_server_loss_audiotest ENVIRONMENT env)
 set_tests_properties(engine_server_loss_audiotest_portaudio PROPERTIES
   ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 300)
-# A held server does not answer the probe, so on its own the engine takes PortAudio's road:
-# the straight road is forced once more.
+# The held server once more on the server's road (the test above forces PortAudio's).
 add_test(NAME engine_held_server_audiotest_server COMMAND engine_held_server_audiotest)
-get_test_property(engine_held_server_audiotest ENVIRONMENT env)
 set_tests_properties(engine_held_server_audiotest_server PROPERTIES
-  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=server" LABELS audio TIMEOUT 120)
+  ENVIRONMENT "${held_server_env};SONVIA_DEVICE_ROAD=server" LABELS audio TIMEOUT 120)
 # Other recordings of the output device stay steady while the accompaniment sources start
 # and stop.
 vocamix_add_test(engine_steady_tone_audiotest SOURCES engine_steady_tone_audiotest.cpp

@@ -1,8 +1,13 @@
 // The engine made while the sound server is held (its process stopped, as a server too busy
 // to answer): construction and the window's calls return all the same, and once the server
 // goes on, Record works. A call that has not returned after a watchdog's generous deadline
-// hangs. The server is this program's own, so holding it disturbs no other test.
+// hangs. The server is this program's own, so holding it disturbs no other test. Each run
+// forces a device road (a held server counts as present, so left alone the engine would take
+// the server's) and checks that the streams took it.
 #include "engine_test_support.h"
+
+#include "audiostream.h"
+#include "audiostream_p.h"
 
 #include "own_sound_server.h"
 #include "test_environment.h"
@@ -32,6 +37,13 @@ std::string folderName()
 }
 
 OwnSoundServer server(folderName());
+
+// The road the run forces; the server's where none is forced.
+bool serverRoadExpected()
+{
+    const char *road = std::getenv("SONVIA_DEVICE_ROAD");
+    return !road || std::string(road) != "portaudio";
+}
 
 class CountingChannel : public IAudioCaptureChannel {
 public:
@@ -82,6 +94,12 @@ TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
         [&] { return stream->openCapture(-1, channel.get()) && stream->startCapture(); }, 15000))
         << "Record works once the server goes on";
     EXPECT_TRUE(waitFor([&] { return channel->packets.load() >= 3; }, 5000));
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    EXPECT_EQ(d->microphone.onServerRoad(), serverRoadExpected()) << "the microphone's road";
+    EXPECT_TRUE(waitFor([&] { return stream->openPlayer(-1, nullptr); }, 15000));
+    EXPECT_TRUE(d->output.isOpen());
+    EXPECT_EQ(d->output.onServerRoad(), serverRoadExpected()) << "the output's road";
+    stream->closePlayer();
     stream->closeCapture(); // the channel ends with this test
 }
 

@@ -1,0 +1,290 @@
+// Channels that call the engine back from inside its callbacks: the reconnection's
+// notifications (the accompaniment that cannot come back after a restart, the stream lost and
+// back) and the data callbacks (capture packets, a player channel's queue report). Every such
+// call returns; a call that has not after a generous watchdog hangs. The server is this
+// program's own, so killing it disturbs no other test.
+#include "engine_test_support.h"
+#include "notice_channel.h"
+
+#include "audiostream.h"
+#include "audiostream_p.h"
+#include "own_sound_server.h"
+#include "pulse_recorder.h"
+#include "test_environment.h"
+
+#include <sonvia/sonvia.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace enginetest;
+using testsupport::TonePlayer;
+
+namespace {
+
+bool onServerRoad()
+{
+    const char *road = std::getenv("SONVIA_DEVICE_ROAD");
+    return !road || std::string(road) != "portaudio";
+}
+
+// One folder per road: both runs may go on at once.
+testsupport::OwnSoundServer server(
+    onServerRoad() ? "pulse-engine-reentry" : "pulse-engine-reentry-portaudio");
+
+// A hung callback holds the channel call lock for good: nothing after it could finish.
+void endIfHung(bool returned, const char *what)
+{
+    if (returned)
+        return;
+    std::fprintf(stderr, "%s did not return\n", what);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Runs `call` from its queue report (code 500) while `armed`; counts the calls that returned.
+class CallingPlayer : public IAudioPlayerChannel {
+public:
+    using IAudioPlayerChannel::IAudioPlayerChannel;
+    int on_notify(int code, int, int) override
+    {
+        if (code != 500)
+            return 0;
+        ++reports;
+        if (armed.load() && call) {
+            call(*this);
+            ++returned;
+        }
+        return 0;
+    }
+    void on_pcm_buffer(short *, int, int, int) override { }
+    std::function<void(CallingPlayer &)> call;
+    std::atomic<bool> armed { false };
+    std::atomic<int> reports { 0 };
+    std::atomic<int> returned { 0 };
+};
+
+// Runs `call` from each packet while `armed`; counts the calls that returned.
+class CallingCapture : public IAudioCaptureChannel {
+public:
+    using IAudioCaptureChannel::IAudioCaptureChannel;
+    int on_notify(int, int, int) override { return 0; }
+    void on_pcm_buffer(short *, int, int, int) override { }
+    void on_aac_buffer(unsigned char *, int, int, double) override
+    {
+        ++packets;
+        if (armed.load() && call) {
+            call();
+            ++returned;
+        }
+    }
+    std::function<void()> call;
+    std::atomic<bool> armed { false };
+    std::atomic<int> packets { 0 };
+    std::atomic<int> returned { 0 };
+};
+
+bool hasPlayer(IAudioStream *stream, IAudioPlayerChannel *channel)
+{
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    std::lock_guard<std::recursive_mutex> guard(d->engineLock);
+    return d->players.count(channel) != 0;
+}
+
+class Reentry : public SharedEngineTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(stream, nullptr);
+        if (!server.running()) {
+            ASSERT_TRUE(server.start());
+        }
+    }
+    void TearDown() override
+    {
+        const CaptureSettings microphone = captureSettings(1, "", 1);
+        stream->setCaptureMode(&microphone, nullptr);
+        stream->closeCapture(); // no callback reaches the channels after these
+        stream->closePlayer();
+    }
+};
+
+// The player's program is gone when the server comes back: the capture channel hears 601 and
+// answers it as an application would, by choosing again, starting, and dropping a channel.
+TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
+{
+    testsupport::TempDir folder;
+    const std::string playerPath = copyOfTonePlayer(folder.path(), "reentry_player");
+    ASSERT_FALSE(playerPath.empty());
+    auto player = std::make_unique<TonePlayer>(playerPath, 440, 0.3);
+
+    NoticeChannel channel(stream);
+    CallingPlayer output(stream);
+    CallingPlayer other(stream);
+    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(stream->openPlayer(-1, &output));
+    ASSERT_TRUE(stream->addPlayerChannel(&other));
+    ASSERT_TRUE(stream->startCapture());
+    const CaptureSettings accompaniment = captureSettings(2, playerPath, 3);
+    CaptureError error {};
+    ASSERT_TRUE(stream->setCaptureMode(&accompaniment, &error)) << error.code;
+
+    std::atomic<int> startedOnLoss { -1 };
+    std::atomic<int> startedWhenBack { -1 };
+    channel.setHook(IAudioCaptureChannel::NotifyDeviceLost, [&](int which) {
+        if (which == 0)
+            startedOnLoss = stream->startCapture();
+        stream->stopCapture();
+    });
+    channel.setHook(IAudioCaptureChannel::NotifyDeviceBack, [&](int which) {
+        if (which == 0)
+            startedWhenBack = stream->startCapture();
+    });
+    struct {
+        std::atomic<bool> returned { false };
+        bool sameRefused = false;
+        int sameCode = 0;
+        bool microphoneTaken = false;
+        bool restarted = false;
+    } at601;
+    channel.setHook(IAudioCaptureChannel::NotifyCaptureModeLost, [&](int) {
+        CaptureError again {};
+        at601.sameRefused = !stream->setCaptureMode(&accompaniment, &again);
+        at601.sameCode = again.code;
+        const CaptureSettings microphone = captureSettings(1, "", 1);
+        at601.microphoneTaken = stream->setCaptureMode(&microphone, nullptr);
+        stream->stopCapture();
+        at601.restarted = stream->startCapture();
+        stream->removeChannel(&other);
+        stream->setVolume(0.8f);
+        at601.returned = true;
+    });
+
+    server.kill();
+    player.reset(); // its stream died with the server
+    std::remove(playerPath.c_str()); // uninstalled meanwhile
+    ASSERT_TRUE(server.start());
+
+    // The accompaniment is tried for a few seconds before the channel is told.
+    endIfHung(waitFor([&] { return at601.returned.load(); }, 60000),
+        "the capture channel's answer to 601");
+    EXPECT_TRUE(at601.sameRefused);
+    EXPECT_EQ(at601.sameCode, -41);
+    EXPECT_TRUE(at601.microphoneTaken);
+    EXPECT_TRUE(at601.restarted) << "the reopened microphone starts from the notification";
+    EXPECT_FALSE(hasPlayer(stream, &other));
+    EXPECT_TRUE(hasPlayer(stream, &output));
+    if (onServerRoad()) {
+        EXPECT_EQ(startedOnLoss.load(), 0) << "a lost stream does not start";
+        EXPECT_EQ(startedWhenBack.load(), 1) << "a stream told back starts";
+    }
+    const int packets = channel.packets.load();
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 3; }, 10000))
+        << "the microphone records after the calls";
+}
+
+struct CallCase {
+    const char *name;
+    // Runs inside a capture packet (`player` null) or a player channel's queue report.
+    std::function<void(IAudioStream *stream, CallingPlayer &spare, int round)> call;
+};
+
+// Calls a data callback makes: each returns, and the paths go on.
+TEST_F(Reentry, CallsFromDataCallbacksReturn)
+{
+    const CaptureSettings microphone = captureSettings(1, "", 1);
+    const CaptureSettings karaoke = captureSettings(1, "", 3);
+    const std::vector<CallCase> cases = {
+        { "volume and mute",
+            [](IAudioStream *s, CallingPlayer &, int round) {
+                s->setVolume(round % 2 ? 0.4f : 0.8f);
+                s->setMute(false);
+                (void)s->volume();
+                (void)s->mute();
+            } },
+        { "capture mode",
+            [&](IAudioStream *s, CallingPlayer &, int round) {
+                CaptureError error {};
+                s->setCaptureMode(round % 2 ? &microphone : &karaoke, &error);
+            } },
+        { "add and remove another player channel",
+            [](IAudioStream *s, CallingPlayer &spare, int round) {
+                if (round % 2)
+                    s->removeChannel(&spare);
+                else
+                    s->addPlayerChannel(&spare);
+            } },
+    };
+    for (const bool fromPlayer : { false, true }) {
+        for (const CallCase &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fromPlayer ? " from a player" : " from capture"));
+            CallingCapture capture(stream);
+            CallingPlayer output(stream);
+            CallingPlayer spare(stream);
+            ASSERT_TRUE(stream->openCapture(-1, &capture));
+            ASSERT_TRUE(stream->openPlayer(-1, &output));
+            int rounds = 0;
+            if (fromPlayer)
+                output.call = [&](CallingPlayer &) { c.call(stream, spare, rounds++); };
+            else
+                capture.call = [&] { c.call(stream, spare, rounds++); };
+            ASSERT_TRUE(stream->startCapture());
+            ASSERT_TRUE(stream->startPlayer());
+            (fromPlayer ? output.armed : capture.armed) = true;
+            const std::atomic<int> &returned = fromPlayer ? output.returned : capture.returned;
+            endIfHung(waitFor([&] { return returned.load() >= 4; }, 30000), c.name);
+            (fromPlayer ? output.armed : capture.armed) = false;
+            const int packets = capture.packets.load();
+            const int reports = output.reports.load();
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    return capture.packets.load() >= packets + 2
+                        && output.reports.load() >= reports + 2;
+                },
+                10000))
+                << "capture and playback go on";
+            stream->setCaptureMode(&microphone, nullptr);
+            stream->closeCapture();
+            stream->closePlayer();
+        }
+    }
+}
+
+// A player channel that drops itself, or the other channel, from its queue report while
+// another channel is being played too.
+TEST_F(Reentry, PlayerChannelRemovedFromItsOwnReport)
+{
+    for (const bool itself : { true, false }) {
+        SCOPED_TRACE(itself ? "itself" : "the other channel");
+        CallingPlayer first(stream);
+        CallingPlayer second(stream);
+        ASSERT_TRUE(stream->openPlayer(-1, &first));
+        ASSERT_TRUE(stream->addPlayerChannel(&second));
+        CallingPlayer &removed = itself ? first : second;
+        first.call = [&](CallingPlayer &) { stream->removeChannel(&removed); };
+        // Packets waiting, so that each report comes with a decoded buffer.
+        const unsigned char silence = 0;
+        for (int i = 0; i < 20; ++i) {
+            first.write(&silence, 1, 4096, 0);
+            second.write(&silence, 1, 4096, 0);
+        }
+        ASSERT_TRUE(stream->startPlayer());
+        first.armed = true;
+        endIfHung(waitFor([&] { return first.returned.load() >= 1; }, 30000), "removeChannel");
+        EXPECT_FALSE(hasPlayer(stream, &removed));
+        CallingPlayer &kept = itself ? second : first;
+        const int reports = kept.reports.load();
+        EXPECT_TRUE(waitFor([&] { return kept.reports.load() >= reports + 3; }, 10000))
+            << "the remaining channel is played";
+        stream->closePlayer();
+    }
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#pragma once
+// What the reconnection tests listen with: a capture channel that keeps every notification in
+// order and may run a call of the test's from inside one, and a watchdog for calls that might
+// never return.
+#include <sonvia/sonvia.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace enginetest {
+
+class NoticeChannel : public IAudioCaptureChannel {
+public:
+    using IAudioCaptureChannel::IAudioCaptureChannel;
+    // Runs inside on_notify for `code`, after the notification was noted.
+    using Hook = std::function<void(int value)>;
+
+    int on_notify(int code, int value, int) override
+    {
+        Hook hook;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_notices.emplace_back(code, value);
+            const auto it = m_hooks.find(code);
+            if (it != m_hooks.end())
+                hook = it->second;
+        }
+        if (hook)
+            hook(value);
+        return 0;
+    }
+    void on_pcm_buffer(short *, int, int, int) override { }
+    void on_aac_buffer(unsigned char *, int, int, double) override { ++packets; }
+
+    void setHook(int code, Hook hook)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_hooks[code] = std::move(hook);
+    }
+    // The codes told about stream `which`, in order.
+    std::vector<int> codesFor(int which)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<int> codes;
+        for (const auto &[code, value] : m_notices) {
+            if (value == which && code != NotifyCaptureModeLost)
+                codes.push_back(code);
+        }
+        return codes;
+    }
+    bool heard(int code, int *value = nullptr)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const auto &[c, v] : m_notices) {
+            if (c == code) {
+                if (value)
+                    *value = v;
+                return true;
+            }
+        }
+        return false;
+    }
+    size_t noticeCount()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_notices.size();
+    }
+
+    std::atomic<int> packets { 0 };
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<int, int>> m_notices;
+    std::map<int, Hook> m_hooks;
+};
+
+// Runs `call` on a thread of its own and waits up to `seconds` for it; false when it has not
+// returned by then (it is left running: a hung call cannot be taken back).
+inline bool returnsWithin(std::function<void()> call, int seconds)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([call = std::move(call), done] {
+        call();
+        *done = true;
+    }).detach();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!*done && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return *done;
+}
+
+} // namespace enginetest
