@@ -320,7 +320,18 @@ bool AudioDevicePrivate::startPortAudioStream()
     threadEnded = false;
     PaStream *s = stream;
     // Starting makes the ALSA plug-in's stream on the server ready: as slow as opening.
-    started = portAudioCall([s] { return Pa_StartStream(s); }, ServerStream::OpenBoundMs);
+    // PortAudio's ALSA host can find the stream of a server that has just come back running
+    // already (its start answers that the stream is not stopped): it runs, and that will do.
+    started = portAudioCall(
+        [s] {
+            const PaError error = Pa_StartStream(s);
+            return error == paStreamIsNotStopped ? paNoError : error;
+        },
+        ServerStream::OpenBoundMs);
+    // A stream that will not start (the ALSA plug-in made it on a server that was still
+    // coming up, say) is as good as lost: the engine makes a fresh one.
+    if (!started && stream)
+        reportLost("the stream did not start");
     return started;
 }
 

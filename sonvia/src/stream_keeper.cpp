@@ -165,10 +165,26 @@ bool StreamKeeper::hasWork() const
     return m_secondCaptureLost || m_restoring || m_engine.accompanimentLost.load();
 }
 
-bool StreamKeeper::serverAwaited() const
+bool StreamKeeper::serverAwaited()
 {
-    // Where PortAudio's road is forced there is nothing to wait for but the devices.
-    return sonvia::forcedDeviceRoad() != 0 && sonvia::soundServerAbsent();
+    const auto presence = sonvia::ServerWatch::presence();
+    if (presence == sonvia::ServerWatch::Presence::Ready) {
+        if (!m_serverAnswered) {
+            // A server that has just come up may still be making its devices: the streams
+            // are opened a moment later, on what it has made by then.
+            m_serverAnswered = true;
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_reopenNotBefore = std::max(m_reopenNotBefore, Clock::now() + LossSettles);
+        }
+        return false;
+    }
+    if (presence == sonvia::ServerWatch::Presence::Absent)
+        m_serverAnswered = false;
+    // PortAudio's road reaches the sound server too where there is one (ALSA's default
+    // device goes through it); where none has been seen, it goes to the cards themselves,
+    // and there is nothing to wait for but the devices.
+    return presence == sonvia::ServerWatch::Presence::Absent
+        && (sonvia::forcedDeviceRoad() != 0 || m_serverSeen);
 }
 
 void StreamKeeper::run()
@@ -228,15 +244,16 @@ void StreamKeeper::attempt()
     tell(notices);
     notices.clear();
 
+    const bool awaitServer = serverAwaited();
+    m_serverSeen = m_serverSeen || m_serverAnswered;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        if (Clock::now() < m_reopenNotBefore) {
+        if (!awaitServer && Clock::now() < m_reopenNotBefore) {
             m_nextAttempt = m_reopenNotBefore;
             m_waitForServer = false;
             return;
         }
     }
-    const bool awaitServer = serverAwaited();
     if (awaitServer && m_restoring)
         m_restoreUntil = Clock::now() + RestoreWindow; // counted from the server's return
     if (!awaitServer) {

@@ -71,7 +71,8 @@ private:
 
     void run();
     bool hasWork() const; // under m_mutex
-    bool serverAwaited() const;
+    // Keeper's thread: no server answers, and the streams need one.
+    bool serverAwaited();
     // One round of work, on the keeper's thread, with no lock held on entry.
     void attempt();
     void reopen(Which stream, std::vector<Notice> &notices);
@@ -89,6 +90,8 @@ private:
     bool m_secondCaptureLost = false;
     bool m_woken = false;
     bool m_waitForServer = false; // no server answers: only a wake-up brings work
+    bool m_serverAnswered = false; // keeper's thread: the server answered when last asked
+    bool m_serverSeen = false; // keeper's thread: a server has answered in this run
     bool m_quit = false;
     std::chrono::steady_clock::time_point m_nextAttempt {};
     std::chrono::steady_clock::time_point m_reopenNotBefore {};

@@ -1,5 +1,5 @@
-// The chosen accompaniment when the sound server restarts under the engine: once the
-// microphone stream is opened again, what is recorded is what was chosen (system sound from
+// The chosen accompaniment when the sound server restarts under the engine: once the engine
+// has opened the microphone stream again, what is recorded is what was chosen (system sound from
 // the loopback plug-in, or one player's sound), or, where that source cannot be had any more,
 // the microphone alone and the capture channel is told why. The server is this program's
 // own, so killing it disturbs no other test.
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,12 @@ public:
             }
         }
         return false;
+    }
+    int count(int code)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return int(std::count_if(notifications.begin(), notifications.end(),
+            [code](const std::pair<int, int> &n) { return n.first == code; }));
     }
     std::mutex lock;
     std::vector<std::pair<int, int>> notifications;
@@ -110,11 +117,22 @@ protected:
         }
     }
 
-    // Opens and starts the microphone the way the program does after a loss.
+    // Opens and starts the microphone.
     void openAndStart(WatchingChannel &listener)
     {
         ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &listener); }, 10000));
         ASSERT_TRUE(stream->startCapture());
+    }
+
+    // After a loss the engine opens the microphone again on its own and says so (`backBefore`:
+    // how often it had said so before the loss); the program then starts it, as Record does.
+    void startWhenBack(WatchingChannel &listener, int backBefore)
+    {
+        ASSERT_TRUE(waitFor(
+            [&] { return listener.count(IAudioCaptureChannel::NotifyDeviceBack) > backBefore; },
+            20000))
+            << "the microphone is open again";
+        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 10000));
     }
 
     std::unique_ptr<testsupport::TempDir> folder;
@@ -143,9 +161,10 @@ TEST_F(AccompanimentAfterRestart, KaraokeIsRecordedAgainWithTheChosenSource)
         ASSERT_TRUE(both(s)) << "before the restart: " << s.first << " " << s.second;
         stream->stopCapture();
 
+        const int back = channel->count(IAudioCaptureChannel::NotifyDeviceBack);
         killServer(*channel);
         startServerAndSounds(program, 440);
-        openAndStart(*channel);
+        startWhenBack(*channel, back);
         s = channel->waitFor(channel->packetCount(), 880, 440, both);
         EXPECT_GT(s.first, 0.2) << "the microphone after the restart";
         EXPECT_GT(s.second, 0.2) << "the accompaniment after the restart";
@@ -169,10 +188,11 @@ TEST_F(AccompanimentAfterRestart, SourceThatCannotComeBackIsToldAndTheMicrophone
     ASSERT_GT(s.second, 0.9) << "the player alone before the restart";
     stream->stopCapture();
 
+    const int back = channel->count(IAudioCaptureChannel::NotifyDeviceBack);
     killServer(*channel);
     std::remove(playerPath.c_str()); // uninstalled meanwhile
     startServerAndSounds(TONE_PLAYER_PATH, 440);
-    openAndStart(*channel);
+    startWhenBack(*channel, back);
     int code = 0;
     EXPECT_TRUE(waitFor(
         [&] { return channel->heard(IAudioCaptureChannel::NotifyCaptureModeLost, &code); }, 10000));

@@ -42,12 +42,9 @@ testsupport::OwnSoundServer server(
 TestAlsaConfig alsaConfig(
     pulsePcm("test_wav_mic", "wav_mic") + pulsePcm("test_own_mic", "own_mic"));
 
-// On PortAudio's road a stream reopened after a restart and told back does not start within
-// seconds on this machine (start keeps failing), and its loss when the server goes again is not
-// told; until that is mended, only the server's road is held to it.
 bool startsWhenBack()
 {
-    return onServerRoad();
+    return true;
 }
 
 constexpr int Lost = IAudioCaptureChannel::NotifyDeviceLost;
