@@ -2,13 +2,16 @@
 # Builds the tests with one sanitizer option into a build folder of its own and runs them.
 #   sanitized-tests.sh <cmake option, e.g. VOCAMIX_TSAN> <build folder> [<test>...]
 # Without tests named, everything is built and the whole CTest suite runs (fuzz runs aside),
-# so tests added anywhere join on their own. With tests named, only those are built (with the
-# plug-ins and the tone player, which the tests load or start) and run.
+# so tests added anywhere join on their own. With tests named, only the programs they run are
+# built (with the plug-ins and the tone player, which the tests load or start), and those tests
+# run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 option=${1:?cmake option}
 build=${2:?build folder}
 shift 2
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 tests=("$@")
 
 "$root/scripts/install-deps.sh"
@@ -19,8 +22,15 @@ if [ ${#tests[@]} -eq 0 ]; then
   ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -LE fuzz
   exit
 fi
-cmake --build "$build" --parallel "$(nproc)" \
-  --target "${tests[@]}" looptap grablet vocamix_tone_player
-cd "$build"
 pattern=$(IFS='|'; echo "^(${tests[*]})\$")
+# A test may run another test's program (the PortAudio-road variants do): build the programs
+# the named tests run, as CTest knows them.
+listing=$(ctest --test-dir "$build" -N -V -R "$pattern")
+for test in "${tests[@]}"; do
+  grep -q "^ *Test *#[0-9]*: $test\$" <<<"$listing" || { echo "no test named $test" >&2; exit 1; }
+done
+mapfile -t programs < <(sed -n "s|^.*Test command: $build/bin/\([^ ]*\).*|\1|p" <<<"$listing" | sort -u)
+cmake --build "$build" --parallel "$(nproc)" \
+  --target "${programs[@]}" looptap grablet vocamix_tone_player
+cd "$build"
 ctest --output-on-failure --timeout 300 -R "$pattern"

@@ -66,6 +66,11 @@ sonvia::BoundedLock &StreamKeeper::lockOf(Which stream)
 
 void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
 {
+    // Asked before taking the keeper's lock: the watch calls wake() with its own lock held.
+    const bool deviceRefused = !opened
+        && (stream == Microphone ? m_engine.microphone.openRefused()
+                                 : m_engine.output.openRefused())
+        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         Slot &slot = m_slots[size_t(stream)];
@@ -75,10 +80,7 @@ void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
         slot.missingTold = false;
         // An opening the server refused is about the device, not the server: the
         // reconnection tells so (NotifyDeviceMissing), not a loss.
-        slot.lossTold = !opened
-            && (stream == Microphone ? m_engine.microphone.openRefused()
-                                     : m_engine.output.openRefused())
-            && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
+        slot.lossTold = deviceRefused;
         m_backoff = milliseconds(0);
         m_woken = true;
     }

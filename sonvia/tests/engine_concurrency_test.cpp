@@ -62,7 +62,9 @@ TEST_F(EngineThreads, AllPathsAtOnce)
     d->captureChannel = &capture;
     RecordingPlayerChannel players[2]
         = { RecordingPlayerChannel(&engine), RecordingPlayerChannel(&engine) };
+    // The engine's order: the channel call lock, then the engine lock.
     {
+        std::lock_guard<std::recursive_mutex> calling(d->callbackLock);
         std::lock_guard<std::recursive_mutex> guard(d->engineLock);
         d->registerPlayerChannel(&players[0]);
         d->registerPlayerChannel(&players[1]);

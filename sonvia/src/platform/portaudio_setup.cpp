@@ -15,11 +15,29 @@ namespace {
 void quietAlsa(const char *, int, const char *, int, const char *, ...) { }
 void quietJack(const char *) { }
 
+#if defined(__SANITIZE_THREAD__)
+#define SONVIA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SONVIA_THREAD_SANITIZER 1
+#endif
+#endif
+
+// Starting and ending PortAudio is mostly ALSA reading its whole configuration, one small
+// allocation after another. Under ThreadSanitizer every one goes through the sanitizer's
+// allocator: starting took 4.4-6.4 s on a loaded machine (0.35-0.45 s without it), ending
+// 0.35-0.4 s. Only those two wait longer there; each stream call keeps its bound.
+#ifdef SONVIA_THREAD_SANITIZER
+constexpr int SlowLibraryFactor = 10;
+#else
+constexpr int SlowLibraryFactor = 1;
+#endif
+
 // Probing the devices takes a fifth of a second here, longer on a loaded machine; through the
 // ALSA plug-in it waits on a stalled sound server for as long as the server stalls.
-constexpr int InitialiseBoundMs = 2000;
+constexpr int InitialiseBoundMs = 2000 * SlowLibraryFactor;
 // Closing what is still open waits on the server too, like closing a stream.
-constexpr int TerminateBoundMs = 800;
+constexpr int TerminateBoundMs = 800 * SlowLibraryFactor;
 
 // Initialisations that succeeded and were not terminated yet.
 std::atomic<int> initialised { 0 };
