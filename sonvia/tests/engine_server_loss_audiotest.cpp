@@ -390,6 +390,7 @@ TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
 {
     LossChannel channel(stream);
     CountingPlayer player(stream);
+    const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(stream->openCapture(-1, &channel));
     ASSERT_TRUE(stream->openPlayer(-1, &player));
     ASSERT_TRUE(stream->startCapture());
@@ -444,6 +445,7 @@ TEST_F(ServerLoss, RepeatedCrashesLeaveNoThreadsOrDescriptorsBehind)
 {
     LossChannel channel(stream);
     CountingPlayer player(stream);
+    const StreamsClosedAtExit closed(stream);
     // The window's Record and Play: start the open stream, and when that fails (it died with
     // the server) open a new one and start that.
     const auto record = [&] {
@@ -453,8 +455,9 @@ TEST_F(ServerLoss, RepeatedCrashesLeaveNoThreadsOrDescriptorsBehind)
     const auto play = [&] {
         return stream->startPlayer() || (stream->openPlayer(-1, &player) && stream->startPlayer());
     };
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
-    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    // A close left on an earlier test's dead server may still hold PortAudio a while.
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 10000));
     int threads = 0;
     int descriptors = 0;
     for (int crash = 0; crash < 8; ++crash) {

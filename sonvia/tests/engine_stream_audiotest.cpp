@@ -129,6 +129,7 @@ void settle()
 TEST_F(EngineOnServer, RecordsTheMicrophoneAsTimedAacPackets)
 {
     CollectingChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
     channel.setVolume(1.0f);
     ASSERT_TRUE(stream->openCapture(-1, &channel));
     ASSERT_TRUE(stream->startCapture());

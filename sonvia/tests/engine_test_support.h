@@ -56,6 +56,27 @@ protected:
     static IAudioStream *stream;
 };
 
+// Closes the engine's capture and output when the scope ends, however the test ends (an
+// assertion returns early): the engine, which reconnects on its own thread, then calls none of
+// the test's channels that end with the scope. Declare it after the channels.
+class StreamsClosedAtExit {
+public:
+    explicit StreamsClosedAtExit(IAudioStream *stream)
+        : m_stream(stream)
+    {
+    }
+    ~StreamsClosedAtExit()
+    {
+        m_stream->closeCapture();
+        m_stream->closePlayer();
+    }
+    StreamsClosedAtExit(const StreamsClosedAtExit &) = delete;
+    StreamsClosedAtExit &operator=(const StreamsClosedAtExit &) = delete;
+
+private:
+    IAudioStream *m_stream;
+};
+
 struct Notification {
     int code;
     int value;
