@@ -16,11 +16,13 @@
 // clocks drift apart, it reads slightly faster or slower than one frame per frame (cubic
 // interpolation at a ratio at most MaxRateAdjustment from 1, steered by the smoothed
 // latency), so drift costs a slow, inaudible change of pitch, not dropped or repeated
-// packets.
+// packets. Jitter only lets the latency sway within the margin held for it; the rate hardly
+// answers it.
 //
 // Mixing starts once StartPackets are queued and stops when the queue runs dry; a consumer
 // that was away (the microphone stopped while the producer went on) starts again from the
-// newest audio.
+// newest audio. These are the only steps: audio is never dropped or silence inserted while
+// both sides keep going.
 //
 // Every call takes the queue's own lock only, and nothing allocates after construction: both
 // sides call it from real-time threads.
@@ -34,10 +36,12 @@ public:
     // The latency held, in packets: at least StartPackets are queued at every take, so two
     // late packets never leave the queue dry.
     static constexpr int LatencyPackets = StartPackets + 1;
-    // Beyond that, room for the steering, which lets the latency sway a little.
-    static constexpr double LatencyMargin = 0.125;
-    // More than this many queued at a take: the consumer was away.
-    static constexpr int CeilingPackets = LatencyPackets + 3;
+    // Beyond that, room for the steering, which lets the latency sway by half a packet below
+    // the latency held before it answers firmly.
+    static constexpr double LatencyMargin = 0.625;
+    // More than this many queued at a take: the consumer was away. Well above what the latency
+    // held, the sway above it and a burst of early packets add up to.
+    static constexpr int CeilingPackets = LatencyPackets + 5;
     static constexpr int CapacityPackets = 16;
     static constexpr double MaxRateAdjustment = 0.01;
 
@@ -83,7 +87,6 @@ private:
     Clock::time_point m_lastPush {};
     bool m_mixing = false;
     int m_silenceOwed = 0; // frames of silence still to go out before the queued audio
-    int m_stepTakes = 0; // takes in a row with the latency a step away from its average
     double m_smoothedLatency = 0;
     double m_integral = 0;
     double m_adjustment = 0;
