@@ -49,6 +49,7 @@ AccompanimentQueue::AccompanimentQueue(int packetFrames, int sampleRate)
     , m_capacity(m_packetFrames * CapacityPackets)
     , m_target(m_packetFrames * (LatencyPackets + LatencyMargin))
     , m_ring(size_t(m_capacity) * Channels)
+    , m_held(m_target)
 {
 }
 
@@ -95,16 +96,19 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
     // Jitter and drift are absorbed by the latency held and the rate; only a queue that starts,
     // or one that holds more than the ceiling (the consumer was away), is set to the latency
     // at once.
-    if (!m_mixing || m_count > CeilingPackets * m_packetFrames) {
+    if (!m_mixing || m_count > CeilingPackets * m_packetFrames + (m_held - m_target)) {
         // (Re)starts at the latency to be held: silence for the part the queue lacks, or the
         // oldest audio dropped where it holds more (the consumer was away).
+        if (!m_mixing && m_ranDry)
+            m_held = std::clamp(measured, m_held, m_target + MostRaisePackets * m_packetFrames);
+        m_ranDry = false;
         m_mixing = true;
-        const double excess = measured - m_target;
+        const double excess = measured - m_held;
         if (excess > 0)
             dropOldest(int(std::lround(excess)));
         else
             m_silenceOwed = int(std::lround(-excess));
-        m_smoothedLatency = m_target;
+        m_smoothedLatency = m_held;
     } else {
         steer(measured);
     }
@@ -133,6 +137,7 @@ int AccompanimentQueue::read(short *out, int frames)
         m_phase = 0;
         dropOldest(copied);
         m_mixing = false;
+        m_ranDry = true;
         m_silenceOwed = 0;
         return copied;
     }
@@ -166,6 +171,8 @@ void AccompanimentQueue::restart()
     m_phase = 0;
     m_lastPush = {};
     m_mixing = false;
+    m_ranDry = false;
+    m_held = m_target;
     m_silenceOwed = 0;
     m_smoothedLatency = 0;
     m_integral = 0;
@@ -222,7 +229,7 @@ double AccompanimentQueue::latency(Clock::time_point now) const
 void AccompanimentQueue::steer(double latency)
 {
     m_smoothedLatency += (latency - m_smoothedLatency) * Smoothing;
-    const double excess = (m_smoothedLatency - m_target) / m_packetFrames;
+    const double excess = (m_smoothedLatency - m_held) / m_packetFrames;
     const double beyond = excess > 0 ? std::max(excess - BandAbovePackets, 0.0)
                                      : std::min(excess + BandBelowPackets, 0.0);
     m_integral

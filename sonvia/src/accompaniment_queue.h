@@ -40,9 +40,15 @@ public:
     // the latency held before it answers firmly.
     static constexpr double LatencyMargin = 0.625;
     // More than this many queued at a take: the consumer was away. Well above what the latency
-    // held, the sway above it and a burst of early packets add up to.
+    // held, the sway above it and a burst of early packets add up to. (Above the latency held
+    // while it is raised, see MostRaisePackets.)
     static constexpr int CeilingPackets = LatencyPackets + 5;
-    static constexpr int CapacityPackets = 16;
+    // A producer that stalls for longer than the latency and then hands over everything at once
+    // runs the queue dry; when mixing starts again, the latency held grows to what the burst
+    // brought, by at most this many packets, so the next stall of the kind is absorbed. It
+    // comes back down with restart().
+    static constexpr int MostRaisePackets = 4;
+    static constexpr int CapacityPackets = 20;
     static constexpr double MaxRateAdjustment = 0.01;
 
     AccompanimentQueue(int packetFrames, int sampleRate);
@@ -76,7 +82,7 @@ private:
     const int m_packetFrames;
     const int m_sampleRate;
     const int m_capacity;
-    const double m_target;
+    const double m_target; // the latency held at first
 
     mutable std::mutex m_lock;
     std::vector<short> m_ring; // m_capacity frames
@@ -86,6 +92,8 @@ private:
     double m_phase = 0; // fraction of a frame already read past m_read
     Clock::time_point m_lastPush {};
     bool m_mixing = false;
+    bool m_ranDry = false;
+    double m_held = 0; // the latency held now
     int m_silenceOwed = 0; // frames of silence still to go out before the queued audio
     double m_smoothedLatency = 0;
     double m_integral = 0;

@@ -266,6 +266,47 @@ TEST(AccompanimentQueue, AConsumerThatFallsBehindAndCatchesUpMovesNeitherRateNor
     EXPECT_LT(largestAdjustment, 0.0005);
 }
 
+TEST(AccompanimentQueue, AProducerThatStallsLongerThanTheLatencyRaisesItOnce)
+{
+    // Seen with a starved sound server: the plug-in's thread gets nothing for a quarter to half
+    // a second, then everything at once, again and again. The first such stall runs the queue
+    // dry; the latency held then grows to what the burst brought, and the next stalls of the
+    // kind pass without a break.
+    AccompanimentQueue queue(Packet, Rate);
+    constexpr int Stall = 7; // packets, longer than the latency held at first
+    int next = 0;
+    int dryRuns = 0;
+    int lastDry = -1;
+    bool wasMixing = false;
+    int mostQueued = 0;
+    for (int n = 0; n < 1000; ++n) {
+        // Packet k is captured at time k; in every 50 packets the last Stall come late, all
+        // at once.
+        const int stalled = n % 50 >= 50 - Stall ? n - n % 50 + 50 - Stall : n + 1;
+        for (; next < stalled; ++next)
+            pushPackets(queue, next, 1, n);
+        mostQueued = std::max(mostQueued, queue.queuedFrames());
+        take(queue, n + 0.5);
+        if (wasMixing && !queue.mixing()) {
+            ++dryRuns;
+            lastDry = n;
+        }
+        wasMixing = queue.mixing();
+    }
+    EXPECT_GE(dryRuns, 1) << "the stall should be longer than the latency held at first";
+    EXPECT_LE(dryRuns, 2);
+    EXPECT_LT(lastDry, 150);
+    // Raised by no more than MostRaisePackets, and never to the ceiling.
+    EXPECT_LE(mostQueued,
+        (AccompanimentQueue::CeilingPackets + AccompanimentQueue::MostRaisePackets) * Packet);
+    // A new producer starts from the latency held at first.
+    queue.restart();
+    pushPackets(queue, 0, AccompanimentQueue::LatencyPackets, 0);
+    int real = 0;
+    take(queue, 0, &real);
+    EXPECT_EQ(real, Packet - (Latency - AccompanimentQueue::LatencyPackets * Packet));
+}
+
 TEST(AccompanimentQueue, AudioLostOnOneSideIsTakenUpByTheRate)
 {
     // Packet k is due at time k, the microphone takes at k + 0.5. At take 100 two packets'
