@@ -6,19 +6,25 @@
 
 namespace {
 
-// The latency seen at each take wobbles with the scheduling of both threads; the steering
-// follows its average over some 30 takes (1.5 s at 2048 frames).
-constexpr double Smoothing = 1.0 / 32;
-// Rate adjustment per packet of smoothed excess latency, and per packet and take of its sum:
-// a loop settling in some 250 takes (12 s), so that a producer 0.5 % off moves the latency
-// by half a packet before the rate has caught up, and a drift of 0.05 %, more than between
-// two sound cards, by a twentieth.
-constexpr double ProportionalGain = 0.006;
-constexpr double IntegralGain = 1.8e-5;
-// A latency more than this many packets from its average for StepTakes takes in a row is a
-// step: audio lost by one side.
-constexpr double StepPackets = 1;
-constexpr int StepTakes = 8;
+// The latency seen at each take wobbles with the scheduling of both threads and with how the
+// server's periods fall against the packets; the steering follows its average over some 60
+// takes (3 s at 2048 frames).
+constexpr double Smoothing = 1.0 / 64;
+// Near the latency held, the average still sways with jitter: one side holds a packet back for
+// tens of seconds and then hands it over, a server's period beats against the packet length.
+// In that band the rate answers only gently, hundredths of a percent, so jitter changes
+// neither the pitch nor the audio's place. The band is narrower below the latency held, where
+// two late packets must still find something queued (see LatencyMargin).
+constexpr double BandAbovePackets = 1;
+constexpr double BandBelowPackets = 0.5;
+// Rate adjustment per packet of smoothed excess latency, and per packet beyond the band, where
+// the clocks have drifted apart for real or audio was lost on one side.
+constexpr double GentleGain = 0.0002;
+constexpr double FirmGain = 0.004;
+// Per take and packet of excess: the rate learns a steady drift in a minute or two (a drift of
+// 0.05 %, more than between two sound cards, from within the band), while a packet of jitter
+// held for half a minute moves it by some 0.03 %.
+constexpr double IntegralGain = 5e-7;
 // What the producer may have in hand since its last delivery counts up to this many packets;
 // a producer silent for longer has stopped, and the queue runs dry.
 constexpr double MostInHand = 3;
@@ -43,6 +49,7 @@ AccompanimentQueue::AccompanimentQueue(int packetFrames, int sampleRate)
     , m_capacity(m_packetFrames * CapacityPackets)
     , m_target(m_packetFrames * (LatencyPackets + LatencyMargin))
     , m_ring(size_t(m_capacity) * Channels)
+    , m_held(m_target)
 {
 }
 
@@ -86,24 +93,22 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
         return 0;
     }
     const double measured = latency(now);
-    // A latency that stays a packet away from its average for several takes is no jitter:
-    // audio was lost on one side (a producer or the microphone overran). Stepping back to the
-    // latency held at once keeps the two in time; steering would chase the step for many
-    // seconds with an audible change of pitch.
-    m_stepTakes = m_mixing && std::abs(measured - m_smoothedLatency) > StepPackets * m_packetFrames
-        ? m_stepTakes + 1
-        : 0;
-    if (!m_mixing || m_count > CeilingPackets * m_packetFrames || m_stepTakes >= StepTakes) {
+    // Jitter and drift are absorbed by the latency held and the rate; only a queue that starts,
+    // or one that holds more than the ceiling (the consumer was away), is set to the latency
+    // at once.
+    if (!m_mixing || m_count > CeilingPackets * m_packetFrames + (m_held - m_target)) {
         // (Re)starts at the latency to be held: silence for the part the queue lacks, or the
         // oldest audio dropped where it holds more (the consumer was away).
+        if (!m_mixing && m_ranDry)
+            m_held = std::clamp(measured, m_held, m_target + MostRaisePackets * m_packetFrames);
+        m_ranDry = false;
         m_mixing = true;
-        const double excess = measured - m_target;
+        const double excess = measured - m_held;
         if (excess > 0)
             dropOldest(int(std::lround(excess)));
         else
             m_silenceOwed = int(std::lround(-excess));
-        m_smoothedLatency = m_target;
-        m_stepTakes = 0;
+        m_smoothedLatency = m_held;
     } else {
         steer(measured);
     }
@@ -132,6 +137,7 @@ int AccompanimentQueue::read(short *out, int frames)
         m_phase = 0;
         dropOldest(copied);
         m_mixing = false;
+        m_ranDry = true;
         m_silenceOwed = 0;
         return copied;
     }
@@ -165,7 +171,8 @@ void AccompanimentQueue::restart()
     m_phase = 0;
     m_lastPush = {};
     m_mixing = false;
-    m_stepTakes = 0;
+    m_ranDry = false;
+    m_held = m_target;
     m_silenceOwed = 0;
     m_smoothedLatency = 0;
     m_integral = 0;
@@ -222,9 +229,11 @@ double AccompanimentQueue::latency(Clock::time_point now) const
 void AccompanimentQueue::steer(double latency)
 {
     m_smoothedLatency += (latency - m_smoothedLatency) * Smoothing;
-    const double excess = (m_smoothedLatency - m_target) / m_packetFrames;
+    const double excess = (m_smoothedLatency - m_held) / m_packetFrames;
+    const double beyond = excess > 0 ? std::max(excess - BandAbovePackets, 0.0)
+                                     : std::min(excess + BandBelowPackets, 0.0);
     m_integral
         = std::clamp(m_integral + IntegralGain * excess, -MaxRateAdjustment, MaxRateAdjustment);
-    m_adjustment
-        = std::clamp(ProportionalGain * excess + m_integral, -MaxRateAdjustment, MaxRateAdjustment);
+    m_adjustment = std::clamp(GentleGain * excess + FirmGain * beyond + m_integral,
+        -MaxRateAdjustment, MaxRateAdjustment);
 }

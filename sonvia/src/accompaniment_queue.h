@@ -16,11 +16,13 @@
 // clocks drift apart, it reads slightly faster or slower than one frame per frame (cubic
 // interpolation at a ratio at most MaxRateAdjustment from 1, steered by the smoothed
 // latency), so drift costs a slow, inaudible change of pitch, not dropped or repeated
-// packets.
+// packets. Jitter only lets the latency sway within the margin held for it; the rate hardly
+// answers it.
 //
 // Mixing starts once StartPackets are queued and stops when the queue runs dry; a consumer
 // that was away (the microphone stopped while the producer went on) starts again from the
-// newest audio.
+// newest audio. These are the only steps: audio is never dropped or silence inserted while
+// both sides keep going.
 //
 // Every call takes the queue's own lock only, and nothing allocates after construction: both
 // sides call it from real-time threads.
@@ -34,11 +36,19 @@ public:
     // The latency held, in packets: at least StartPackets are queued at every take, so two
     // late packets never leave the queue dry.
     static constexpr int LatencyPackets = StartPackets + 1;
-    // Beyond that, room for the steering, which lets the latency sway a little.
-    static constexpr double LatencyMargin = 0.125;
-    // More than this many queued at a take: the consumer was away.
-    static constexpr int CeilingPackets = LatencyPackets + 3;
-    static constexpr int CapacityPackets = 16;
+    // Beyond that, room for the steering, which lets the latency sway by half a packet below
+    // the latency held before it answers firmly.
+    static constexpr double LatencyMargin = 0.625;
+    // More than this many queued at a take: the consumer was away. Well above what the latency
+    // held, the sway above it and a burst of early packets add up to. (Above the latency held
+    // while it is raised, see MostRaisePackets.)
+    static constexpr int CeilingPackets = LatencyPackets + 5;
+    // A producer that stalls for longer than the latency and then hands over everything at once
+    // runs the queue dry; when mixing starts again, the latency held grows to what the burst
+    // brought, by at most this many packets, so the next stall of the kind is absorbed. It
+    // comes back down with restart().
+    static constexpr int MostRaisePackets = 4;
+    static constexpr int CapacityPackets = 20;
     static constexpr double MaxRateAdjustment = 0.01;
 
     AccompanimentQueue(int packetFrames, int sampleRate);
@@ -72,7 +82,7 @@ private:
     const int m_packetFrames;
     const int m_sampleRate;
     const int m_capacity;
-    const double m_target;
+    const double m_target; // the latency held at first
 
     mutable std::mutex m_lock;
     std::vector<short> m_ring; // m_capacity frames
@@ -82,8 +92,9 @@ private:
     double m_phase = 0; // fraction of a frame already read past m_read
     Clock::time_point m_lastPush {};
     bool m_mixing = false;
+    bool m_ranDry = false;
+    double m_held = 0; // the latency held now
     int m_silenceOwed = 0; // frames of silence still to go out before the queued audio
-    int m_stepTakes = 0; // takes in a row with the latency a step away from its average
     double m_smoothedLatency = 0;
     double m_integral = 0;
     double m_adjustment = 0;

@@ -8,7 +8,7 @@ function(accompaniment_queue_tests)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/accompaniment_queue_test.cpp LIBS sonvia)
   target_include_directories(accompaniment_queue_test PRIVATE ${PROJECT_SOURCE_DIR}/sonvia/src)
 
-  # 90 s of recording by default (VOCAMIX_STEADY_ACCOMPANIMENT_SECONDS); the timeout is only
+  # 60 s of recording by default (VOCAMIX_STEADY_ACCOMPANIMENT_SECONDS); the timeout is only
   # a watchdog.
   vocamix_add_test(engine_accompaniment_steady_audiotest
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/engine_accompaniment_steady_audiotest.cpp

@@ -100,6 +100,9 @@ struct Outcome {
     double meanAdjustment = 0;
     double leastAdjustment = 1;
     double mostAdjustment = -1;
+    // The rate's largest distance from the producer's true rate: over the whole run where the
+    // two clocks agree, over the second half otherwise.
+    double largestSwing = 0;
 };
 
 // Extra delay of a thread's callback, in packet times.
@@ -172,8 +175,11 @@ Outcome play(const Producer &run)
             }
             havePrevious = true;
         }
+        const double adjustment = queue.rateAdjustment();
+        if (run.rate == 1.0 || n >= run.takes / 2)
+            outcome.largestSwing
+                = std::max(outcome.largestSwing, std::abs(adjustment - (run.rate - 1)));
         if (n >= run.takes / 2) {
-            const double adjustment = queue.rateAdjustment();
             outcome.meanAdjustment += adjustment / (run.takes - run.takes / 2);
             outcome.leastAdjustment = std::min(outcome.leastAdjustment, adjustment);
             outcome.mostAdjustment = std::max(outcome.mostAdjustment, adjustment);
@@ -207,9 +213,9 @@ TEST(AccompanimentQueue, JitterAndDriftLoseNothingAndStayContinuous)
         SCOPED_TRACE(run.name);
         const Outcome o = play(run);
         if (std::getenv("ACCOMPANIMENT_QUEUE_VERBOSE"))
-            std::printf("%-50s short %d step %d queued %d..%d adjust %.5f %.5f..%.5f\n", run.name,
-                o.shortTakes, o.largestStep, o.leastQueued, o.mostQueued, o.meanAdjustment,
-                o.leastAdjustment, o.mostAdjustment);
+            std::printf("%-50s short %d step %d queued %d..%d adjust %.5f %.5f..%.5f swing %.5f\n",
+                run.name, o.shortTakes, o.largestStep, o.leastQueued, o.mostQueued,
+                o.meanAdjustment, o.leastAdjustment, o.mostAdjustment, o.largestSwing);
         EXPECT_EQ(o.shortTakes, 0) << "the accompaniment ran dry";
         // A step of the triangle is 1 (2 now and then while the rate is adjusted).
         EXPECT_LE(o.largestStep, 2);
@@ -217,22 +223,108 @@ TEST(AccompanimentQueue, JitterAndDriftLoseNothingAndStayContinuous)
         EXPECT_LE(o.mostQueued, AccompanimentQueue::CeilingPackets * Packet);
         // Drift is taken up by the rate, not by a queue that keeps growing or shrinking.
         EXPECT_NEAR(o.meanAdjustment, run.rate - 1, 0.0005);
+        // Jitter does not move the rate: a change of pitch by a tenth of a percent for a few
+        // seconds already shows as a break in the tone's phase.
+        EXPECT_LT(o.largestSwing, 0.001) << "the rate chased jitter";
     }
 }
 
-TEST(AccompanimentQueue, AudioLostOnOneSideIsSteppedOverNotChased)
+TEST(AccompanimentQueue, AConsumerThatFallsBehindAndCatchesUpMovesNeitherRateNorAudio)
+{
+    // Seen with a busy sound server: the microphone's buffers come later and later for half a
+    // minute, until they are a packet behind, then two come at once. Nothing is lost on
+    // either side: the latency sways by a packet and back, and the rate must not chase it.
+    AccompanimentQueue queue(Packet, Rate);
+    constexpr int Cycle = 650; // takes, some 30 s
+    constexpr int Takes = 4 * Cycle;
+    int next = 0;
+    int shortTakes = 0;
+    int largestStep = 0;
+    double largestAdjustment = 0;
+    short previous = 0;
+    for (int n = 0; n < Takes; ++n) {
+        const double behind = double(n % Cycle) / Cycle;
+        const double now = n + 0.5 + behind;
+        for (; next <= int(now); ++next)
+            pushPackets(queue, next, 1, next);
+        int real = 0;
+        const std::vector<short> out = take(queue, now, &real);
+        if (n < 10)
+            continue;
+        if (real < Packet)
+            ++shortTakes;
+        for (int i = 0; i < Packet; ++i) {
+            const short s = out[size_t(i) * 2];
+            if (n > 10 || i > 0)
+                largestStep = std::max(largestStep, std::abs(s - previous));
+            previous = s;
+        }
+        largestAdjustment = std::max(largestAdjustment, std::abs(queue.rateAdjustment()));
+    }
+    EXPECT_EQ(shortTakes, 0);
+    EXPECT_LE(largestStep, 2);
+    EXPECT_LT(largestAdjustment, 0.0005);
+}
+
+TEST(AccompanimentQueue, AProducerThatStallsLongerThanTheLatencyRaisesItOnce)
+{
+    // Seen with a starved sound server: the plug-in's thread gets nothing for a quarter to half
+    // a second, then everything at once, again and again. The first such stall runs the queue
+    // dry; the latency held then grows to what the burst brought, and the next stalls of the
+    // kind pass without a break.
+    AccompanimentQueue queue(Packet, Rate);
+    constexpr int Stall = 7; // packets, longer than the latency held at first
+    int next = 0;
+    int dryRuns = 0;
+    int lastDry = -1;
+    bool wasMixing = false;
+    int mostQueued = 0;
+    for (int n = 0; n < 1000; ++n) {
+        // Packet k is captured at time k; in every 50 packets the last Stall come late, all
+        // at once.
+        const int stalled = n % 50 >= 50 - Stall ? n - n % 50 + 50 - Stall : n + 1;
+        for (; next < stalled; ++next)
+            pushPackets(queue, next, 1, n);
+        mostQueued = std::max(mostQueued, queue.queuedFrames());
+        take(queue, n + 0.5);
+        if (wasMixing && !queue.mixing()) {
+            ++dryRuns;
+            lastDry = n;
+        }
+        wasMixing = queue.mixing();
+    }
+    EXPECT_GE(dryRuns, 1) << "the stall should be longer than the latency held at first";
+    EXPECT_LE(dryRuns, 2);
+    EXPECT_LT(lastDry, 150);
+    // Raised by no more than MostRaisePackets, and never to the ceiling.
+    EXPECT_LE(mostQueued,
+        (AccompanimentQueue::CeilingPackets + AccompanimentQueue::MostRaisePackets) * Packet);
+    // A new producer starts from the latency held at first.
+    queue.restart();
+    pushPackets(queue, 0, AccompanimentQueue::LatencyPackets, 0);
+    int real = 0;
+    take(queue, 0, &real);
+    EXPECT_EQ(real, Packet - (Latency - AccompanimentQueue::LatencyPackets * Packet));
+}
+
+TEST(AccompanimentQueue, AudioLostOnOneSideIsTakenUpByTheRate)
 {
     // Packet k is due at time k, the microphone takes at k + 0.5. At take 100 two packets'
-    // worth of the producer's audio are lost (its packets 100 and 101 never come).
-    for (const bool producerLost : { true }) {
+    // worth of audio are lost on one side: the producer's packets 100 and 101 never come, or
+    // the microphone's takes 100 and 101 are never made. The queue inserts no silence and
+    // skips nothing for it: the latency moves by two packets, and the rate brings it back
+    // within a few hundred takes, by a fraction of a percent.
+    for (const bool producerLost : { true, false }) {
         SCOPED_TRACE(producerLost ? "producer" : "microphone");
         AccompanimentQueue queue(Packet, Rate);
         long pushed = 0;
         long silentFrames = 0;
-        long lastPosition = -1; // of the left channel's ramp, unfolded
-        long largestJump = 0;
+        int breaks = 0; // places where neighbouring frames step beyond the triangle's own
+        bool inBreak = false;
+        short previous[Channels] = {};
         double largestAdjustment = 0;
-        for (int n = 0; n < 400; ++n) {
+        int queuedAtEnd = 0;
+        for (int n = 0; n < 800; ++n) {
             if (producerLost && (n == 100 || n == 101)) {
                 ++pushed; // its audio is gone
             } else {
@@ -240,41 +332,34 @@ TEST(AccompanimentQueue, AudioLostOnOneSideIsSteppedOverNotChased)
             }
             if (!producerLost && (n == 100 || n == 101))
                 continue;
+            queuedAtEnd = queue.queuedFrames();
             int real = 0;
             const std::vector<short> out = take(queue, n + 0.5, &real);
             if (n < 10)
                 continue;
             ASSERT_TRUE(queue.mixing()) << "ran dry at " << n;
             for (int i = 0; i < Packet; ++i) {
-                if (out[size_t(i) * 2] == 0 && out[size_t(i) * 2 + 1] == 0) {
+                const short *frame = out.data() + size_t(i) * Channels;
+                if (frame[0] == 0 && frame[1] == 0)
                     ++silentFrames;
-                    continue;
-                }
-                // Where in the producer's signal this frame is, near the last one.
-                const long frame = [&] {
-                    for (long f = std::max(lastPosition - 2, 0L); f < lastPosition + 3 * Packet;
-                         ++f)
-                        if (std::abs(triangle(f) - out[size_t(i) * 2]) <= 1
-                            && std::abs(triangle(f + 7000) - out[size_t(i) * 2 + 1]) <= 1)
-                            return f;
-                    return lastPosition + 1;
-                }();
-                if (lastPosition >= 0)
-                    largestJump = std::max(largestJump, frame - lastPosition);
-                lastPosition = frame;
+                const bool step = (n > 10 || i > 0)
+                    && (std::abs(frame[0] - previous[0]) > 2
+                        || std::abs(frame[1] - previous[1]) > 2);
+                // The interpolation spreads one step over a few frames.
+                if (step && !inBreak)
+                    ++breaks;
+                inBreak = step;
+                std::copy(frame, frame + Channels, previous);
             }
             largestAdjustment = std::max(largestAdjustment, std::abs(queue.rateAdjustment()));
         }
-        if (producerLost) {
-            // The gap goes out as silence, so the accompaniment stays in time.
-            EXPECT_NEAR(silentFrames, 2 * Packet, Packet / 8);
-            EXPECT_LE(largestJump, 2 * Packet + Packet / 8);
-        } else {
-            // What the microphone lost is skipped.
-            EXPECT_LE(silentFrames, Packet / 8);
-            EXPECT_NEAR(largestJump, 2 * Packet, Packet / 8);
-        }
-        EXPECT_LT(largestAdjustment, AccompanimentQueue::MaxRateAdjustment);
+        EXPECT_LE(silentFrames, 4);
+        // Where the producer lost audio, its own gap; nothing where the microphone did.
+        EXPECT_EQ(breaks, producerLost ? 1 : 0);
+        EXPECT_LT(largestAdjustment, 0.01);
+        // Back within the band the latency may sway in (what waits at a take is the latency
+        // less half a packet in the producer's hands).
+        EXPECT_NEAR(queuedAtEnd, Latency - Packet / 2, Packet);
     }
 }
 
@@ -307,29 +392,32 @@ TEST(AccompanimentQueue, MixingStartsWhenThreePacketsWaitAndStopsWhenDry)
     AccompanimentQueue queue(Packet, Rate);
     // Packet k comes at time k, the microphone takes at k + 0.5; the producer stops after
     // packet 9. At the take of time 2.5 three packets wait and half a packet is in the
-    // producer's hands: silence brings the latency to what the queue holds.
+    // producer's hands: silence brings the latency to what the queue holds, and the audio
+    // starts that far into the takes.
     const int silence = Latency - Packet * 7 / 2;
+    const int firstHeard = 2 + silence / Packet; // the take that the audio starts in
+    const int silenceThere = silence % Packet;
     long accompaniment = 0;
     std::vector<short> heard;
-    for (int n = 0; n < 20; ++n) {
+    for (int n = 0; n < 22; ++n) {
         SCOPED_TRACE(n);
         if (n < 10)
             pushPackets(queue, n, 1, n);
         int real = 0;
         const std::vector<short> out = take(queue, n + 0.5, &real);
-        if (n < 2 || n >= 16) {
+        if (n < firstHeard || n >= 18) {
             // Before the start and once dry: silence, not stale audio.
             EXPECT_EQ(real, 0);
             EXPECT_TRUE(silent(out));
-        } else if (n == 2) {
-            EXPECT_EQ(real, Packet - silence);
-            EXPECT_TRUE(silent(out.data(), out.data() + silence * Channels));
+        } else if (n == firstHeard) {
+            EXPECT_EQ(real, Packet - silenceThere);
+            EXPECT_TRUE(silent(out.data(), out.data() + silenceThere * Channels));
         } else if (n < 10) {
             EXPECT_EQ(out, signal((n - 2) * Packet - silence, Packet));
         }
         accompaniment += real;
         // Audio follows the silence at the start, and precedes it where the queue runs dry.
-        if (n == 2)
+        if (n == firstHeard)
             heard.insert(heard.end(), out.end() - real * Channels, out.end());
         else
             heard.insert(heard.end(), out.begin(), out.begin() + real * Channels);
@@ -345,11 +433,15 @@ TEST(AccompanimentQueue, MixingStartsWhenThreePacketsWaitAndStopsWhenDry)
     EXPECT_LE(largestStep, 2);
     EXPECT_FALSE(queue.mixing());
     // It starts again once three packets wait.
-    pushPackets(queue, 50, 2, 20);
+    pushPackets(queue, 50, 2, 22);
     int real = -1;
-    EXPECT_TRUE(silent(take(queue, 20.5, &real)));
-    pushPackets(queue, 52, 1, 21);
-    take(queue, 21.5, &real);
+    EXPECT_TRUE(silent(take(queue, 22.5, &real)));
+    pushPackets(queue, 52, 1, 23);
+    take(queue, 23.5, &real);
+    EXPECT_TRUE(queue.mixing());
+    // After the silence that brings it to the latency held.
+    pushPackets(queue, 53, 1, 24);
+    take(queue, 24.5, &real);
     EXPECT_GT(real, 0);
 }
 

@@ -27,6 +27,8 @@ vocamix_add_test(engine_stream_audiotest SOURCES engine_stream_audiotest.cpp
 vocamix_add_test(engine_concurrency_test SOURCES engine_concurrency_test.cpp LIBS ${ENGINE_TEST_LIBS})
 vocamix_add_test(engine_portaudio_thread_test SOURCES engine_portaudio_thread_test.cpp
   LIBS ${ENGINE_TEST_LIBS})
+vocamix_add_test(engine_realtime_priority_test SOURCES engine_realtime_priority_test.cpp
+  LIBS ${ENGINE_TEST_LIBS})
 
 # Kills and restarts a sound server of its own (not the shared one).
 vocamix_add_test(engine_server_loss_audiotest SOURCES engine_server_loss_audiotest.cpp

@@ -4,8 +4,10 @@
 // recording catches what the server and the player themselves do on a busy machine; what is
 // left is the engine's doing.
 //
-// VOCAMIX_STEADY_ACCOMPANIMENT_SECONDS sets how long (default 90 s); breaks under jitter are
-// rare, so checking by hand under load wants longer.
+// VOCAMIX_STEADY_ACCOMPANIMENT_SECONDS sets how long (default 60 s: what broke the queue
+// under load, a start misjudged by the jitter, a microphone that falls behind and catches up
+// every half minute or so, a producer stalled at the start, shows within that); checking by
+// hand under load wants longer.
 #include "engine_test_support.h"
 
 #include "pulse_recorder.h"
@@ -41,7 +43,7 @@ double seconds()
 {
     const char *text = std::getenv("VOCAMIX_STEADY_ACCOMPANIMENT_SECONDS");
     const double value = text ? std::atof(text) : 0;
-    return value >= 10 ? value : 90;
+    return value >= 10 ? value : 60;
 }
 
 // When each frame arrived, to line two recordings up in time.

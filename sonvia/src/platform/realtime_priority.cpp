@@ -3,10 +3,13 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -15,10 +18,76 @@ namespace {
 
 // Low in the real-time range: above every normal thread, below the sound server's own.
 constexpr int Priority = 5;
-// RealtimeKit demands a limit on how long a real-time thread may run without sleeping; ours
-// sleep between packets, so a tenth of a second is ample.
-constexpr rlim_t RealtimeCpuLimitMicroseconds = 100000;
+// RealtimeKit demands a hard limit on how long a real-time thread may run without sleeping
+// (200 ms is its usual ceiling). Ours sleep between packets, but a busy machine can pile up
+// buffers that a thread then works through in one go: at the hard limit the kernel kills the
+// whole process, so the soft limit comes first and its SIGXCPU sends the thread back to normal
+// scheduling instead.
+constexpr rlim_t RealtimeCpuSoftLimitMicroseconds = 100000;
+constexpr rlim_t RealtimeCpuHardLimitMicroseconds = 200000;
 constexpr int BusTimeoutMilliseconds = 100;
+
+std::atomic<int> g_demotions { 0 };
+std::atomic<rlim_t> g_softLimit { RealtimeCpuSoftLimitMicroseconds };
+struct sigaction g_previousXcpu { };
+
+bool isRealtimePolicy(int policy)
+{
+    return policy == SCHED_FIFO || policy == SCHED_RR;
+}
+
+void onCpuLimit(int signal, siginfo_t *info, void *context)
+{
+    // The kernel signals the thread that overran (it is the one running at the tick).
+    if (isRealtimePolicy(sched_getscheduler(0))) {
+        sched_param normal {};
+        sched_setscheduler(0, SCHED_OTHER, &normal);
+        g_demotions.fetch_add(1, std::memory_order_relaxed);
+        // The kernel has just raised the soft limit by a second, past the hard one: another
+        // real-time thread of ours would now be killed before it is warned.
+        rlimit limit {};
+        if (getrlimit(RLIMIT_RTTIME, &limit) == 0) {
+            limit.rlim_cur = g_softLimit.load(std::memory_order_relaxed);
+            setrlimit(RLIMIT_RTTIME, &limit);
+        }
+        return;
+    }
+    // Not ours (RLIMIT_CPU, say): what was there before decides.
+    if (g_previousXcpu.sa_flags & SA_SIGINFO) {
+        if (g_previousXcpu.sa_sigaction)
+            g_previousXcpu.sa_sigaction(signal, info, context);
+    } else if (g_previousXcpu.sa_handler == SIG_DFL) {
+        ::signal(signal, SIG_DFL);
+        raise(signal);
+    } else if (g_previousXcpu.sa_handler != SIG_IGN) {
+        g_previousXcpu.sa_handler(signal);
+    }
+}
+
+// Before any thread turns real-time: SIGXCPU at the soft limit demotes it, the hard limit
+// stays out of reach. Limits already lower are kept.
+void limitRealtimeCpu()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action { };
+        action.sa_sigaction = onCpuLimit;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGXCPU, &action, &g_previousXcpu);
+    });
+    sigset_t xcpu;
+    sigemptyset(&xcpu);
+    sigaddset(&xcpu, SIGXCPU);
+    pthread_sigmask(SIG_UNBLOCK, &xcpu, nullptr);
+    rlimit limit {};
+    if (getrlimit(RLIMIT_RTTIME, &limit) != 0)
+        return;
+    limit.rlim_max = std::min(limit.rlim_max, RealtimeCpuHardLimitMicroseconds);
+    limit.rlim_cur = std::min(RealtimeCpuSoftLimitMicroseconds, limit.rlim_max / 2);
+    g_softLimit = limit.rlim_cur;
+    setrlimit(RLIMIT_RTTIME, &limit);
+}
 
 // The few libdbus calls we need, looked up at run time: the engine does not link libdbus,
 // and a machine without it simply has no RealtimeKit road.
@@ -73,11 +142,6 @@ bool askRealtimeKit(pid_t thread)
     const DBus &api = dbus();
     if (!api.loaded)
         return false;
-    rlimit limit {};
-    if (getrlimit(RLIMIT_RTTIME, &limit) == 0 && limit.rlim_max > RealtimeCpuLimitMicroseconds) {
-        limit.rlim_cur = limit.rlim_max = RealtimeCpuLimitMicroseconds;
-        setrlimit(RLIMIT_RTTIME, &limit);
-    }
     DBusErrorStorage error;
     api.errorInit(&error);
     constexpr int SystemBus = 1;
@@ -115,6 +179,7 @@ bool askRealtimeKit(pid_t thread)
 std::string raiseThreadToRealtime()
 {
     const pid_t thread = pid_t(syscall(SYS_gettid));
+    limitRealtimeCpu();
     if (askRealtimeKit(thread))
         return "audio thread: real-time priority from RealtimeKit";
     sched_param param {};
@@ -122,6 +187,16 @@ std::string raiseThreadToRealtime()
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
         return "audio thread: real-time priority (SCHED_FIFO)";
     return "audio thread: normal priority (neither RealtimeKit nor SCHED_FIFO granted)";
+}
+
+int realtimeDemotions()
+{
+    return g_demotions.load(std::memory_order_relaxed);
+}
+
+bool threadIsRealtime()
+{
+    return isRealtimePolicy(sched_getscheduler(0));
 }
 
 } // namespace sonvia

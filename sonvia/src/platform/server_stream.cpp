@@ -71,6 +71,8 @@ struct ServerStream::Core {
     std::atomic<bool> lost { false };
     std::atomic<bool> priorityWanted { false };
     bool priorityAsked = false; // event thread only
+    bool realtime = false; // event thread only
+    int demotionsSeen = 0; // event thread only
     std::atomic<int> contextState { PA_CONTEXT_UNCONNECTED };
     std::atomic<int> streamState { PA_STREAM_UNCONNECTED };
 
@@ -262,8 +264,18 @@ int pollUnlocked(pollfd *fds, unsigned long count, int timeout, void *userdata)
     c->deliverEvents();
     if (c->priorityWanted.load() && !c->priorityAsked) {
         c->priorityAsked = true;
+        c->demotionsSeen = sonvia::realtimeDemotions();
         c->queueEvent(IAVHandler::DeviceNote, sonvia::raiseThreadToRealtime());
+        c->realtime = sonvia::threadIsRealtime();
         c->deliverEvents();
+    } else if (c->realtime && c->demotionsSeen != sonvia::realtimeDemotions()) {
+        c->demotionsSeen = sonvia::realtimeDemotions();
+        if (!sonvia::threadIsRealtime()) {
+            c->realtime = false;
+            c->queueEvent(IAVHandler::DeviceNote,
+                "audio thread: ran 100 ms without a pause; back to normal priority");
+            c->deliverEvents();
+        }
     }
     const int result = c->quit.load() ? 0 : poll(fds, nfds_t(count), timeout);
     c->lock.lock();
