@@ -14,6 +14,7 @@
 #include <QtTest/QTest>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ struct HoldCase {
     const char *name;
     bool karaoke; // system sound recorded with the microphone
     bool afterStreamsBack; // held once the window shows the streams back, not at once
+    bool clicks; // the user clicks Record, Stop, Play and Stop while the server hangs
 };
 
 class ProgramHeldServer : public ::testing::TestWithParam<HoldCase> {
@@ -178,39 +180,50 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
         meter = std::make_unique<GapMeter>();
         QElapsedTimer held;
         held.start();
-        waitFor([&] { return held.elapsed() >= HoldMs; }, HoldMs + 60000);
+        const char *const clicks[] = { "btnRecord", "btnStop", "btnPlay", "btnStop" };
+        size_t clicked = c.clicks ? 0 : std::size(clicks);
+        waitFor(
+            [&] {
+                // One click a second, from the first second of the hang on.
+                if (clicked < std::size(clicks) && held.elapsed() >= qint64(clicked + 1) * 1000)
+                    click(clicks[clicked++]);
+                return held.elapsed() >= HoldMs;
+            },
+            HoldMs + 60000);
     }
     const bool back = waitFor([&] { return streamsBack(); }, 30000);
     const qint64 longest = meter->longest();
     const qint64 longestFrom = meter->longestFrom();
     meter.reset();
+    RecordProperty("longestGapMs", int(longest));
     EXPECT_LT(longest, LongestGapMs)
-        << "the window's event loop stood still from " << longestFrom << " ms after the hold";
+        << "the window's event loop stood still from " << longestFrom << " ms into the hang";
     ASSERT_TRUE(back) << "the streams come back once the server goes on";
 
+    // Record records again: the microphone, and the system sound while karaoke is still
+    // chosen (the engine may have given it up during the hang, and then told the user).
     if (c.karaoke)
         sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
+    const auto karaoke = [&] { return VocamixInspector::captureSettings(*vocamix).mode == 3; };
     const QList<double> kept = timeStamps(take());
     click("btnRecord");
     const auto fresh = [&](double microphone, double other) {
-        return timeStamps(take().mid(0, kept.size())) != kept && microphone > 0.9
-            && (!c.karaoke || other > 0.2 || VocamixInspector::captureSettings(*vocamix).mode == 1);
+        return timeStamps(take().mid(0, kept.size())) != kept
+            && (karaoke() ? both(microphone, other) : microphoneAlone(microphone, other));
     };
     const std::pair<double, double> after = waitForTones(*vocamix, fresh);
     click("btnStop");
-    EXPECT_GT(after.first, 0.2) << "the microphone is recorded after the hang";
-    if (!c.karaoke)
-        EXPECT_LT(after.second, 0.01) << "and nothing else";
-    std::fprintf(stderr, "[%s] longest gap %lld ms; shares after %.2f %.2f; mode %d; messages %s\n",
-        c.name, static_cast<long long>(longest), after.first, after.second,
-        VocamixInspector::captureSettings(*vocamix).mode,
-        messages.join(u'|').toStdString().c_str());
+    EXPECT_TRUE(fresh(after.first, after.second))
+        << "after the hang: " << after.first << " " << after.second;
+    if (c.karaoke && !karaoke())
+        EXPECT_FALSE(messages.isEmpty()) << "karaoke was given up without telling the user";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ProgramHeldServer,
-    ::testing::Values(HoldCase { "HeldAsSoonAsItStarts", false, false },
-        HoldCase { "HeldOnceTheStreamsAreBack", false, true },
-        HoldCase { "KaraokeHeldAsSoonAsItStarts", true, false }),
+    ::testing::Values(HoldCase { "HeldAsSoonAsItStarts", false, false, false },
+        HoldCase { "HeldOnceTheStreamsAreBack", false, true, false },
+        HoldCase { "KaraokeHeldAsSoonAsItStarts", true, false, false },
+        HoldCase { "ClickedWhileHeldOnceTheStreamsAreBack", false, true, true }),
     [](const ::testing::TestParamInfo<HoldCase> &info) { return std::string(info.param.name); });
 
 } // namespace
