@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -69,6 +71,24 @@ private:
     qint64 m_longest = 0;
     qint64 m_longestFrom = 0;
 };
+
+// Runs the window's event loop as the program does, asleep between events (waitFor() spins,
+// which on a busy machine makes the scheduler treat the window's thread as a hog), until the
+// condition holds or the time is up; the condition's last answer.
+bool turnUntil(const std::function<bool()> &condition, int milliseconds)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    if (!condition())
+        loop.exec();
+    return condition();
+}
 
 // Releases the server also when a test ends early, so the next test finds it answering.
 struct HeldServer {
@@ -182,7 +202,7 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
         held.start();
         const char *const clicks[] = { "btnRecord", "btnStop", "btnPlay", "btnStop" };
         size_t clicked = c.clicks ? 0 : std::size(clicks);
-        waitFor(
+        turnUntil(
             [&] {
                 // One click a second, from the first second of the hang on.
                 if (clicked < std::size(clicks) && held.elapsed() >= qint64(clicked + 1) * 1000)
@@ -191,7 +211,7 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
             },
             HoldMs + 60000);
     }
-    const bool back = waitFor([&] { return streamsBack(); }, 30000);
+    const bool back = turnUntil([&] { return streamsBack(); }, 30000);
     const qint64 longest = meter->longest();
     const qint64 longestFrom = meter->longestFrom();
     meter.reset();
