@@ -192,6 +192,7 @@ bool StreamKeeper::serverAwaited()
 void StreamKeeper::run()
 {
     for (;;) {
+        bool idleWake = false;
         {
             std::unique_lock<std::mutex> guard(m_mutex);
             for (;;) {
@@ -201,6 +202,11 @@ void StreamKeeper::run()
                 const bool work = hasWork();
                 if (work && (woken || (!m_waitForServer && Clock::now() >= m_nextAttempt)))
                     break;
+                // The server may have gone under stopped streams, which report nothing.
+                if (woken) {
+                    idleWake = true;
+                    break;
+                }
                 const auto awake = [this] { return m_quit || m_woken; };
                 if (!work || m_waitForServer)
                     m_wake.wait(guard, awake); // costs nothing until something changes
@@ -208,14 +214,15 @@ void StreamKeeper::run()
                     m_wake.wait_until(guard, m_nextAttempt, awake);
             }
         }
+        if (idleWake && !noteQuietLosses())
+            continue;
         attempt();
     }
 }
 
-void StreamKeeper::attempt()
+bool StreamKeeper::noteQuietLosses()
 {
-    std::vector<Notice> notices;
-    // Streams of the PortAudio road that died quietly while stopped: their server went.
+    bool found = false;
     for (const Which which : { Microphone, Output }) {
         sonvia::BoundedLock &lock = lockOf(which);
         std::lock_guard<sonvia::BoundedLock> held(lock);
@@ -228,8 +235,17 @@ void StreamKeeper::attempt()
             slot.lossTold = false;
             m_engine.accompanimentLost = true;
             m_reopenNotBefore = Clock::now() + LossSettles;
+            found = true;
         }
     }
+    return found;
+}
+
+void StreamKeeper::attempt()
+{
+    std::vector<Notice> notices;
+    // Streams of the PortAudio road that died quietly while stopped: their server went.
+    noteQuietLosses();
     // Losses are told first, at once, whatever comes of the reconnection.
     {
         std::lock_guard<std::mutex> guard(m_mutex);

@@ -75,6 +75,9 @@ private:
     bool serverAwaited();
     // One round of work, on the keeper's thread, with no lock held on entry.
     void attempt();
+    // Marks for reopening the PortAudio road's streams that died quietly while stopped (their
+    // server went); true when there is one. No lock held on entry.
+    bool noteQuietLosses();
     void reopen(Which stream, std::vector<Notice> &notices);
     // Keeper's thread only: captures the chosen accompaniment again, trying for a while.
     void restoreAccompaniment(std::vector<Notice> &notices);

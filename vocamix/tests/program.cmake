@@ -40,3 +40,28 @@ vocamix_add_test(program_late_server_audiotest SOURCES program_late_server_audio
 add_dependencies(program_late_server_audiotest vocamix_resources vocamix_tone_player grablet looptap)
 target_include_directories(program_late_server_audiotest PRIVATE ${CMAKE_SOURCE_DIR}/sonvia/src)
 set_property(TEST program_late_server_audiotest APPEND PROPERTY LABELS audio)
+
+# Holds (SIGSTOP) a sound server of its own right after restarting it, on each device road.
+vocamix_add_test(program_held_server_audiotest SOURCES program_held_server_audiotest.cpp
+  LIBS vocamix_app Qt6::Test TIMEOUT 300)
+add_dependencies(program_held_server_audiotest vocamix_resources vocamix_tone_player grablet
+  looptap)
+target_include_directories(program_held_server_audiotest PRIVATE ${CMAKE_SOURCE_DIR}/sonvia/src)
+set_property(TEST program_held_server_audiotest APPEND PROPERTY LABELS audio)
+# On PortAudio's road, starting a stream (Record) waits as long as an opening does for a server
+# that does not answer, longer than the window may stand still: the clicks are left out there.
+add_test(NAME program_held_server_audiotest_portaudio COMMAND program_held_server_audiotest
+  --gtest_filter=-*/ProgramHeldServer.*/ClickedWhileHeldOnceTheStreamsAreBack)
+get_test_property(program_held_server_audiotest ENVIRONMENT env)
+set_tests_properties(program_held_server_audiotest_portaudio PROPERTIES
+  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 300)
+
+# Records on PortAudio's road (ALSA through the server's plug-in) across a restart of a sound
+# server of its own.
+vocamix_add_test(program_alsa_restart_audiotest SOURCES program_alsa_restart_audiotest.cpp
+  LIBS vocamix_app Qt6::Test)
+add_dependencies(program_alsa_restart_audiotest vocamix_resources grablet looptap)
+target_include_directories(program_alsa_restart_audiotest PRIVATE ${CMAKE_SOURCE_DIR}/sonvia/src)
+get_test_property(program_alsa_restart_audiotest ENVIRONMENT env)
+set_tests_properties(program_alsa_restart_audiotest PROPERTIES
+  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio)

@@ -1,0 +1,249 @@
+// The program while its sound server hangs (alive, but stopped with SIGSTOP so that nothing
+// answers) right after a restart: the window's thread keeps turning its event loop the whole
+// time, and once the server goes on, the streams come back and Record records. Runs on each
+// device road (SONVIA_DEVICE_ROAD); the server is this program's own.
+#include "own_sound_server.h"
+#include "program_audio_support.h"
+#include "program_support.h"
+#include "pulse_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace programtest;
+using testsupport::TonePlayer;
+
+namespace {
+
+// One folder per road: the runs may go on at once.
+std::string folderName()
+{
+    const char *road = std::getenv("SONVIA_DEVICE_ROAD");
+    return std::string("pulse-program-held-") + (road && *road ? road : "probed");
+}
+
+testsupport::OwnSoundServer server(folderName());
+
+// Longer than every bound of the engine's calls and than its retries of the accompaniment.
+constexpr qint64 HoldMs = 10000;
+// The longest the window's event loop may stand still: a user sees a frozen window beyond it.
+constexpr qint64 LongestGapMs = 300;
+
+// Ticks every 10 ms on the window's thread and keeps the longest time between two ticks.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longest() const { return m_longest; }
+    // When the longest gap began, in ms after the meter started.
+    qint64 longestFrom() const { return m_longestFrom; }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        if (now - m_last > m_longest) {
+            m_longest = now - m_last;
+            m_longestFrom = m_last;
+        }
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestFrom = 0;
+};
+
+// Runs the window's event loop as the program does, asleep between events (waitFor() spins,
+// which on a busy machine makes the scheduler treat the window's thread as a hog), until the
+// condition holds or the time is up; the condition's last answer.
+bool turnUntil(const std::function<bool()> &condition, int milliseconds)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    if (!condition())
+        loop.exec();
+    return condition();
+}
+
+// Releases the server also when a test ends early, so the next test finds it answering.
+struct HeldServer {
+    bool held = server.holdServer(true);
+    ~HeldServer() { server.holdServer(false); }
+};
+
+struct HoldCase {
+    const char *name;
+    bool karaoke; // system sound recorded with the microphone
+    bool afterStreamsBack; // held once the window shows the streams back, not at once
+    bool clicks; // the user clicks Record, Stop, Play and Stop while the server hangs
+};
+
+class ProgramHeldServer : public ::testing::TestWithParam<HoldCase> {
+protected:
+    void SetUp() override
+    {
+        application();
+        if (!server.running()) {
+            ASSERT_TRUE(server.start());
+        }
+        vocamix = std::make_unique<WatchedVocamix>();
+        ASSERT_TRUE(vocamix->init());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(VocamixInspector::window(*vocamix)));
+        QObject::connect(vocamix.get(), &Vocamix::informationShown,
+            [this](const QString &title, const QString &text) { messages << title + text; });
+        // Any message box is answered, whenever it comes: one left open would wait for ever.
+        QObject::connect(&boxAnswerer, &QTimer::timeout, [] {
+            const QList<QWidget *> windows = QApplication::topLevelWidgets();
+            for (QWidget *window : windows) {
+                if (window->isVisible() && window->inherits("KMessageBox"))
+                    QTest::keyClick(window, Qt::Key_Return);
+            }
+        });
+        boxAnswerer.start(20);
+    }
+    void TearDown() override
+    {
+        boxAnswerer.stop();
+        if (vocamix)
+            VocamixInspector::deleteWindow(*vocamix);
+        vocamix.reset();
+        sounds.clear();
+    }
+
+    void click(const char *name) { clickButton(*vocamix, name); }
+    int counter() const { return VocamixInspector::frameCount(*vocamix).toInt(); }
+    bool showsLoss() const
+    {
+        return VocamixInspector::status(*vocamix) == QString::fromUtf8("声音服务已断开");
+    }
+    bool streamsBack() const
+    {
+        return !showsLoss() && VocamixInspector::captureOpen(*vocamix)
+            && VocamixInspector::playerOpen(*vocamix);
+    }
+    const QList<AacFrame> &take() const { return VocamixInspector::recordedFrames(*vocamix); }
+
+    std::unique_ptr<WatchedVocamix> vocamix;
+    // Another program playing 440 Hz into the default sink; the microphone is the server's
+    // 880 Hz test_mic.
+    std::vector<std::unique_ptr<TonePlayer>> sounds;
+    QStringList messages;
+    QTimer boxAnswerer;
+};
+
+bool microphoneAlone(double microphone, double other)
+{
+    return microphone > 0.9 && other < 0.01;
+}
+
+bool both(double microphone, double accompaniment)
+{
+    return microphone > 0.2 && accompaniment > 0.2;
+}
+
+TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
+{
+    const HoldCase &c = GetParam();
+    if (c.karaoke) {
+        sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
+        whenMenuOpens([](KMenu *menu) { choose(menu, { QStringLiteral("播放卡拉OK") }); });
+        click("btnMenu");
+        flushDeletes();
+        ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
+    }
+    click("btnRecord");
+    const std::pair<double, double> before
+        = waitForTones(*vocamix, c.karaoke ? both : microphoneAlone);
+    click("btnStop");
+    ASSERT_TRUE(c.karaoke ? both(before.first, before.second)
+                          : microphoneAlone(before.first, before.second))
+        << "before the restart: " << before.first << " " << before.second;
+
+    server.kill();
+    sounds.clear(); // their streams died with it
+    ASSERT_TRUE(waitFor([&] { return showsLoss(); }, 10000)) << "the window shows the loss";
+    ASSERT_TRUE(server.start());
+    if (c.afterStreamsBack) {
+        ASSERT_TRUE(waitFor([&] { return streamsBack(); }, 20000))
+            << "the streams come back with the server";
+    }
+
+    std::unique_ptr<GapMeter> meter;
+    {
+        const HeldServer hold;
+        ASSERT_TRUE(hold.held);
+        meter = std::make_unique<GapMeter>();
+        QElapsedTimer held;
+        held.start();
+        const char *const clicks[] = { "btnRecord", "btnStop", "btnPlay", "btnStop" };
+        size_t clicked = c.clicks ? 0 : std::size(clicks);
+        turnUntil(
+            [&] {
+                // One click a second, from the first second of the hang on.
+                if (clicked < std::size(clicks) && held.elapsed() >= qint64(clicked + 1) * 1000)
+                    click(clicks[clicked++]);
+                return held.elapsed() >= HoldMs;
+            },
+            HoldMs + 60000);
+    }
+    const bool back = turnUntil([&] { return streamsBack(); }, 30000);
+    const qint64 longest = meter->longest();
+    const qint64 longestFrom = meter->longestFrom();
+    meter.reset();
+    RecordProperty("longestGapMs", int(longest));
+    EXPECT_LT(longest, LongestGapMs)
+        << "the window's event loop stood still from " << longestFrom << " ms into the hang";
+    ASSERT_TRUE(back) << "the streams come back once the server goes on";
+
+    // Record records again: the microphone, and the system sound while karaoke is still
+    // chosen (the engine may have given it up during the hang, and then told the user).
+    if (c.karaoke)
+        sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
+    const auto karaoke = [&] { return VocamixInspector::captureSettings(*vocamix).mode == 3; };
+    const QList<double> kept = timeStamps(take());
+    click("btnRecord");
+    const auto fresh = [&](double microphone, double other) {
+        return timeStamps(take().mid(0, kept.size())) != kept
+            && (karaoke() ? both(microphone, other) : microphoneAlone(microphone, other));
+    };
+    const std::pair<double, double> after = waitForTones(*vocamix, fresh);
+    click("btnStop");
+    EXPECT_TRUE(fresh(after.first, after.second))
+        << "after the hang: " << after.first << " " << after.second;
+    if (c.karaoke && !karaoke())
+        EXPECT_FALSE(messages.isEmpty()) << "karaoke was given up without telling the user";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ProgramHeldServer,
+    ::testing::Values(HoldCase { "HeldAsSoonAsItStarts", false, false, false },
+        HoldCase { "HeldOnceTheStreamsAreBack", false, true, false },
+        HoldCase { "KaraokeHeldAsSoonAsItStarts", true, false, false },
+        HoldCase { "ClickedWhileHeldOnceTheStreamsAreBack", false, true, true }),
+    [](const ::testing::TestParamInfo<HoldCase> &info) { return std::string(info.param.name); });
+
+} // namespace
