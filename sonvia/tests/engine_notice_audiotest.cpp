@@ -27,12 +27,6 @@ using namespace enginetest;
 
 namespace {
 
-bool onServerRoad()
-{
-    const char *road = std::getenv("SONVIA_DEVICE_ROAD");
-    return !road || std::string(road) != "portaudio";
-}
-
 // One folder per road: both runs may go on at once.
 testsupport::OwnSoundServer server(
     onServerRoad() ? "pulse-engine-notice" : "pulse-engine-notice-portaudio");
@@ -67,19 +61,6 @@ int deviceNamed(const std::string &name)
     }
     return -1;
 }
-
-class CountingPlayer : public IAudioPlayerChannel {
-public:
-    using IAudioPlayerChannel::IAudioPlayerChannel;
-    int on_notify(int code, int, int) override
-    {
-        if (code == 500)
-            ++buffers;
-        return 0;
-    }
-    void on_pcm_buffer(short *, int, int, int) override { }
-    std::atomic<int> buffers { 0 };
-};
 
 class Notices : public SharedEngineTest {
 protected:

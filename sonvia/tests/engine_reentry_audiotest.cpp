@@ -29,12 +29,6 @@ using testsupport::TonePlayer;
 
 namespace {
 
-bool onServerRoad()
-{
-    const char *road = std::getenv("SONVIA_DEVICE_ROAD");
-    return !road || std::string(road) != "portaudio";
-}
-
 // One folder per road: both runs may go on at once.
 testsupport::OwnSoundServer server(
     onServerRoad() ? "pulse-engine-reentry" : "pulse-engine-reentry-portaudio");

@@ -36,13 +36,6 @@ namespace {
 // Generous: a call that takes this long hangs for all practical purposes.
 constexpr double CallBound = 1.0;
 
-// PortAudio's road notices a death only on a running stream, and spins on a silent source.
-bool onServerRoad()
-{
-    const char *road = std::getenv("SONVIA_DEVICE_ROAD");
-    return !road || std::string(road) != "portaudio";
-}
-
 // One folder per road: both runs may go on at once.
 OwnSoundServer server(onServerRoad() ? "pulse-engine-loss" : "pulse-engine-loss-portaudio");
 
@@ -94,20 +87,6 @@ public:
     std::mutex lock;
     std::vector<std::vector<unsigned char>> packets;
     std::vector<int> lost;
-};
-
-// Counts the output buffers the engine fills for it.
-class CountingPlayer : public IAudioPlayerChannel {
-public:
-    using IAudioPlayerChannel::IAudioPlayerChannel;
-    int on_notify(int code, int, int) override
-    {
-        if (code == 500)
-            ++buffers;
-        return 0;
-    }
-    void on_pcm_buffer(short *, int, int, int) override { }
-    std::atomic<int> buffers { 0 };
 };
 
 class ServerLoss : public SharedEngineTest {

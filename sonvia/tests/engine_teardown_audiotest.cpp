@@ -25,12 +25,6 @@ using namespace enginetest;
 
 namespace {
 
-bool onServerRoad()
-{
-    const char *road = std::getenv("SONVIA_DEVICE_ROAD");
-    return !road || std::string(road) != "portaudio";
-}
-
 // One folder per road: both runs may go on at once.
 testsupport::OwnSoundServer server(
     onServerRoad() ? "pulse-engine-teardown" : "pulse-engine-teardown-portaudio");

@@ -41,6 +41,12 @@ bool abstractNameIsFree(const std::string &name)
     return bound;
 }
 
+bool onServerRoad()
+{
+    const char *road = std::getenv("SONVIA_DEVICE_ROAD");
+    return !road || std::string(road) != "portaudio";
+}
+
 bool waitFor(const std::function<bool()> &done, int milliseconds)
 {
     for (int waited = 0; waited < milliseconds && !done(); waited += 10)

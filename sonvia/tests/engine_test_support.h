@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,6 +23,9 @@ void useNoSoundServer();
 void useLogFolder(const std::string &logFolder);
 // Binds `name` in the abstract socket namespace; true when nobody holds it.
 bool abstractNameIsFree(const std::string &name);
+
+// The device streams do not go straight to the sound server (SONVIA_DEVICE_ROAD=portaudio).
+bool onServerRoad();
 
 // Polls `done` until it holds or the time is up; its last answer.
 bool waitFor(const std::function<bool()> &done, int milliseconds = 5000);
@@ -110,6 +114,20 @@ public:
 
     std::vector<PcmCall> pcm;
     std::vector<AacPacket> packets;
+};
+
+// Counts the output buffers the engine fills for it.
+class CountingPlayer : public IAudioPlayerChannel {
+public:
+    using IAudioPlayerChannel::IAudioPlayerChannel;
+    int on_notify(int code, int, int) override
+    {
+        if (code == 500)
+            ++buffers;
+        return 0;
+    }
+    void on_pcm_buffer(short *, int, int, int) override { }
+    std::atomic<int> buffers { 0 };
 };
 
 class RecordingPlayerChannel : public IAudioPlayerChannel {
