@@ -156,7 +156,9 @@ protected:
     {
         const QList<double> kept = timeStamps(take());
         const auto fresh = [&](double microphone, double other) {
-            return timeStamps(take().mid(0, kept.size())) != kept && enough(microphone, other);
+            const bool replaced
+                = !take().isEmpty() && (kept.isEmpty() || take().first().timeStamp != kept.first());
+            return replaced && enough(microphone, other);
         };
         std::pair<double, double> shares;
         for (int attempt = 0; attempt < 3; ++attempt) {
