@@ -13,7 +13,7 @@
 // jitter: what is queued plus what the producer has captured since its last delivery
 // (measured with the monotonic clock, so a packet that comes late, or a delivery that slides
 // from just before a take to just after it, does not look like a change of fill). Where the
-// clocks drift apart, it reads slightly faster or slower than one frame per frame (cubic
+// clocks drift apart, it reads slightly faster or slower than one frame per frame (linear
 // interpolation at a ratio at most MaxRateAdjustment from 1, steered by the smoothed
 // latency), so drift costs a slow, inaudible change of pitch, not dropped or repeated
 // packets. Jitter only lets the latency sway within the margin held for it; the rate hardly
