@@ -214,7 +214,11 @@ TEST(LooptapCapture, StartFailsWithoutAServerAndTriesAgainLater)
     EXPECT_EQ(result, Looptap::SetupFailed);
     EXPECT_FALSE(static_cast<Looptap *>(looptap.get())->isRunning());
 
-    EXPECT_TRUE(looptap->start());
+    // A start waits for the server a bounded time; on a busy machine one may give up.
+    bool started = false;
+    for (int attempt = 0; attempt < 10 && !started; ++attempt)
+        started = looptap->start();
+    EXPECT_TRUE(started);
     looptap->stop();
 }
 

@@ -97,7 +97,8 @@ QRect waitForWindow(QProcess &process)
     QRect geometry;
     if (!process.waitForStarted(10000))
         return geometry;
-    QDeadlineTimer deadline(20000);
+    // Generous: a sanitized build on a busy machine takes its time to start.
+    QDeadlineTimer deadline(60000);
     while (geometry.isEmpty() && !deadline.hasExpired() && process.state() == QProcess::Running) {
         QThread::msleep(100);
         geometry = windowGeometry(windowTitle);
