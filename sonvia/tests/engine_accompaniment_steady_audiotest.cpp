@@ -38,6 +38,11 @@ constexpr int Rate = 44100;
 constexpr double Tone = 440;
 // What the engine's own streams ask for: one packet.
 constexpr size_t PacketFrames = 2048;
+// The queue takes up drift and jitter by reading a few samples more or fewer now and then: a
+// phase that moves by less than 4 samples (of the tone) within 512 frames is that, no break.
+// A packet dropped or repeated moves it by 0.43 of a cycle (2.7 rad), silence by all of its
+// level.
+constexpr double StepTolerance = 4 * 2 * 3.14159265358979 * Tone / Rate;
 
 double seconds()
 {
@@ -172,12 +177,12 @@ TEST(SteadyAccompaniment, NoBreakThatAnotherRecordingOfTheDeviceDoesNotHave)
     const std::vector<short> pcm = channel.pcm();
     const auto mine = toMono(pcm.data() + engineStart * 2, pcm.size() / 2 - engineStart, 2);
     EXPECT_GT(toneShare(mine, Rate, Tone), 0.9);
-    const std::vector<size_t> myBreaks = phaseJumps(mine, Rate, Tone);
+    const std::vector<size_t> myBreaks = phaseJumps(mine, Rate, Tone, StepTolerance);
 
     const size_t otherStart = otherArrivals.frameAt(channel.arrivals().timeOf(engineStart));
     ASSERT_LT(otherStart, others.size() / 2);
     const auto theirs = toMono(others.data() + otherStart * 2, others.size() / 2 - otherStart, 2);
-    const std::vector<size_t> theirBreaks = phaseJumps(theirs, Rate, Tone);
+    const std::vector<size_t> theirBreaks = phaseJumps(theirs, Rate, Tone, StepTolerance);
 
     // A break of the engine's recording is excused by one of the other recording within
     // a second and a half: the two are lined up by when their buffers arrived, and the

@@ -144,8 +144,14 @@ TEST_F(ModalOwnerTest, BoxStaysAboveTheWindowItBlocksWhenThatWindowIsRaised)
     for (const bool withParent : { true, false }) {
         SCOPED_TRACE(withParent ? "parent given" : "no parent");
         auto owner = openWindow(QRect(60, 60, 420, 300));
-        owner->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(owner.get(), 20000));
+        // Asked again until it takes: a window manager on a busy machine may pass over the
+        // first request while it is still placing the window.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                owner->activateWindow();
+                return QTest::qWaitForWindowActive(owner.get(), 500);
+            },
+            30000));
         ModalGuard<KDialogBase> guard(60000);
         WId nativeOwner = 0;
         int boxIndex = -1, ownerIndex = -1;

@@ -140,7 +140,7 @@ ToneReport analyse(const std::vector<float> &mono, double sampleRate)
 }
 
 std::vector<size_t> phaseJumps(const std::vector<float> &mono, double sampleRate,
-                               double frequency)
+                               double frequency, double phaseTolerance)
 {
     // The tone's phase and level in overlapping Hann windows, against a reference sine
     // counted from the signal's start: a steady tone keeps its phase from window to window.
@@ -181,14 +181,13 @@ std::vector<size_t> phaseJumps(const std::vector<float> &mono, double sampleRate
     const double level = median(levels);
     // A break moves the phase by more than noise ever does, or takes a good part of the
     // level away in the windows that hold it.
-    constexpr double PhaseTolerance = 0.05;
     constexpr double LevelTolerance = 0.8;
     std::vector<size_t> jumps;
     size_t lastFlagged = 0;
     bool flaggedBefore = false;
     for (size_t k = 0; k < levels.size(); ++k) {
         const bool phaseBreak
-            = k >= Lag && std::abs(wrap(steps[k - Lag] - drift)) > PhaseTolerance;
+            = k >= Lag && std::abs(wrap(steps[k - Lag] - drift)) > phaseTolerance;
         const bool levelBreak = levels[k] < LevelTolerance * level;
         if (!phaseBreak && !levelBreak)
             continue;

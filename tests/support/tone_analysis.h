@@ -32,8 +32,10 @@ ToneReport analyse(const std::vector<float> &mono, double sampleRate);
 // or its level falls (a block zeroed). Returns the first frame of each break; a slow,
 // steady drift of the phase (clocks a little apart) is no break. Meant for a signal that
 // carries the tone throughout.
+// `phaseTolerance` (radians per 512 frames beyond the steady drift) is what a phase may move
+// without counting as a break.
 std::vector<size_t> phaseJumps(const std::vector<float> &mono, double sampleRate,
-                               double frequency);
+                               double frequency, double phaseTolerance = 0.05);
 
 // Interleaved 16-bit sine, for feeding code under test.
 std::vector<int16_t> makeSine(double frequency, double amplitude, size_t frames, int channels,
