@@ -40,3 +40,8 @@ tessaro_windows_test(windows_owner_x11_test XVFB
 if(TARGET windows_owner_x11_test AND TARGET PkgConfig::XCB)
   target_link_libraries(windows_owner_x11_test PRIVATE PkgConfig::XCB)
 endif()
+# Its window manager and windows want the machine to themselves: beside another test, windows
+# were seen to wait past 20 s for their first exposure.
+if(TEST windows_owner_x11_test)
+  set_tests_properties(windows_owner_x11_test PROPERTIES RUN_SERIAL TRUE)
+endif()
