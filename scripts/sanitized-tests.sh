@@ -23,13 +23,16 @@ if [ ${#tests[@]} -eq 0 ]; then
   exit
 fi
 pattern=$(IFS='|'; echo "^(${tests[*]})\$")
-# A test may run another test's program (the PortAudio-road variants do): build the programs
-# the named tests run, as CTest knows them.
-listing=$(ctest --test-dir "$build" -N -V -R "$pattern")
+# A test may run another test's program: a road's variant (name_portaudio, name_server) runs
+# the program of its plain name. (CTest cannot say which program before it is built.)
+listing=$(ctest --test-dir "$build" -N -R "$pattern")
+programs=()
 for test in "${tests[@]}"; do
   grep -q "^ *Test *#[0-9]*: $test\$" <<<"$listing" || { echo "no test named $test" >&2; exit 1; }
+  program=${test%_portaudio}
+  programs+=("${program%_server}")
 done
-mapfile -t programs < <(sed -n "s|^.*Test command: $build/bin/\([^ ]*\).*|\1|p" <<<"$listing" | sort -u)
+mapfile -t programs < <(printf '%s\n' "${programs[@]}" | sort -u)
 cmake --build "$build" --parallel "$(nproc)" \
   --target "${programs[@]}" looptap grablet vocamix_tone_player
 cd "$build"
