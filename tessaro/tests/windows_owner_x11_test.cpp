@@ -130,7 +130,13 @@ protected:
         auto window = std::make_unique<KWindow>();
         window->setGeometry(geometry);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 20000));
+        if (!QTest::qWaitForWindowExposed(window.get(), 10000)) {
+            // A window manager that is still settling in can pass over a window mapped
+            // meanwhile (seen on a cold, busy machine): map it again.
+            window->hide();
+            window->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 20000));
+        }
         return window;
     }
 
