@@ -167,6 +167,13 @@ bool AudioStreamPrivate::stillPlayed(
     return it != players.end() && it->second == decoder;
 }
 
+bool AudioStreamPrivate::openStream(StreamKeeper::Which stream, int device)
+{
+    return stream == StreamKeeper::Microphone
+        ? microphone.open(deviceForStream(device, true), SampleRate, true, SamplesPerBuffer)
+        : output.open(deviceForStream(device, false), SampleRate, true, SamplesPerBuffer);
+}
+
 float AudioStreamPrivate::masterGain() const
 {
     if (masterMute.load())
@@ -204,13 +211,11 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
         if (d->aacOutput.size() < size_t(AudioStreamPrivate::SamplesPerBuffer))
             d->aacOutput.resize(size_t(AudioStreamPrivate::SamplesPerBuffer));
     }
-    std::unique_lock<sonvia::BoundedLock> held(
-        d->keeper->lockOf(Which::Microphone), std::defer_lock);
-    if (!held.try_lock_for(CallBound))
+    const auto held = d->keeper->tryLock(Which::Microphone, CallBound);
+    if (!held)
         return false; // the keeper is opening it this very moment
     d->microphone.setHandler(this);
-    const bool opened = d->microphone.open(deviceForStream(device, true),
-        AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
+    const bool opened = d->openStream(Which::Microphone, device);
     d->keeper->applicationOpened(Which::Microphone, device, opened);
     return opened;
 }
@@ -226,18 +231,14 @@ bool AudioStream::startCapture()
     // While the keeper reconnects the stream there is nothing to start yet.
     if (d->keeper->reconnecting(Which::Microphone))
         return false;
-    std::unique_lock<sonvia::BoundedLock> held(
-        d->keeper->lockOf(Which::Microphone), std::defer_lock);
-    return held.try_lock_for(CallBound) && d->microphone.start();
+    return d->keeper->tryLock(Which::Microphone, CallBound) && d->microphone.start();
 }
 
 void AudioStream::stopCapture()
 {
     SONVIA_D(AudioStream);
     // A stream being reconnected is not running: the keeper never starts one.
-    std::unique_lock<sonvia::BoundedLock> held(
-        d->keeper->lockOf(Which::Microphone), std::defer_lock);
-    if (held.try_lock_for(CallBound))
+    if (d->keeper->tryLock(Which::Microphone, CallBound))
         d->microphone.stop();
 }
 
@@ -251,11 +252,9 @@ void AudioStream::closeCapture()
     }
     // Closing waits for the stream's callback, which may be waiting for the channel call
     // lock: never close while holding it.
-    std::unique_lock<sonvia::BoundedLock> held(
-        d->keeper->lockOf(Which::Microphone), std::defer_lock);
-    const bool locked = held.try_lock_for(CallBound);
+    const auto held = d->keeper->tryLock(Which::Microphone, CallBound);
     d->keeper->applicationClosed(Which::Microphone);
-    if (locked)
+    if (held)
         d->microphone.close();
 }
 
@@ -269,12 +268,11 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
         if (channel)
             d->registerPlayerChannel(channel);
     }
-    std::unique_lock<sonvia::BoundedLock> held(d->keeper->lockOf(Which::Output), std::defer_lock);
-    if (!held.try_lock_for(CallBound))
+    const auto held = d->keeper->tryLock(Which::Output, CallBound);
+    if (!held)
         return false; // the keeper is opening it this very moment
     d->output.setHandler(this);
-    const bool opened = d->output.open(deviceForStream(device, false),
-        AudioStreamPrivate::SampleRate, true, AudioStreamPrivate::SamplesPerBuffer);
+    const bool opened = d->openStream(Which::Output, device);
     d->keeper->applicationOpened(Which::Output, device, opened);
     return opened;
 }
@@ -284,15 +282,13 @@ bool AudioStream::startPlayer()
     SONVIA_D(AudioStream);
     if (d->keeper->reconnecting(Which::Output))
         return false;
-    std::unique_lock<sonvia::BoundedLock> held(d->keeper->lockOf(Which::Output), std::defer_lock);
-    return held.try_lock_for(CallBound) && d->output.start();
+    return d->keeper->tryLock(Which::Output, CallBound) && d->output.start();
 }
 
 void AudioStream::stopPlayer()
 {
     SONVIA_D(AudioStream);
-    std::unique_lock<sonvia::BoundedLock> held(d->keeper->lockOf(Which::Output), std::defer_lock);
-    if (held.try_lock_for(CallBound))
+    if (d->keeper->tryLock(Which::Output, CallBound))
         d->output.stop();
 }
 
@@ -311,11 +307,9 @@ void AudioStream::closePlayer()
 {
     SONVIA_D(AudioStream);
     {
-        std::unique_lock<sonvia::BoundedLock> held(
-            d->keeper->lockOf(Which::Output), std::defer_lock);
-        const bool locked = held.try_lock_for(CallBound);
+        const auto held = d->keeper->tryLock(Which::Output, CallBound);
         d->keeper->applicationClosed(Which::Output);
-        if (locked)
+        if (held)
             d->output.close();
     }
     {

@@ -93,6 +93,9 @@ public:
     // Captures `wanted` again, unless the application has chosen a mode since `choice`; the
     // refusal's code (the microphone alone is recorded meanwhile), or 0.
     int restoreCaptureMode(const CaptureSettings &wanted, unsigned choice);
+    // Opens the microphone or the output on the application's `device` (-1: the default) in
+    // the engine's one format: the application's openings and the keeper's alike.
+    bool openStream(StreamKeeper::Which stream, int device);
     // Takes `settings` as what the capture path mixes by.
     void storeSettings(const CaptureSettings &settings);
     // One stamped line in the engine log, under the engine lock.

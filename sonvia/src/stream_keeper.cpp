@@ -1,7 +1,6 @@
 #include "stream_keeper.h"
 
 #include "audiostream_p.h"
-#include "platform/device_identity.h"
 #include "platform/loopback_probe.h"
 #include "platform/server_watch.h"
 
@@ -64,12 +63,24 @@ sonvia::BoundedLock &StreamKeeper::lockOf(Which stream)
     return m_streamLocks[size_t(stream)];
 }
 
+std::unique_lock<sonvia::BoundedLock> StreamKeeper::tryLock(
+    Which stream, std::chrono::milliseconds bound)
+{
+    std::unique_lock<sonvia::BoundedLock> held(lockOf(stream), std::defer_lock);
+    held.try_lock_for(bound);
+    return held;
+}
+
+template <class Call> auto StreamKeeper::onDevice(Which stream, Call call) const
+{
+    return stream == Microphone ? call(m_engine.microphone) : call(m_engine.output);
+}
+
 void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
 {
     // Asked before taking the keeper's lock: the watch calls wake() with its own lock held.
     const bool deviceRefused = !opened
-        && (stream == Microphone ? m_engine.microphone.openRefused()
-                                 : m_engine.output.openRefused())
+        && onDevice(stream, [](const auto &device) { return device.openRefused(); })
         && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -100,18 +111,6 @@ bool StreamKeeper::reconnecting(Which stream) const
     return slot.wanted && slot.needsOpen;
 }
 
-IAVDevice *StreamKeeper::deviceOf(Which stream) const
-{
-    switch (stream) {
-    case Microphone:
-        return &m_engine.microphone;
-    case Output:
-        return &m_engine.output;
-    default:
-        return &m_engine.secondCapture;
-    }
-}
-
 void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening)
 {
     {
@@ -121,8 +120,8 @@ void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening)
                 m_secondCaptureLost = true;
         } else {
             const Which which = device == &m_engine.microphone ? Microphone : Output;
-            const unsigned current = which == Microphone ? m_engine.microphone.opening()
-                                                         : m_engine.output.opening();
+            const unsigned current
+                = onDevice(which, [](const auto &device) { return device.opening(); });
             Slot &slot = m_slots[size_t(which)];
             if (opening != current || !slot.wanted || slot.needsOpen)
                 return; // about a stream closed or replaced since, or known already
@@ -228,8 +227,7 @@ bool StreamKeeper::noteQuietLosses()
         std::lock_guard<sonvia::BoundedLock> held(lock);
         std::lock_guard<std::mutex> guard(m_mutex);
         Slot &slot = m_slots[size_t(which)];
-        const bool lost = which == Microphone ? m_engine.microphone.isLost()
-                                              : m_engine.output.isLost();
+        const bool lost = onDevice(which, [](const auto &device) { return device.isLost(); });
         if (slot.wanted && !slot.needsOpen && lost) {
             slot.needsOpen = true;
             slot.lossTold = false;
@@ -285,7 +283,8 @@ void StreamKeeper::attempt()
     m_waitForServer = awaitServer;
     if (hasWork() && !awaitServer) {
         m_backoff = std::clamp(m_backoff * 2, FirstBackoff, LongestBackoff);
-        m_nextAttempt = Clock::now() + (m_restoring ? std::min(m_backoff, RestoreRetry) : m_backoff);
+        m_nextAttempt
+            = Clock::now() + (m_restoring ? std::min(m_backoff, RestoreRetry) : m_backoff);
     } else {
         m_backoff = milliseconds(0);
     }
@@ -323,23 +322,18 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
             return;
         device = slot.device;
     }
-    const bool opened = which == Microphone
-        ? m_engine.microphone.open(deviceForStream(device, true), AudioStreamPrivate::SampleRate,
-              true, AudioStreamPrivate::SamplesPerBuffer)
-        : m_engine.output.open(deviceForStream(device, false), AudioStreamPrivate::SampleRate,
-              true, AudioStreamPrivate::SamplesPerBuffer);
+    const bool opened = m_engine.openStream(which, device);
     // A server that answers and says no lacks the device; one that keeps us waiting is
     // stalled, which is as good as gone for now.
     const bool refused = !opened
-        && (which == Microphone ? m_engine.microphone.openRefused()
-                                : m_engine.output.openRefused())
+        && onDevice(which, [](const auto &device) { return device.openRefused(); })
         && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         Slot &slot = m_slots[size_t(which)];
         if (opened && !slot.wanted) {
             // Closed by the application while it was being opened.
-            deviceOf(which)->close();
+            onDevice(which, [](auto &device) { device.close(); });
             return;
         }
         if (!opened) {

@@ -41,6 +41,9 @@ public:
     // The lock of one stream (Microphone or Output): held by whoever works on that stream's
     // device, the application's calls (with their bound) and the keeper alike.
     sonvia::BoundedLock &lockOf(Which stream);
+    // That lock for one call of the application's, tried for at most `bound`: not owned when
+    // the keeper holds it that long (it is opening the stream this very moment).
+    std::unique_lock<sonvia::BoundedLock> tryLock(Which stream, std::chrono::milliseconds bound);
     // Under the stream's lock: the application opened the stream (`opened`: it opens now) on
     // `device`, or closed it. A stream that did not open is reconnected by the keeper.
     void applicationOpened(Which stream, int device, bool opened);
@@ -82,7 +85,8 @@ private:
     // Keeper's thread only: captures the chosen accompaniment again, trying for a while.
     void restoreAccompaniment(std::vector<Notice> &notices);
     void tell(const std::vector<Notice> &notices);
-    IAVDevice *deviceOf(Which stream) const;
+    // Calls `call` with the device of the microphone or the output.
+    template <class Call> auto onDevice(Which stream, Call call) const;
 
     AudioStreamPrivate &m_engine;
     std::array<sonvia::BoundedLock, 2> m_streamLocks;
