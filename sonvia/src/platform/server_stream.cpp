@@ -75,6 +75,9 @@ struct ServerStream::Core {
     int demotionsSeen = 0; // event thread only
     std::atomic<int> contextState { PA_CONTEXT_UNCONNECTED };
     std::atomic<int> streamState { PA_STREAM_UNCONNECTED };
+    // The answer about the named source or sink: unknown until the server tells.
+    enum class Endpoint { Unknown, Present, Absent };
+    std::atomic<Endpoint> endpoint { Endpoint::Unknown };
 
     // Waits of the application's thread for a state change or the thread's end.
     std::mutex waitMutex;
@@ -302,6 +305,16 @@ void onStreamState(pa_stream *stream, void *userdata)
     c->notifyChange();
 }
 
+template <class Info> void onEndpointInfo(pa_context *, const Info *info, int eol, void *userdata)
+{
+    auto *c = static_cast<Core *>(userdata);
+    if (info)
+        c->endpoint = Core::Endpoint::Present;
+    else if (eol != 0 && c->endpoint.load() == Core::Endpoint::Unknown)
+        c->endpoint = Core::Endpoint::Absent;
+    c->notifyChange();
+}
+
 void onRead(pa_stream *, size_t, void *userdata)
 {
     static_cast<Core *>(userdata)->readAvailable();
@@ -416,6 +429,36 @@ bool ServerStream::open(const std::string &endpoint, int sampleRate, int channel
     if (!connected || c->contextState.load() != PA_CONTEXT_READY) {
         close();
         return false;
+    }
+
+    // A named device is looked up first: PulseAudio refuses a stream on a device it lacks,
+    // but PipeWire makes it on the default one, and the engine must hear "no such device"
+    // from both.
+    if (!endpoint.empty()) {
+        {
+            CallLock locked(*c);
+            if (!locked) {
+                close();
+                return false;
+            }
+            pa_operation *op = m_input
+                ? pa_context_get_source_info_by_name(
+                      c->context, endpoint.c_str(), onEndpointInfo<pa_source_info>, c.get())
+                : pa_context_get_sink_info_by_name(
+                      c->context, endpoint.c_str(), onEndpointInfo<pa_sink_info>, c.get());
+            if (!op) {
+                close();
+                return false;
+            }
+            pa_operation_unref(op);
+        }
+        const bool answered = c->waitUntil(
+            deadline, [&] { return c->endpoint.load() != Core::Endpoint::Unknown; });
+        if (!answered || c->endpoint.load() != Core::Endpoint::Present) {
+            m_refused = answered;
+            close();
+            return false;
+        }
     }
 
     {
