@@ -234,9 +234,20 @@ TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
         return testsupport::toneShare(
             testsupport::toMono(pcm.data() + size_t(packet) * 4096, 2048, 2), 44100, frequency);
     };
-    // The first packet: what the microphone carried in the first 46 ms after the click.
-    EXPECT_GT(share(0, 880), 0.3) << "the take begins with the microphone";
-    EXPECT_LT(share(0, 660), 0.01) << "the take begins at the click, before the marker";
+    // The first packet that carries sound at the tone's level is the microphone's alone. A
+    // stream just started on PipeWire hands silence until the server's graph runs it, which
+    // on a loaded machine took up to five packets; a take that began late would open on the
+    // marker instead.
+    const auto loud = [&](int packet) {
+        return testsupport::rmsDb(
+                   testsupport::toMono(pcm.data() + size_t(packet) * 4096, 2048, 2))
+            > -30;
+    };
+    int first = 0;
+    while (first < 10 && !loud(first))
+        ++first;
+    EXPECT_GT(share(first, 880), 0.3) << "the take begins with the microphone, at " << first;
+    EXPECT_LT(share(first, 660), 0.01) << "the take begins at the click, before the marker";
     EXPECT_GT(share(29, 660), 0.3) << "the marker is recorded once it plays";
 }
 
