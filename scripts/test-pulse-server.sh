@@ -102,6 +102,15 @@ devices_ready() {
     && grep -qx test_mic <<<"$sources" && grep -qx wav_mic <<<"$sources"
 }
 
+# The microphone carries its tone: a tenth of a second of it holds samples other than zero.
+# On PipeWire the tone comes from a separate player that starts a little after the sources.
+mic_sounds() {
+  local bytes
+  bytes=$(timeout 3 parec --device=test_mic --raw --format=s16le --channels=1 --rate=44100 \
+    --latency-msec=20 2>/dev/null | head -c 8820 | tr -d '\0' | wc -c)
+  [ "$bytes" -gt 1000 ]
+}
+
 # Defaults as a session manager keeps them: they take once wireplumber has made its metadata.
 defaults_set() {
   [ "$(pactl get-default-sink)" = test_sink ] && [ "$(pactl get-default-source)" = test_mic ]
@@ -178,6 +187,7 @@ case "$action" in
       *) echo "VOCAMIX_SOUND_SERVER must be pulseaudio or pipewire, not '$server'" >&2; exit 2 ;;
     esac
     wait_for "the test sinks and sources" devices_ready || fail
+    wait_for "the microphone's tone" mic_sounds || fail
     echo "private $server sound server up in $runtime"
     ;;
   stop)
