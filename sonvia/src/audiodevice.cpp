@@ -3,6 +3,7 @@
 #include "platform/device_identity.h"
 #include "platform/loopback_probe.h"
 #include "platform/portaudio_worker.h"
+#include "platform/realtime_priority.h"
 #include "platform/server_stream.h"
 
 #include <chrono>
@@ -52,6 +53,8 @@ int streamCallback(const void *input, void *output, unsigned long frames,
     const PaStreamCallbackTimeInfo *timeInfo, PaStreamCallbackFlags flags, void *userData)
 {
     const GateEntry entry(userData);
+    if (entry.gate->thread.load(std::memory_order_relaxed) == 0)
+        entry.gate->thread.store(sonvia::currentThreadId(), std::memory_order_relaxed);
     AudioDevicePrivate *d = entry.device;
     IAVHandler *handler = d ? d->handler.load(std::memory_order_acquire) : nullptr;
     if (!handler) {
@@ -147,6 +150,16 @@ bool AudioDevicePrivate::streamBeyondReach()
     for (int waited = 0; !threadEnded.load() && waited < 100; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !threadEnded.load();
+}
+
+void AudioDevicePrivate::leaveSpinningStream()
+{
+    // PortAudio's ALSA thread loops for good once its server died under it, and no call ends
+    // it (aborting the stream waits on it for ever): it keeps only the processor time that
+    // nothing else wants.
+    if (gate)
+        sonvia::runThreadOnlyWhenIdle(gate->thread.load(std::memory_order_relaxed));
+    giveUpStream(false);
 }
 
 void AudioDevicePrivate::keepGate(PortAudioGate *abandoned)
@@ -342,7 +355,7 @@ void AudioDevicePrivate::stop()
     // Aborting drops what is queued: a stop that waited for it to play out would hold the
     // caller for as long as the buffers last.
     if (streamBeyondReach()) {
-        giveUpStream(false);
+        leaveSpinningStream();
         reportLost("the sound server connection ended");
     } else if (stream) {
         stopping = true;
@@ -358,7 +371,7 @@ void AudioDevicePrivate::close()
     if (server)
         server->close();
     if (streamBeyondReach())
-        giveUpStream(false);
+        leaveSpinningStream();
     if (stream) {
         stopping = true;
         emptyGate(); // nothing of the closing stream reaches the device any more

@@ -28,6 +28,7 @@ struct PortAudioGate {
     std::atomic<int> inCallback { 0 };
     const int channels;
     const unsigned opening; // of the device, when this stream was made
+    std::atomic<int> thread { 0 }; // PortAudio's thread of the stream, once it has called
 };
 
 // How word of a stream reaches its device from another thread: the device empties it when it
@@ -76,6 +77,8 @@ public:
     // The stream's server went while it ran, and its PortAudio thread did not end: such a
     // thread can spin for good, and stopping or closing the stream waits for it for ever.
     bool streamBeyondReach();
+    // Leaves such a stream for good, its thread running only when nothing else would.
+    void leaveSpinningStream();
     // Empties the gate of the open stream; callbacks under way are let finish.
     void emptyGate();
     // Keeps the gate of a stream left for good (its close failed or never came): a callback

@@ -190,13 +190,16 @@ TEST_F(ServerLoss, RecordKillStopPlay)
         ASSERT_TRUE(stream->openCapture(-1, &capture));
         ASSERT_TRUE(stream->openPlayer(-1, &player));
         ASSERT_TRUE(stream->startCapture());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(waitFor([&] { return capture.packetCount() >= 1; })) << "a take under way";
         server.kill();
         if (onServerRoad())
             ASSERT_TRUE(waitFor([&] { return capture.heardLoss(0) && capture.heardLoss(1); }));
         else // PortAudio notices when its thread gives up, if it does
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
+        // PortAudio's ALSA thread may loop for good now, and nothing ends it: it may only have
+        // the processor time nobody else wants.
+        EXPECT_EQ(testsupport::busyThreadsNotIdle(1.0, 0.5), 0);
         if (restart) {
             ASSERT_TRUE(server.start());
         }

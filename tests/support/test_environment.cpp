@@ -1,9 +1,16 @@
 #include "test_environment.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sched.h>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -38,7 +45,60 @@ int entriesIn(const char *folder)
     return count;
 }
 
+struct ThreadState {
+    long ticks = 0; // user and system time
+    int policy = 0;
+};
+
+// Every thread's processor time and scheduling, from /proc.
+std::map<int, ThreadState> threadStates()
+{
+    std::map<int, ThreadState> states;
+    DIR *dir = opendir("/proc/self/task");
+    if (!dir)
+        return states;
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(file, line);
+        // The fields after the name, which may itself hold spaces: the state is field 3.
+        const size_t nameEnd = line.rfind(')');
+        if (nameEnd == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(nameEnd + 1));
+        std::string field;
+        ThreadState state;
+        for (int number = 3; fields >> field; ++number) {
+            if (number == 14 || number == 15)
+                state.ticks += std::stol(field);
+            else if (number == 41)
+                state.policy = std::stoi(field);
+        }
+        states[std::atoi(entry->d_name)] = state;
+    }
+    closedir(dir);
+    return states;
+}
+
 } // namespace
+
+int busyThreadsNotIdle(double seconds, double share)
+{
+    const auto before = threadStates();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const auto after = threadStates();
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    int busy = 0;
+    for (const auto &[thread, state] : after) {
+        const auto earlier = before.find(thread);
+        if (earlier == before.end() || state.policy == SCHED_IDLE)
+            continue;
+        busy += double(state.ticks - earlier->second.ticks) / ticksPerSecond > share * seconds;
+    }
+    return busy;
+}
 
 int threadCount()
 {

@@ -24,4 +24,8 @@ int threadCount();
 // The file descriptors the process holds open now.
 int descriptorCount();
 
+// The threads of the process that ran more than `share` of a core over `seconds` and whose
+// scheduling is not SCHED_IDLE (which runs only when nothing else wants the processor).
+int busyThreadsNotIdle(double seconds, double share);
+
 } // namespace testsupport

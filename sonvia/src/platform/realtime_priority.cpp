@@ -176,9 +176,23 @@ bool askRealtimeKit(pid_t thread)
 
 } // namespace
 
+int currentThreadId()
+{
+    return int(syscall(SYS_gettid));
+}
+
+bool runThreadOnlyWhenIdle(int threadId)
+{
+    if (threadId <= 0)
+        return false;
+    const sched_param lowest {};
+    // Lowering a thread's own process's scheduling needs no privilege, from real-time too.
+    return sched_setscheduler(pid_t(threadId), SCHED_IDLE, &lowest) == 0;
+}
+
 std::string raiseThreadToRealtime()
 {
-    const pid_t thread = pid_t(syscall(SYS_gettid));
+    const pid_t thread = pid_t(currentThreadId());
     limitRealtimeCpu();
     if (askRealtimeKit(thread))
         return "audio thread: real-time priority from RealtimeKit";

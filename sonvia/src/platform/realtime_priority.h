@@ -19,4 +19,10 @@ SONVIA_AUTOTEST_EXPORT std::string raiseThreadToRealtime();
 SONVIA_AUTOTEST_EXPORT int realtimeDemotions();
 SONVIA_AUTOTEST_EXPORT bool threadIsRealtime();
 
+// The calling thread's id, as the kernel counts threads.
+SONVIA_AUTOTEST_EXPORT int currentThreadId();
+// Lets thread `threadId` of this process run only when nothing else wants the processor
+// (SCHED_IDLE), for a thread that cannot be stopped. False when the thread is gone or 0.
+SONVIA_AUTOTEST_EXPORT bool runThreadOnlyWhenIdle(int threadId);
+
 } // namespace sonvia
