@@ -331,6 +331,8 @@ bool AudioDevicePrivate::startPortAudioStream()
 {
     stopping = false;
     threadEnded = false;
+    if (gate)
+        gate->thread.store(0, std::memory_order_relaxed); // each start makes a thread anew
     PaStream *s = stream;
     // Starting makes the ALSA plug-in's stream on the server ready: as slow as opening.
     // PortAudio's ALSA host can find the stream of a server that has just come back running
