@@ -231,14 +231,15 @@ bool AudioStream::startCapture()
     // While the keeper reconnects the stream there is nothing to start yet.
     if (d->keeper->reconnecting(Which::Microphone))
         return false;
-    return d->keeper->tryLock(Which::Microphone, CallBound) && d->microphone.start();
+    const auto held = d->keeper->tryLock(Which::Microphone, CallBound);
+    return held && d->microphone.start();
 }
 
 void AudioStream::stopCapture()
 {
     SONVIA_D(AudioStream);
     // A stream being reconnected is not running: the keeper never starts one.
-    if (d->keeper->tryLock(Which::Microphone, CallBound))
+    if (const auto held = d->keeper->tryLock(Which::Microphone, CallBound))
         d->microphone.stop();
 }
 
@@ -282,13 +283,14 @@ bool AudioStream::startPlayer()
     SONVIA_D(AudioStream);
     if (d->keeper->reconnecting(Which::Output))
         return false;
-    return d->keeper->tryLock(Which::Output, CallBound) && d->output.start();
+    const auto held = d->keeper->tryLock(Which::Output, CallBound);
+    return held && d->output.start();
 }
 
 void AudioStream::stopPlayer()
 {
     SONVIA_D(AudioStream);
-    if (d->keeper->tryLock(Which::Output, CallBound))
+    if (const auto held = d->keeper->tryLock(Which::Output, CallBound))
         d->output.stop();
 }
 
