@@ -124,12 +124,35 @@ QPoint windowPosition(const QString &id)
     return QPoint(match.captured(1).toInt(), match.captured(2).toInt());
 }
 
+// What a program whose window does not show is doing: what it printed, the windows it made
+// and its threads (gdb prints their stacks where it is installed).
+std::string whyNoWindow(QProcess &process)
+{
+    QString report = QStringLiteral("the program said: ")
+        + QString::fromLocal8Bit(process.readAllStandardError())
+        + QStringLiteral("\nwindows named vocamix:\n");
+    const QStringList tree = run(QStringLiteral("xwininfo"),
+        { QStringLiteral("-root"), QStringLiteral("-tree") }).split(u'\n');
+    for (const QString &line : tree)
+        if (line.contains(windowTitle))
+            report += line + u'\n';
+    if (process.state() == QProcess::Running) {
+        QProcess gdb;
+        gdb.start(QStringLiteral("gdb"),
+            { QStringLiteral("-batch"), QStringLiteral("-p"),
+                QString::number(process.processId()), QStringLiteral("-ex"),
+                QStringLiteral("thread apply all bt") });
+        gdb.waitForFinished(60000);
+        report += QStringLiteral("its threads:\n") + QString::fromLocal8Bit(gdb.readAll());
+    }
+    return report.toStdString();
+}
+
 TEST_F(ProgramProcess, ShowsItsWindowAndQuitsCleanlyOnSigterm)
 {
     m_process.start(programPath, {});
     const QRect geometry = waitForWindow(m_process);
-    ASSERT_FALSE(geometry.isEmpty())
-        << "no window; the program said: " << m_process.readAllStandardError().toStdString();
+    ASSERT_FALSE(geometry.isEmpty()) << "no window; " << whyNoWindow(m_process);
     const QString shot = qEnvironmentVariable("VOCAMIX_TEST_TMP", QDir::tempPath())
         + QStringLiteral("/vocamix_window.png");
     QDir().mkpath(QFileInfo(shot).path());
@@ -223,7 +246,7 @@ TEST_F(ProgramProcess, TheMenuChoosesSourceAndModeAndTheChoiceSurvivesARestart)
 
     m_process.start(programPath, {});
     QRect window = waitForWindow(m_process);
-    ASSERT_FALSE(window.isEmpty()) << m_process.readAllStandardError().toStdString();
+    ASSERT_FALSE(window.isEmpty()) << whyNoWindow(m_process);
     QThread::msleep(500);
 
     // 仅播放伴奏, the third entry, with the system sound, the source at first start.
@@ -248,7 +271,7 @@ TEST_F(ProgramProcess, TheMenuChoosesSourceAndModeAndTheChoiceSurvivesARestart)
     // After a restart the saved player is the source of the mode chosen next.
     m_process.start(programPath, {});
     window = waitForWindow(m_process);
-    ASSERT_FALSE(window.isEmpty()) << m_process.readAllStandardError().toStdString();
+    ASSERT_FALSE(window.isEmpty()) << whyNoWindow(m_process);
     QThread::msleep(500);
     useMenu(window,
         { QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
