@@ -60,19 +60,29 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-// The on-screen rectangle of the window with the title, or an empty one while it is not shown.
+// The on-screen rectangle of the shown top-level window with the title, or an empty one while
+// there is none. Qt names more than the main window after the program (its hidden client
+// leader window, for one), so the first window found by name need not be the one shown.
 QRect windowGeometry(const QString &title)
 {
-    const QString info = run(QStringLiteral("xwininfo"), { QStringLiteral("-name"), title });
-    const auto number = [&info](const char *label) {
-        const QRegularExpression pattern(
-            QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
-        return pattern.match(info).captured(1).toInt();
-    };
-    if (!info.contains(QLatin1String("IsViewable")))
-        return {};
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-        number("Height"));
+    const QStringList ids = run(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            u'^' + QRegularExpression::escape(title) + u'$' })
+                                .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        const QString info = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id });
+        const auto number = [&info](const char *label) {
+            const QRegularExpression pattern(
+                QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
+            return pattern.match(info).captured(1).toInt();
+        };
+        // Popups (the menus) are override-redirect windows of their own.
+        if (info.contains(QLatin1String("IsViewable"))
+            && info.contains(QLatin1String("Override Redirect State: no")))
+            return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                number("Width"), number("Height"));
+    }
+    return {};
 }
 
 // How many pixels of the image are close to the colour.
@@ -131,17 +141,17 @@ std::string whyNoWindow(QProcess &process)
     QString report = QStringLiteral("the program said: ")
         + QString::fromLocal8Bit(process.readAllStandardError())
         + QStringLiteral("\nwindows named vocamix:\n");
-    const QStringList tree = run(QStringLiteral("xwininfo"),
-        { QStringLiteral("-root"), QStringLiteral("-tree") }).split(u'\n');
+    const QStringList tree
+        = run(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") })
+              .split(u'\n');
     for (const QString &line : tree)
         if (line.contains(windowTitle))
             report += line + u'\n';
     if (process.state() == QProcess::Running) {
         QProcess gdb;
         gdb.start(QStringLiteral("gdb"),
-            { QStringLiteral("-batch"), QStringLiteral("-p"),
-                QString::number(process.processId()), QStringLiteral("-ex"),
-                QStringLiteral("thread apply all bt") });
+            { QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(process.processId()),
+                QStringLiteral("-ex"), QStringLiteral("thread apply all bt") });
         gdb.waitForFinished(60000);
         report += QStringLiteral("its threads:\n") + QString::fromLocal8Bit(gdb.readAll());
     }
