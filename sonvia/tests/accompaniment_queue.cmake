@@ -14,5 +14,10 @@ function(accompaniment_queue_tests)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/engine_accompaniment_steady_audiotest.cpp
     LIBS ${ENGINE_TEST_LIBS} AUDIO TIMEOUT 600)
   add_dependencies(engine_accompaniment_steady_audiotest looptap)
+  # It judges breaks against a second recording that buffers far more than the engine's queue
+  # does, so it wants the processors to itself: on two cores, beside other sanitized tests (the
+  # queue's own drift table among them), it once heard two breaks that the second recording
+  # did not have.
+  set_tests_properties(engine_accompaniment_steady_audiotest PROPERTIES RUN_SERIAL TRUE)
 endfunction()
 cmake_language(DEFER CALL accompaniment_queue_tests)
