@@ -519,6 +519,12 @@ bool AudioDevice<Interface, DeviceKind>::isLost() const
     return d_func()->isLost();
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::deviceGone() const
+{
+    const AudioDevicePrivate *d = d_func();
+    return d->server && d->server->deviceGone();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::onServerRoad() const
 {
     const AudioDevicePrivate *d = d_func();

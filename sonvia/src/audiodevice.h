@@ -32,6 +32,8 @@ public:
     unsigned opening() const;
     // The open stream died, or its sound server went, and it has not been closed since.
     bool isLost() const;
+    // Lost with its device while the server stays (see ServerStream::deviceGone).
+    bool deviceGone() const;
     // The open stream runs straight on the sound server (false: through PortAudio).
     bool onServerRoad() const;
     // The last open failed on an answer (no such device), not for want of one.

@@ -394,8 +394,8 @@ int AudioStream::onDeviceEvent(IAVDevice *device, int event, const char *text, u
         name = "second capture";
     d->logLine(std::string(name) + ": " + (text ? text : ""));
     // The keeper decides whether it is about the stream open now, and tells the channel.
-    if (event == DeviceLost)
-        d->keeper->deviceLost(device, opening);
+    if (event == DeviceLost || event == DeviceGone)
+        d->keeper->deviceLost(device, opening, event == DeviceGone);
     return 0;
 }
 

@@ -22,6 +22,9 @@ public:
         DeviceLost = 1,
         // Something worth a line in the log, such as the priority the audio thread got.
         DeviceNote = 2,
+        // As DeviceLost, but the server stays: the stream's device went (a microphone that
+        // was unplugged, whose stream the server moved onto an output's monitor).
+        DeviceGone = 3,
     };
     // Called on the device's event thread with no lock of the device held; `text` says what
     // happened, for the log; `opening` is the device's opening the event is about (see

@@ -111,7 +111,7 @@ bool StreamKeeper::reconnecting(Which stream) const
     return slot.wanted && slot.needsOpen;
 }
 
-void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening)
+void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWent)
 {
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -127,9 +127,12 @@ void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening)
                 return; // about a stream closed or replaced since, or known already
             slot.needsOpen = true;
             slot.lossTold = false;
+            slot.deviceWent = deviceWent;
         }
-        // Whatever took the device stream took the plug-ins' streams on that server too.
-        m_engine.accompanimentLost = true;
+        // Whatever took the device stream took the plug-ins' streams on that server too;
+        // a device that went alone took nothing else.
+        if (!deviceWent)
+            m_engine.accompanimentLost = true;
         m_reopenNotBefore = Clock::now() + LossSettles;
         m_backoff = milliseconds(0);
         m_woken = true;
@@ -231,7 +234,10 @@ bool StreamKeeper::noteQuietLosses()
         if (slot.wanted && !slot.needsOpen && lost) {
             slot.needsOpen = true;
             slot.lossTold = false;
-            m_engine.accompanimentLost = true;
+            slot.deviceWent
+                = onDevice(which, [](const auto &device) { return device.deviceGone(); });
+            if (!slot.deviceWent)
+                m_engine.accompanimentLost = true;
             m_reopenNotBefore = Clock::now() + LossSettles;
             found = true;
         }
@@ -249,7 +255,12 @@ void StreamKeeper::attempt()
         std::lock_guard<std::mutex> guard(m_mutex);
         for (size_t i = 0; i < m_slots.size(); ++i) {
             Slot &slot = m_slots[i];
-            if (slot.wanted && slot.needsOpen && !slot.lossTold && !slot.missingTold) {
+            if (slot.wanted && slot.needsOpen && std::exchange(slot.deviceWent, false)
+                && !slot.missingTold) {
+                slot.missingTold = true;
+                slot.lossTold = false;
+                notices.push_back({ IAudioCaptureChannel::NotifyDeviceMissing, int(i) });
+            } else if (slot.wanted && slot.needsOpen && !slot.lossTold && !slot.missingTold) {
                 slot.lossTold = true;
                 notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, int(i) });
             }

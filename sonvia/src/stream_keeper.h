@@ -51,9 +51,10 @@ public:
     // The application wants the stream open and it is not (yet) open again.
     bool reconnecting(Which stream) const;
 
-    // Any thread: a device reported its stream of `opening` lost. Stale reports (the stream
-    // was closed or opened again since) change nothing.
-    void deviceLost(IAVDevice *device, unsigned opening);
+    // Any thread: a device reported its stream of `opening` lost, with its device
+    // (`deviceWent`: the server stays, and the channel hears the device is missing) or with
+    // its server. Stale reports (the stream was closed or opened again since) change nothing.
+    void deviceLost(IAVDevice *device, unsigned opening, bool deviceWent = false);
     // Any thread: the accompaniment's producer ended with its server.
     void accompanimentLost();
     // Any thread: something may have changed (the server watch calls this).
@@ -66,6 +67,7 @@ private:
         bool needsOpen = false; // wanted, and not open now
         bool lossTold = false; // the channel heard it is lost
         bool missingTold = false; // the channel heard the server lacks the device
+        bool deviceWent = false; // lost with its device: told as missing, not as lost
     };
     struct Notice {
         int code;

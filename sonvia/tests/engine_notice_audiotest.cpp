@@ -10,6 +10,7 @@
 #include "own_sound_server.h"
 #include "pulse_recorder.h"
 #include "test_environment.h"
+#include "tone_analysis.h"
 
 #include <sonvia/sonvia.h>
 
@@ -17,8 +18,10 @@
 
 #include <portaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,6 +137,115 @@ TEST_F(Notices, DeviceMissingAtOpeningIsToldOnce)
         "load-module module-remap-source master=mic_feed.monitor source_name=wav_mic"));
     ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000));
     EXPECT_EQ(channel.codesFor(0), (std::vector<int> { Missing, Back }));
+}
+
+// A notice channel that keeps the take's sound, one entry per microphone buffer.
+class ListeningNoticeChannel : public NoticeChannel {
+public:
+    using NoticeChannel::NoticeChannel;
+    void on_pcm_buffer(short *samples, int count, int, int) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_buffers.emplace_back(samples ? std::vector<short>(samples, samples + count)
+                                       : std::vector<short>(size_t(count), 0));
+    }
+    size_t bufferCount()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_buffers.size();
+    }
+    // The share of `frequency` in each buffer from `first` on.
+    std::vector<double> sharesFrom(size_t first, double frequency)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<double> shares;
+        for (size_t i = first; i < m_buffers.size(); ++i) {
+            const std::vector<short> &buffer = m_buffers[i];
+            shares.push_back(testsupport::toneShare(
+                testsupport::toMono(buffer.data(), buffer.size() / 2, 2), 44100, frequency));
+        }
+        return shares;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::vector<short>> m_buffers;
+};
+
+// The server's own microphones, as it starts with them: the tests above may have left them
+// out.
+void loadMicrophones()
+{
+    for (const char *source :
+        { "test_mic master=sine_feed.monitor", "wav_mic master=mic_feed.monitor" }) {
+        const std::string name = std::string(source).substr(0, 7);
+        std::system(("pactl list short sources | cut -f2 | grep -qx " + name
+            + " || pactl load-module module-remap-source source_name=" + source
+            + " >/dev/null 2>&1")
+                        .c_str());
+    }
+    // PipeWire makes the source a moment after the module is loaded.
+    waitFor([] {
+        return std::system("pactl set-default-source test_mic >/dev/null 2>&1 && "
+                           "[ \"$(pactl get-default-source)\" = test_mic ]")
+            == 0;
+    });
+}
+
+// Loads them again when the test ends, however it ends.
+struct MicrophonesBackAtExit {
+    ~MicrophonesBackAtExit() { loadMicrophones(); }
+};
+
+// The microphone's source goes while an output remains: the server moves our stream onto the
+// output's monitor. That is told as missing, and nothing the speakers play (a tone of its own)
+// is recorded from then on; the microphone is told back, and recorded, once its source is
+// there again.
+TEST_F(Notices, MicrophoneThatGoesIsToldMissingAndTheSpeakersAreNotRecorded)
+{
+    if (!onServerRoad())
+        GTEST_SKIP() << "on PortAudio's road the server moves the ALSA plug-in's stream without "
+                        "a word to the engine: only the server's own road can tell";
+    loadMicrophones();
+    const MicrophonesBackAtExit microphonesBack;
+    testsupport::TonePlayer speakers(TONE_PLAYER_PATH, 1000, 0.3); // the default output
+    ListeningNoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
+    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(stream->startCapture());
+    const auto microphoneHeard = [&](size_t from) {
+        const std::vector<double> shares = channel.sharesFrom(from, 880);
+        return !shares.empty() && shares.back() > 0.5;
+    };
+    ASSERT_TRUE(waitFor([&] { return microphoneHeard(0); })) << "the microphone";
+
+    // Both of the server's microphones: only the outputs' monitors are left.
+    const size_t beforeUnplug = channel.bufferCount();
+    ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
+    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 10000))
+        << "heard: " << text(channel.codesFor(0));
+    // A while longer: the speakers' tone, were it recorded, would be by now.
+    const size_t told = channel.bufferCount();
+    waitFor([&] { return channel.bufferCount() >= told + 10; }, 1000);
+    const std::vector<double> afterUnplug = channel.sharesFrom(beforeUnplug, 1000);
+    const auto withSpeakers = std::count_if(
+        afterUnplug.begin(), afterUnplug.end(), [](double share) { return share >= 0.2; });
+    EXPECT_EQ(withSpeakers, 0) << "buffers with the speakers' tone, of " << afterUnplug.size()
+                               << " after the microphone went";
+    EXPECT_FALSE(stream->startCapture()) << "nothing to record while no microphone is there";
+
+    ASSERT_TRUE(server.pactl(
+        "load-module module-remap-source master=sine_feed.monitor source_name=test_mic"));
+    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000))
+        << "heard: " << text(channel.codesFor(0));
+    EXPECT_EQ(channel.codesFor(0), (std::vector<int> { Missing, Back }));
+    const size_t back = channel.bufferCount();
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return microphoneHeard(back); }))
+        << "recording resumes with the microphone";
+    const std::vector<double> speakersNow = channel.sharesFrom(back, 1000);
+    ASSERT_FALSE(speakersNow.empty());
+    EXPECT_LT(speakersNow.back(), 0.1) << "not the speakers";
 }
 
 // Codes for one stream over restarts: lost and back in turn, beginning with a loss and

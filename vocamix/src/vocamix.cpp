@@ -287,10 +287,13 @@ void Vocamix::on_deviceBack(int device)
         return;
     (device == 0 ? captureOpen : playerOpen) = true;
     const bool wasLost = !lostStreams.isEmpty();
+    const bool wasMissing = missingStreams.contains(device);
     lostStreams.remove(device);
     missingStreams.remove(device);
     if (wasLost && lostStreams.isEmpty())
         qWarning("vocamix: the sound server is back");
+    else if (wasMissing)
+        qWarning("vocamix: the %s is back", streamName(device));
     showAudioState();
 }
 
@@ -299,9 +302,16 @@ void Vocamix::on_deviceMissing(int device)
     if (audioShutDown || (device != 0 && device != 1))
         return;
     (device == 0 ? captureOpen : playerOpen) = false;
-    lostStreams.remove(device);
+    // A server that came back without the device is back all the same.
+    if (lostStreams.remove(device) && lostStreams.isEmpty())
+        qWarning("vocamix: the sound server is back");
+    // A device that went under a take ends it, as a loss does; what was recorded stays.
+    if ((device == 0 && activity == Activity::Recording)
+        || (device == 1 && activity == Activity::Playing))
+        beginSession(Activity::Idle);
     if (!missingStreams.contains(device))
-        qWarning("vocamix: the sound server has no %s to open; vocamix opens it when one comes",
+        qWarning("vocamix: the %s is gone (the sound server has none to open); vocamix opens it "
+                 "when one comes",
             streamName(device));
     missingStreams.insert(device);
     showAudioState();

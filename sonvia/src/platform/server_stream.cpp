@@ -78,6 +78,17 @@ struct ServerStream::Core {
     // The answer about the named source or sink: unknown until the server tells.
     enum class Endpoint { Unknown, Present, Absent };
     std::atomic<Endpoint> endpoint { Endpoint::Unknown };
+    // What the capture stream records from: a source of its own (a microphone) or a monitor
+    // of an output. Unknown until the server tells.
+    enum class Source { Unknown, Real, Monitor };
+    std::atomic<Source> source { Source::Unknown };
+    // The capture stream began on a real source: the server moving it onto a monitor means
+    // the source went (event thread, once open).
+    bool watchMoves = false;
+    // Moved, and not yet known where to: what comes meanwhile may be an output's sound.
+    std::atomic<bool> moving { false };
+    // Lost with its device, while the server stays.
+    std::atomic<bool> deviceGone { false };
 
     // Waits of the application's thread for a state change or the thread's end.
     std::mutex waitMutex;
@@ -134,16 +145,20 @@ struct ServerStream::Core {
         }
     }
 
-    void markLost(const char *what)
+    void markLost(const char *what, bool device = false)
     {
-        if (quit.load() || lost.exchange(true))
+        // Event thread only. Which it was is known before the loss is: a reader that finds
+        // the stream lost finds why.
+        if (quit.load() || lost.load())
             return;
+        deviceGone = device;
+        lost = true;
         running = false;
         const int error = context ? pa_context_errno(context) : 0;
         std::string text = std::string(input ? "capture" : "playback") + " stream lost: " + what;
         if (error)
             text += std::string(" (") + pa_strerror(error) + ")";
-        queueEvent(IAVHandler::DeviceLost, std::move(text));
+        queueEvent(device ? IAVHandler::DeviceGone : IAVHandler::DeviceLost, std::move(text));
     }
 
     PaStreamCallbackTimeInfo timeInfo()
@@ -192,7 +207,7 @@ struct ServerStream::Core {
             if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
                 return;
             size_t used = 0;
-            while (used < bytes && running.load() && !quit.load()) {
+            while (used < bytes && running.load() && !quit.load() && !moving.load()) {
                 const size_t take = std::min(bytes - used, packetBytes - packetFill);
                 if (data)
                     std::memcpy(
@@ -236,6 +251,7 @@ struct ServerStream::Core {
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_set_read_callback(stream, nullptr, nullptr);
             pa_stream_set_write_callback(stream, nullptr, nullptr);
+            pa_stream_set_moved_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);
             stream = nullptr;
@@ -300,9 +316,48 @@ void onStreamState(pa_stream *stream, void *userdata)
     auto *c = static_cast<Core *>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     const int before = c->streamState.exchange(state);
-    if (!PA_STREAM_IS_GOOD(state) && before == PA_STREAM_READY)
-        c->markLost("the server ended the stream");
+    if (!PA_STREAM_IS_GOOD(state) && before == PA_STREAM_READY) {
+        // With the connection still there, it is the device that went, not the server.
+        const bool connected
+            = pa_context_get_state(pa_stream_get_context(stream)) == PA_CONTEXT_READY;
+        c->markLost(connected ? "the server ended the stream (its device went)"
+                              : "the server ended the stream",
+            connected);
+    }
     c->notifyChange();
+}
+
+void onSourceInfo(pa_context *, const pa_source_info *info, int, void *userdata)
+{
+    auto *c = static_cast<Core *>(userdata);
+    if (!info)
+        return;
+    c->source
+        = info->monitor_of_sink != PA_INVALID_INDEX ? Core::Source::Monitor : Core::Source::Real;
+    c->notifyChange();
+}
+
+// Where a moved capture stream went, once the server tells.
+void onMovedTo(pa_context *, const pa_source_info *info, int, void *userdata)
+{
+    auto *c = static_cast<Core *>(userdata);
+    if (!info)
+        return;
+    if (info->monitor_of_sink != PA_INVALID_INDEX)
+        c->markLost("its source went (the server moved it onto the monitor of an output)", true);
+    else
+        c->moving = false; // another source of its own: recorded as the one before
+}
+
+void onMoved(pa_stream *stream, void *userdata)
+{
+    auto *c = static_cast<Core *>(userdata);
+    if (!c->watchMoves || c->lost.load())
+        return;
+    c->moving = true;
+    if (pa_operation *op = pa_context_get_source_info_by_index(
+            c->context, pa_stream_get_device_index(stream), onMovedTo, c))
+        pa_operation_unref(op);
 }
 
 template <class Info> void onEndpointInfo(pa_context *, const Info *info, int eol, void *userdata)
@@ -441,19 +496,18 @@ bool ServerStream::open(const std::string &endpoint, int sampleRate, int channel
                 close();
                 return false;
             }
-            pa_operation *op = m_input
-                ? pa_context_get_source_info_by_name(
-                      c->context, endpoint.c_str(), onEndpointInfo<pa_source_info>, c.get())
-                : pa_context_get_sink_info_by_name(
-                      c->context, endpoint.c_str(), onEndpointInfo<pa_sink_info>, c.get());
+            pa_operation *op = m_input ? pa_context_get_source_info_by_name(c->context,
+                                   endpoint.c_str(), onEndpointInfo<pa_source_info>, c.get())
+                                       : pa_context_get_sink_info_by_name(c->context,
+                                           endpoint.c_str(), onEndpointInfo<pa_sink_info>, c.get());
             if (!op) {
                 close();
                 return false;
             }
             pa_operation_unref(op);
         }
-        const bool answered = c->waitUntil(
-            deadline, [&] { return c->endpoint.load() != Core::Endpoint::Unknown; });
+        const bool answered
+            = c->waitUntil(deadline, [&] { return c->endpoint.load() != Core::Endpoint::Unknown; });
         if (!answered || c->endpoint.load() != Core::Endpoint::Present) {
             m_refused = answered;
             close();
@@ -489,6 +543,7 @@ bool ServerStream::open(const std::string &endpoint, int sampleRate, int channel
             int result;
             if (m_input) {
                 pa_stream_set_read_callback(c->stream, onRead, c.get());
+                pa_stream_set_moved_callback(c->stream, onMoved, c.get());
                 result = pa_stream_connect_record(c->stream, device, &attr, flags);
             } else {
                 pa_stream_set_write_callback(c->stream, onWrite, c.get());
@@ -516,12 +571,38 @@ bool ServerStream::open(const std::string &endpoint, int sampleRate, int channel
         close();
         return false;
     }
+    if (m_input) {
+        // What it records from: a stream that began on a source of its own is watched for a
+        // move onto an output's monitor, which is what the server does when the source goes.
+        {
+            CallLock locked(*c);
+            pa_operation *op = locked ? pa_context_get_source_info_by_index(c->context,
+                                   pa_stream_get_device_index(c->stream), onSourceInfo, c.get())
+                                      : nullptr;
+            if (!op) {
+                close();
+                return false;
+            }
+            pa_operation_unref(op);
+        }
+        const bool answered
+            = c->waitUntil(deadline, [&] { return c->source.load() != Core::Source::Unknown; });
+        const bool monitor = c->source.load() == Core::Source::Monitor;
+        if (!answered || (monitor && endpoint.empty() && m_refuseMonitor)) {
+            m_refused = answered;
+            close();
+            return false;
+        }
+        if (!monitor)
+            m_refuseMonitor = false;
+    }
     {
         CallLock locked(*c);
         if (!locked) {
             close();
             return false;
         }
+        c->watchMoves = m_input && c->source.load() == Core::Source::Real;
         const pa_buffer_attr *agreed = pa_stream_get_buffer_attr(c->stream);
         const size_t bytes = agreed ? (m_input ? agreed->fragsize : agreed->tlength) : 0;
         c->configuredLatency = double(bytes) / double(channels * sizeof(int16_t)) / sampleRate;
@@ -579,6 +660,9 @@ void ServerStream::close()
     if (!m_core)
         return;
     std::shared_ptr<Core> c = std::move(m_core);
+    // A microphone that went left the server's default on a monitor of an output: until a
+    // source of its own is there again, the default is no microphone.
+    m_refuseMonitor = m_refuseMonitor || (m_input && c->deviceGone.load());
     c->running = false;
     c->quit = true;
     if (c->thread.joinable()) {
@@ -611,6 +695,11 @@ bool ServerStream::openRefused() const
 bool ServerStream::isLost() const
 {
     return m_open && m_core && m_core->lost.load();
+}
+
+bool ServerStream::deviceGone() const
+{
+    return isLost() && m_core->deviceGone.load();
 }
 
 double ServerStream::latency() const

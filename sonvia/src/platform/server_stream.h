@@ -38,6 +38,11 @@ public:
     bool isRunning() const;
     // Open, and the stream or its connection ended under it.
     bool isLost() const;
+    // Lost, and the server is still there: the device went (the server ended the stream, or
+    // moved a capture stream that was on a source of its own onto an output's monitor, whose
+    // sound is not the microphone's). Until a capture stream opens on a source of its own
+    // again, opening on the server's default refuses a monitor.
+    bool deviceGone() const;
     // The last open failed because the server answered and would not make the stream (no
     // such device), not because it did not answer in time.
     bool openRefused() const;
@@ -61,5 +66,6 @@ private:
     IAVHandler *m_handler = nullptr;
     bool m_open = false;
     bool m_refused = false;
+    bool m_refuseMonitor = false;
     double m_latency = 0;
 };
