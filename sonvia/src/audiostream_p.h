@@ -91,8 +91,9 @@ public:
     // `wanted` is the mode to restore and `choice` the application's choice it belongs to.
     bool captureModeToRestore(CaptureSettings *wanted, unsigned *choice);
     // Captures `wanted` again, unless the application has chosen a mode since `choice`; the
-    // refusal's code (the microphone alone is recorded meanwhile), or 0.
-    int restoreCaptureMode(const CaptureSettings &wanted, unsigned choice);
+    // refusal's code (the microphone alone is recorded meanwhile), or 0. `quietly`: without
+    // the log lines of a mode change (a retry of a source that keeps failing).
+    int restoreCaptureMode(const CaptureSettings &wanted, unsigned choice, bool quietly = false);
     // Opens the microphone or the output on the application's `device` (-1: the default) in
     // the engine's one format: the application's openings and the keeper's alike.
     bool openStream(StreamKeeper::Which stream, int device);
@@ -132,6 +133,8 @@ public:
     std::recursive_mutex engineLock;
     CaptureSettings settings {};
     unsigned modeChoices = 0; // setCaptureMode calls so far; under the mode lock
+    bool quietModeChange = false; // under the mode lock: a change logs nothing
+    std::atomic<int> captureModeRestores { 0 }; // the keeper's restores so far
     void *grabletModule = nullptr;
     CreateGrabletFn createGrablet = nullptr;
     FreeGrabletFn freeGrablet = nullptr;

@@ -84,7 +84,8 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
     const CaptureFailure *failure = nullptr;
     if (needsAccompaniment(wanted.mode)) {
         if (wanted.source == 1) {
-            d.logLine("Avrt:系统声音");
+            if (!d.quietModeChange)
+                d.logLine("Avrt:系统声音");
             if (!d.looptap)
                 d.loadLooptap();
             if (!d.looptap)
@@ -92,7 +93,8 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
             else if (!d.looptap->start())
                 failure = &LoopbackFailed;
         } else {
-            d.logLine(std::string("Avrt:播放器声器") + wanted.player);
+            if (!d.quietModeChange)
+                d.logLine(std::string("Avrt:播放器声器") + wanted.player);
             if (!d.grablet) {
                 failure = &NoPlayerPlugin;
             } else {
@@ -113,7 +115,8 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
     // microphone alone, and the caller is told why.
     d.storeSettings(failure ? microphoneOnly(wanted) : wanted);
     if (failure) {
-        d.logLine(std::to_string(-failure->code) + " Fail for:" + failure->message);
+        if (!d.quietModeChange)
+            d.logLine(std::to_string(-failure->code) + " Fail for:" + failure->message);
         setCaptureError(error, *failure);
         return false;
     }
@@ -195,11 +198,16 @@ bool AudioStreamPrivate::captureModeToRestore(CaptureSettings *wanted, unsigned 
     return needsAccompaniment(wanted->mode) && (lost || decideCaptureRoad() != roadBefore);
 }
 
-int AudioStreamPrivate::restoreCaptureMode(const CaptureSettings &wanted, unsigned choice)
+int AudioStreamPrivate::restoreCaptureMode(
+    const CaptureSettings &wanted, unsigned choice, bool quietly)
 {
     std::lock_guard<std::mutex> change(modeLock);
     if (modeChoices != choice)
         return 0; // the application has chosen since: its choice stands
+    ++captureModeRestores;
     CaptureError error {};
-    return applyCaptureMode(wanted, &error, decideCaptureRoad()) ? 0 : error.code;
+    quietModeChange = quietly;
+    const bool applied = applyCaptureMode(wanted, &error, decideCaptureRoad());
+    quietModeChange = false;
+    return applied ? 0 : error.code;
 }

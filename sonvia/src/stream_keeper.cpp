@@ -28,6 +28,11 @@ constexpr milliseconds LossSettles { 250 };
 // moment after the server does.
 constexpr milliseconds RestoreWindow { 5000 };
 constexpr milliseconds RestoreRetry { 500 };
+// A source that ends this soon after it was captured again fails at once (a held server whose
+// listen queue is full refuses every connection): each next try waits twice as long as the
+// one before, from the first to the longest backoff.
+constexpr milliseconds FailsAtOnce { 1000 };
+constexpr milliseconds FirstRestoreBackoff { 1000 };
 
 } // namespace
 
@@ -145,7 +150,15 @@ void StreamKeeper::accompanimentLost()
     m_engine.accompanimentLost = true;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        m_reopenNotBefore = Clock::now() + LossSettles;
+        const auto now = Clock::now();
+        if (now - m_restoredAt < FailsAtOnce) {
+            m_restoreBackoff
+                = std::clamp(m_restoreBackoff * 2, FirstRestoreBackoff, LongestBackoff);
+            m_restoreNotBefore = now + m_restoreBackoff;
+        } else {
+            m_restoreBackoff = milliseconds(0);
+        }
+        m_reopenNotBefore = now + LossSettles;
         m_woken = true;
     }
     m_wake.notify_all();
@@ -303,6 +316,21 @@ void StreamKeeper::attempt()
 
 void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
 {
+    bool failingAtOnce;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (Clock::now() < m_restoreNotBefore) {
+            m_nextAttempt = m_restoreNotBefore;
+            return;
+        }
+        failingAtOnce = m_restoreBackoff > milliseconds(0);
+        m_restoredAt = Clock::now(); // its failure may come before the start returns
+    }
+    // Said once for a run of such failures, not with every try.
+    if (failingAtOnce && !m_backoffTold)
+        m_engine.logLine("accompaniment: its source fails at once after each start; tried again "
+                         "less and less often");
+    m_backoffTold = failingAtOnce;
     CaptureSettings wanted {};
     unsigned choice = 0;
     if (m_engine.captureModeToRestore(&wanted, &choice)) {
@@ -313,7 +341,8 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
     }
     if (!m_restoring)
         return;
-    const int refused = m_engine.restoreCaptureMode(m_restoreWanted, m_restoreChoice);
+    const int refused
+        = m_engine.restoreCaptureMode(m_restoreWanted, m_restoreChoice, failingAtOnce);
     if (refused && Clock::now() < m_restoreUntil)
         return; // tried again after the backoff
     m_restoring = false;

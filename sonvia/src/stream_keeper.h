@@ -111,5 +111,11 @@ private:
     CaptureSettings m_restoreWanted {};
     unsigned m_restoreChoice = 0;
     std::chrono::steady_clock::time_point m_restoreUntil {};
+    // A source that fails at once after each restore (under m_mutex): when the last restore
+    // began, and how long the next one waits.
+    std::chrono::steady_clock::time_point m_restoredAt {};
+    std::chrono::steady_clock::time_point m_restoreNotBefore {};
+    std::chrono::milliseconds m_restoreBackoff { 0 };
+    bool m_backoffTold = false; // keeper's thread
     std::thread m_thread;
 };

@@ -40,6 +40,7 @@ set_property(TEST engine_server_loss_audiotest APPEND PROPERTY LABELS audio)
 vocamix_add_test(engine_held_server_audiotest SOURCES engine_held_server_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS})
 set_property(TEST engine_held_server_audiotest APPEND PROPERTY LABELS audio)
+add_dependencies(engine_held_server_audiotest grablet vocamix_tone_player)
 # A held server counts as present: PortAudio's road is taken only where it is forced.
 get_test_property(engine_held_server_audiotest ENVIRONMENT held_server_env)
 set_property(TEST engine_held_server_audiotest APPEND PROPERTY ENVIRONMENT

@@ -16,13 +16,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace testsupport;
 using namespace enginetest;
@@ -101,6 +110,88 @@ TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
     EXPECT_EQ(d->output.onServerRoad(), serverRoadExpected()) << "the output's road";
     stream->closePlayer();
     stream->closeCapture(); // the channel ends with this test
+}
+
+// Connections that the held server never accepts, until its listen queue is full: from then
+// on every connection to it is refused at once, as on a busy machine whose server is held.
+class FullListenQueue {
+public:
+    explicit FullListenQueue(const std::string &socketPath)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        for (int i = 0; i < 65536; ++i) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+                full = errno == EAGAIN;
+                close(fd);
+                return;
+            }
+            m_waiting.push_back(fd);
+        }
+    }
+    ~FullListenQueue()
+    {
+        for (const int fd : m_waiting)
+            close(fd);
+    }
+    FullListenQueue(const FullListenQueue &) = delete;
+    FullListenQueue &operator=(const FullListenQueue &) = delete;
+
+    bool full = false;
+
+private:
+    std::vector<int> m_waiting;
+};
+
+// Lines of the engine's logs in `folder` that contain `text`.
+int logLinesWith(const std::string &folder, const std::string &text)
+{
+    int lines = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream log(entry.path());
+        for (std::string line; std::getline(log, line);)
+            lines += line.find(text) != std::string::npos;
+    }
+    return lines;
+}
+
+// The server is held while a player is the chosen source, and every connection to it fails at
+// once: the keeper captures the player again less and less often, and says so once.
+TEST(HeldServer, PlayerThatFailsAtOnceIsRestartedLessAndLessOften)
+{
+    if (!serverRoadExpected())
+        GTEST_SKIP() << "the accompaniment's restarts do not depend on the device road: run once";
+    TempDir logs;
+    useLogFolder(logs.path());
+    ASSERT_TRUE(server.running());
+    Sonvia holder;
+    IAudioStream *stream = holder.getAudioStream();
+    ASSERT_NE(stream, nullptr);
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    ASSERT_TRUE(server.holdServer(true));
+    const struct Release {
+        ~Release() { server.holdServer(false); }
+    } release;
+    const FullListenQueue queue(server.runtime() + "/pulse/native");
+    ASSERT_TRUE(queue.full) << "the held server's listen queue did not fill";
+
+    const CaptureSettings player = captureSettings(2, TONE_PLAYER_PATH, 3);
+    CaptureError error {};
+    stream->setCaptureMode(&player, &error);
+    // The behaviour is a rate: counted over a fixed span, as a user would meet it.
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    const int restores = d->captureModeRestores.load();
+    EXPECT_GE(restores, 1) << "the player is captured again at all";
+    EXPECT_LE(restores, 6) << "restarts in 20 s";
+    EXPECT_LE(logLinesWith(logs.path(), "Avrt:"), 3) << "a log line for each restart";
+    EXPECT_EQ(logLinesWith(logs.path(), "less and less often"), 1);
+
+    const CaptureSettings microphone = captureSettings(1, "", 1);
+    stream->setCaptureMode(&microphone, &error);
 }
 
 } // namespace
