@@ -263,8 +263,15 @@ int AudioStreamPrivate::restoreCaptureMode(
     if (modeChoices != choice)
         return 0; // the application has chosen since: its choice stands
     CaptureError error {};
-    if (!applyCaptureMode(wanted, &error, decideCaptureRoad()))
+    if (!applyCaptureMode(wanted, &error, decideCaptureRoad())) {
+        // What ran before went with the server: the microphone alone is left.
+        if (looptap)
+            looptap->stop();
+        if (grablet)
+            grablet->stop();
+        storeSettings(microphoneOnly(wanted));
         return error.code;
+    }
     if (made)
         *made = error.code != CaptureWaitsForServer;
     return error.code;
