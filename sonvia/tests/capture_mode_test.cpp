@@ -132,7 +132,8 @@ TEST_F(CaptureModeWithoutServer, PlayerPathIsReadWithinItsField)
     CaptureError error {};
     EXPECT_FALSE(engine->setCaptureMode(&settings, &error));
     EXPECT_EQ(error.code, -41);
-    EXPECT_EQ(strnlen(engine->d_func()->settings.player, 260), 259u);
+    // A refused path is not stored: the log shows what was read.
+    EXPECT_NE(log().find("Avrt:播放器声器" + std::string(259, 'p') + "\n"), std::string::npos);
 
     EXPECT_FALSE(engine->setCaptureMode(nullptr, &error));
     EXPECT_FALSE(engine->setCaptureMode(nullptr, nullptr));
