@@ -27,8 +27,8 @@ testsupport::OwnSoundServer server("pulse-watch-late/made/later");
 // The watch's retries without a server come at 0.1, 0.3, 0.7, 1.5, 3.1, 6.3 and 12.7 s: a
 // server that comes at 6.6 s is found by a retry only 6 s later.
 constexpr auto QuietBeforeTheServer = std::chrono::milliseconds(6600);
-// Generous against the tenth of a second the socket's notice takes, well below that retry.
-constexpr auto NoticedWithin = std::chrono::milliseconds(3000);
+// Generous against the tenth of a second the socket's notice takes, well below a retry.
+constexpr auto NoticedWithin = std::chrono::milliseconds(1500);
 
 TEST(ServerWatchLateFolder, ServerInAFolderMadeLaterIsHeardAtOnce)
 {
