@@ -221,9 +221,6 @@ private:
             m_inotifyEvent
                 = m_api->io_new(m_api, m_inotify, PA_IO_EVENT_INPUT, onSocketFolder, this);
         }
-        for (const int watch : m_watches)
-            inotify_rm_watch(m_inotify, watch);
-        m_watches.clear();
         // The socket's folder, and the folder above it for when that one is made afresh;
         // where the folder is not there yet, its nearest ancestor that is: each folder made
         // on the way down brings the watch one step closer (see socketFolderChanged).
@@ -232,6 +229,12 @@ private:
         struct stat info {};
         while (nearest != "/" && stat(nearest.c_str(), &info) != 0)
             nearest = folderOf(nearest);
+        if (nearest == m_watchedFolder)
+            return; // removing a watch is an event too: only when the folder changes
+        for (const int watch : m_watches)
+            inotify_rm_watch(m_inotify, watch);
+        m_watches.clear();
+        m_watchedFolder = nearest;
         const uint32_t events = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
         for (const std::string &path : { nearest, folderOf(nearest) }) {
             const int watch = inotify_add_watch(m_inotify, path.c_str(), events);
@@ -247,14 +250,25 @@ private:
         m_api->io_free(m_inotifyEvent);
         m_inotifyEvent = nullptr;
         m_watches.clear();
+        m_watchedFolder.clear();
         close(m_inotify);
         m_inotify = -1;
     }
 
     void socketFolderChanged()
     {
-        char events[4096];
-        while (read(m_inotify, events, sizeof events) > 0) {
+        alignas(inotify_event) char events[4096];
+        ssize_t length;
+        while ((length = read(m_inotify, events, sizeof events)) > 0) {
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                // A watched folder went (removed, perhaps made again): watched afresh below.
+                if ((event->mask & IN_IGNORED)
+                    && std::find(m_watches.begin(), m_watches.end(), event->wd)
+                        != m_watches.end())
+                    m_watchedFolder.clear();
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
         }
         watchSocket(); // a folder on the way to the socket may have been made
         // Already connecting (perhaps to a server that does not answer yet): let that run.
@@ -337,6 +351,7 @@ private:
     pa_usec_t m_retryDelay = LongRetryUs;
     int m_inotify = -1;
     std::vector<int> m_watches;
+    std::string m_watchedFolder;
     pa_io_event *m_inotifyEvent = nullptr;
     bool m_askPending = false; // a question to the server awaits its answer
     unsigned m_asked = 0; // questions sent so far
