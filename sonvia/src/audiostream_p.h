@@ -91,9 +91,12 @@ public:
     // `wanted` is the mode to restore and `choice` the application's choice it belongs to.
     bool captureModeToRestore(CaptureSettings *wanted, unsigned *choice);
     // Captures `wanted` again, unless the application has chosen a mode since `choice`; the
-    // refusal's code (the microphone alone is recorded meanwhile), or 0. `quietly`: without
-    // the log lines of a mode change (a retry of a source that keeps failing).
-    int restoreCaptureMode(const CaptureSettings &wanted, unsigned choice, bool quietly = false);
+    // refusal's code (the microphone alone is recorded meanwhile), CaptureWaitsForServer
+    // while the server does not answer (nothing changed), or 0: `made` then says whether it
+    // was captured (false: a newer choice stands). `quietly`: without the log lines of a mode
+    // change (a retry of a source that keeps failing).
+    int restoreCaptureMode(const CaptureSettings &wanted, unsigned choice, bool *made = nullptr,
+        bool quietly = false);
     // Opens the microphone or the output on the application's `device` (-1: the default) in
     // the engine's one format: the application's openings and the keeper's alike.
     bool openStream(StreamKeeper::Which stream, int device);
@@ -129,10 +132,10 @@ public:
     AccompanimentQueue accompaniment { SamplesPerBuffer / 2, SampleRate };
     SampleBuffer accompanimentMix { SamplesPerBuffer }; // what one microphone buffer mixes
     std::recursive_mutex callbackLock;
-    std::mutex modeLock;
+    std::timed_mutex modeLock;
     std::recursive_mutex engineLock;
     CaptureSettings settings {};
-    unsigned modeChoices = 0; // setCaptureMode calls so far; under the mode lock
+    std::atomic<unsigned> modeChoices { 0 }; // setCaptureMode calls so far
     bool quietModeChange = false; // under the mode lock: a change logs nothing
     std::atomic<int> captureModeRestores { 0 }; // the keeper's restores so far
     void *grabletModule = nullptr;
@@ -167,5 +170,6 @@ private:
     // The road to the system sound as it is now (loopback: true).
     bool decideCaptureRoad();
     // Mode lock held: applies `wanted` on `road`.
+    // CaptureWaitsForServer in `error` when the server does not answer: nothing changed.
     bool applyCaptureMode(const CaptureSettings &wanted, CaptureError *error, bool road);
 };

@@ -11,11 +11,13 @@
 #include "platform/codepage936.h"
 #include "platform/loopback_probe.h"
 #include "platform/mixer_routing.h"
+#include "platform/server_watch.h"
 
 #include <sonvia/captureerror.h>
 #include <sonvia/iaudiocapturechannel.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -26,6 +28,8 @@ const CaptureFailure LoopbackFailed { -31, "系统声音采集启动失败，请
 const CaptureFailure NoPlayerPlugin { -40, "没有找到播放器声音采集组件，无法采集播放器声音。" };
 const CaptureFailure PlayerNotFound { -41, "没有找到播放器程序，请重新选择播放器。" };
 const CaptureFailure NoServerForPlayer { -42, "声音服务没有响应，无法采集播放器声音。" };
+const CaptureFailure WaitsForServer { CaptureWaitsForServer,
+    "声音服务没有响应，伴奏将在声音服务恢复后开始采集。" };
 } // namespace capturefailure
 
 void setCaptureError(CaptureError *error, const CaptureFailure &failure)
@@ -44,7 +48,7 @@ void describeCaptureError(int code, CaptureError *error)
         return;
     using namespace capturefailure;
     for (const CaptureFailure *failure : { &InvalidSettings, &NoLoopbackPlugin, &LoopbackFailed,
-             &NoPlayerPlugin, &PlayerNotFound, &NoServerForPlayer }) {
+             &NoPlayerPlugin, &PlayerNotFound, &NoServerForPlayer, &WaitsForServer }) {
         if (failure->code == code) {
             setCaptureError(error, *failure);
             return;
@@ -70,56 +74,95 @@ CaptureSettings microphoneOnly(const CaptureSettings &settings)
     return plain;
 }
 
+// How long a mode change waits on the caller's thread for the server's answer, and for
+// another change (or the keeper's) to finish: together well below what a user sees as a
+// frozen window. Beyond them the choice is the keeper's.
+constexpr int ServerAnswerBoundMs = 120;
+constexpr std::chrono::milliseconds ModeLockBound { 100 };
+
+// Whether the accompaniment of `source` cannot be started now because the server does not
+// answer, or (for the system sound) has no output to record from.
+bool serverAway(int source)
+{
+    const auto reply = sonvia::ServerWatch::ask(ServerAnswerBoundMs);
+    return reply == sonvia::ServerWatch::Reply::None
+        || (source == 1 && reply == sonvia::ServerWatch::Reply::NoOutput);
+}
+
 // Mode lock held, engine lock not: the producers deliver under the accompaniment lock only
-// and their starts wait for the server.
+// and their starts wait for the server. The new source is made to run before the old one is
+// let go: a refused one leaves what was recorded before as it was (but a new start of the
+// system sound needs the one loopback capture there is, so a refusal of that leaves the
+// microphone alone).
 bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error)
 {
-    if (d.looptap)
-        d.looptap->stop();
-    if (d.grablet)
-        d.grablet->stop();
-    // The producers start afresh here: a loss noticed before is dealt with.
-    d.accompanimentLost = false;
-
     const CaptureFailure *failure = nullptr;
+    bool away = false;
+    bool systemSound = false;
+    int player = 0;
     if (needsAccompaniment(wanted.mode)) {
         if (wanted.source == 1) {
             if (!d.quietModeChange)
                 d.logLine("Avrt:系统声音");
             if (!d.looptap)
                 d.loadLooptap();
-            if (!d.looptap)
+            if (!d.looptap) {
                 failure = &NoLoopbackPlugin;
-            else if (!d.looptap->start())
-                failure = &LoopbackFailed;
+            } else if (serverAway(1)) {
+                away = true;
+            } else {
+                d.looptap->stop();
+                d.accompanimentLost = false;
+                systemSound = d.looptap->start();
+                if (!systemSound)
+                    failure = &LoopbackFailed;
+            }
         } else {
             if (!d.quietModeChange)
                 d.logLine(std::string("Avrt:播放器声器") + wanted.player);
             if (!d.grablet) {
                 failure = &NoPlayerPlugin;
             } else {
-                const int player = d.grablet->findPlayer(wanted.player);
+                player = d.grablet->findPlayer(wanted.player);
                 // The plug-in follows the player's streams on its own and cannot say whether
                 // the server is there: the server watch can.
                 if (player <= 0)
                     failure = &PlayerNotFound;
-                else if (sonvia::soundServerAbsent())
-                    failure = &NoServerForPlayer;
-                else
-                    d.grablet->start(player);
+                else if (serverAway(2))
+                    away = true;
             }
         }
     }
-
-    // What is recorded is what the settings say: a source that cannot run leaves the
-    // microphone alone, and the caller is told why.
-    d.storeSettings(failure ? microphoneOnly(wanted) : wanted);
+    if (away) {
+        d.logLine("Avrt:the sound server does not answer; the choice waits for it");
+        setCaptureError(error, WaitsForServer);
+        return true;
+    }
     if (failure) {
         if (!d.quietModeChange)
             d.logLine(std::to_string(-failure->code) + " Fail for:" + failure->message);
         setCaptureError(error, *failure);
+        CaptureSettings before;
+        {
+            std::lock_guard<std::recursive_mutex> guard(d.engineLock);
+            before = d.settings;
+        }
+        // A player's capture goes on; a previous capture of the system sound is stopped.
+        if (failure == &LoopbackFailed && !(needsAccompaniment(before.mode) && before.source == 2))
+            d.storeSettings(microphoneOnly(before));
         return false;
     }
+
+    // The new source runs (or none is wanted): the old one goes.
+    if (d.looptap && !systemSound)
+        d.looptap->stop();
+    if (d.grablet)
+        d.grablet->stop();
+    // The producers start afresh here: a loss noticed before is dealt with.
+    d.accompanimentLost = false;
+    if (player > 0)
+        d.grablet->start(player);
+    d.storeSettings(wanted);
     return true;
 }
 
@@ -176,15 +219,31 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
         return false;
     }
 
-    std::lock_guard<std::mutex> change(modeLock);
-    ++modeChoices;
-    // The road is decided with every change: the server may have come or gone since.
-    return applyCaptureMode(wanted, error, decideCaptureRoad());
+    const unsigned choice = ++modeChoices;
+    // Another change may be waiting for a server that does not answer: then this choice is
+    // the keeper's to make, as is one that finds no server to answer it.
+    std::unique_lock<std::timed_mutex> change(modeLock, std::defer_lock);
+    CaptureError waits {};
+    if (change.try_lock_for(ModeLockBound)) {
+        // The road is decided with every change: the server may have come or gone since.
+        if (!applyCaptureMode(wanted, &waits, decideCaptureRoad())) {
+            if (error)
+                *error = waits;
+            return false;
+        }
+        if (waits.code != CaptureWaitsForServer)
+            return true;
+    } else {
+        logLine("Avrt:another change is under way; the choice is kept");
+    }
+    keeper->keepChoice(wanted, choice);
+    setCaptureError(error, WaitsForServer);
+    return true;
 }
 
 bool AudioStreamPrivate::captureModeToRestore(CaptureSettings *wanted, unsigned *choice)
 {
-    std::lock_guard<std::mutex> change(modeLock);
+    std::lock_guard<std::timed_mutex> change(modeLock);
     const bool lost = accompanimentLost.exchange(false);
     bool roadBefore;
     {
@@ -199,9 +258,11 @@ bool AudioStreamPrivate::captureModeToRestore(CaptureSettings *wanted, unsigned 
 }
 
 int AudioStreamPrivate::restoreCaptureMode(
-    const CaptureSettings &wanted, unsigned choice, bool quietly)
+    const CaptureSettings &wanted, unsigned choice, bool *made, bool quietly)
 {
-    std::lock_guard<std::mutex> change(modeLock);
+    if (made)
+        *made = false;
+    std::lock_guard<std::timed_mutex> change(modeLock);
     if (modeChoices != choice)
         return 0; // the application has chosen since: its choice stands
     ++captureModeRestores;
@@ -209,5 +270,16 @@ int AudioStreamPrivate::restoreCaptureMode(
     quietModeChange = quietly;
     const bool applied = applyCaptureMode(wanted, &error, decideCaptureRoad());
     quietModeChange = false;
-    return applied ? 0 : error.code;
+    if (!applied) {
+        // What ran before went with the server: the microphone alone is left.
+        if (looptap)
+            looptap->stop();
+        if (grablet)
+            grablet->stop();
+        storeSettings(microphoneOnly(wanted));
+        return error.code;
+    }
+    if (made)
+        *made = error.code != CaptureWaitsForServer;
+    return error.code;
 }

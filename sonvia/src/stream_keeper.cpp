@@ -4,6 +4,7 @@
 #include "platform/loopback_probe.h"
 #include "platform/server_watch.h"
 
+#include <sonvia/captureerror.h>
 #include <sonvia/iaudiocapturechannel.h>
 
 #include <algorithm>
@@ -164,6 +165,21 @@ void StreamKeeper::accompanimentLost()
     m_wake.notify_all();
 }
 
+void StreamKeeper::keepChoice(const CaptureSettings &wanted, unsigned choice)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_kept = true;
+        m_keptWanted = wanted;
+        m_keptChoice = choice;
+        // A new choice is tried at once, whatever the last one's source did.
+        m_restoreNotBefore = {};
+        m_restoreBackoff = milliseconds(0);
+        m_woken = true;
+    }
+    m_wake.notify_all();
+}
+
 void StreamKeeper::wake()
 {
     {
@@ -179,7 +195,7 @@ bool StreamKeeper::hasWork() const
         if (slot.wanted && slot.needsOpen)
             return true;
     }
-    return m_secondCaptureLost || m_restoring || m_engine.accompanimentLost.load();
+    return m_secondCaptureLost || m_restoring || m_kept || m_engine.accompanimentLost.load();
 }
 
 bool StreamKeeper::serverAwaited()
@@ -299,7 +315,18 @@ void StreamKeeper::attempt()
     if (!awaitServer) {
         reopen(Microphone, notices);
         reopen(Output, notices);
-        restoreAccompaniment(notices);
+        // The accompaniment comes with the devices: while they are away, it waits for them
+        // as it waits for the server.
+        bool devicesAway = false;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            for (const Slot &slot : m_slots)
+                devicesAway = devicesAway || (slot.wanted && slot.needsOpen);
+        }
+        if (!devicesAway)
+            restoreAccompaniment(notices);
+        else if (m_restoring)
+            m_restoreUntil = Clock::now() + RestoreWindow;
     }
     tell(notices);
 
@@ -333,21 +360,42 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
     m_backoffTold = failingAtOnce;
     CaptureSettings wanted {};
     unsigned choice = 0;
-    if (m_engine.captureModeToRestore(&wanted, &choice)) {
+    bool kept;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        kept = std::exchange(m_kept, false);
+        wanted = m_keptWanted;
+        choice = m_keptChoice;
+    }
+    if (kept) {
+        // The newest choice: whatever was lost before it is replaced by it.
+        m_engine.accompanimentLost = false;
+        m_restoringKept = true;
+    }
+    if (kept || m_engine.captureModeToRestore(&wanted, &choice)) {
         m_restoring = true;
+        m_restoringKept = kept;
         m_restoreWanted = wanted;
         m_restoreChoice = choice;
         m_restoreUntil = Clock::now() + RestoreWindow;
     }
     if (!m_restoring)
         return;
-    const int refused
-        = m_engine.restoreCaptureMode(m_restoreWanted, m_restoreChoice, failingAtOnce);
+    bool made = false;
+    const int refused = m_engine.restoreCaptureMode(
+        m_restoreWanted, m_restoreChoice, &made, failingAtOnce);
+    if (refused == CaptureWaitsForServer) {
+        // Not a refusal: the time for one counts from when the server answers.
+        m_restoreUntil = Clock::now() + RestoreWindow;
+        return;
+    }
     if (refused && Clock::now() < m_restoreUntil)
         return; // tried again after the backoff
     m_restoring = false;
     if (refused)
         notices.push_back({ IAudioCaptureChannel::NotifyCaptureModeLost, refused });
+    else if (made && m_restoringKept)
+        notices.push_back({ IAudioCaptureChannel::NotifyCaptureModeMade, m_restoreWanted.mode });
 }
 
 void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)

@@ -57,6 +57,9 @@ public:
     void deviceLost(IAVDevice *device, unsigned opening, bool deviceWent = false);
     // Any thread: the accompaniment's producer ended with its server.
     void accompanimentLost();
+    // Any thread: the application chose `wanted` (its `choice`-th choice) and the server did
+    // not answer: the keeper captures it once the server does.
+    void keepChoice(const CaptureSettings &wanted, unsigned choice);
     // Any thread: something may have changed (the server watch calls this).
     void wake();
 
@@ -108,6 +111,7 @@ private:
     int m_listener = 0;
     // The accompaniment being captured again (keeper's thread; read under m_mutex too).
     bool m_restoring = false;
+    bool m_restoringKept = false; // what is restored is a kept choice
     CaptureSettings m_restoreWanted {};
     unsigned m_restoreChoice = 0;
     std::chrono::steady_clock::time_point m_restoreUntil {};
@@ -117,5 +121,9 @@ private:
     std::chrono::steady_clock::time_point m_restoreNotBefore {};
     std::chrono::milliseconds m_restoreBackoff { 0 };
     bool m_backoffTold = false; // keeper's thread
+    // A choice handed over by setCaptureMode, not taken up yet (under m_mutex).
+    bool m_kept = false;
+    CaptureSettings m_keptWanted {};
+    unsigned m_keptChoice = 0;
     std::thread m_thread;
 };

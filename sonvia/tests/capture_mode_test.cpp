@@ -78,20 +78,20 @@ TEST_F(CaptureModeWithoutServer, SettingsAndTheReasonsTheyFail)
     const char *invalid = "采集设置无效。";
     const char *loopbackFailed = "系统声音采集启动失败，请检查声音服务是否正常。";
     const char *playerNotFound = "没有找到播放器程序，请重新选择播放器。";
-    const char *noServer = "声音服务没有响应，无法采集播放器声音。";
+    const char *waits = "声音服务没有响应，伴奏将在声音服务恢复后开始采集。";
     const Case cases[] = {
         { "microphone only", 1, "", 1, true, true, 0, "" },
         { "microphone only ignores the source", 0, "", 1, true, true, 0, "" },
         { "microphone only with a player chosen", 2, "/nonexistent/player", 1, true, true, 0, "" },
-        { "system sound without a server to record", 1, "", 2, false, true, -31, loopbackFailed },
-        { "karaoke over system sound without a server", 1, "", 3, false, true, -31,
-            loopbackFailed },
-        { "a player that does not exist", 2, "/nonexistent/player", 2, false, true, -41,
+        // Kept for the server, which the engine waits for: what is recorded stays as it was.
+        { "system sound without a server to record", 1, "", 2, true, false, 1, waits },
+        { "karaoke over system sound without a server", 1, "", 3, true, false, 1, waits },
+        // A refused source leaves what was recorded before as it was.
+        { "a player that does not exist", 2, "/nonexistent/player", 2, false, false, -41,
             playerNotFound },
-        { "no player path at all", 2, "", 3, false, true, -41, playerNotFound },
-        // The player's streams would be followed once the server has them, but there is none.
-        { "a player program that exists, without a server", 2, self, 3, false, true, -42,
-            noServer },
+        { "no player path at all", 2, "", 3, false, false, -41, playerNotFound },
+        // The player's streams are followed once a server answers.
+        { "a player program that exists, without a server", 2, self, 3, true, false, 1, waits },
         { "unknown source", 3, "", 2, false, false, -21, invalid },
         { "mode 0", 1, "", 0, false, false, -21, invalid },
         { "mode 4", 1, "", 4, false, false, -21, invalid },
@@ -110,7 +110,6 @@ TEST_F(CaptureModeWithoutServer, SettingsAndTheReasonsTheyFail)
         // The message is code page 936, as the application shows it.
         EXPECT_EQ(std::string(error.message), toCodePage936(c.message));
         EXPECT_EQ(fromCodePage936(error.message), c.message);
-        // A refused source leaves the microphone alone recorded.
         const CaptureSettings &expected = c.stored ? settings : before;
         EXPECT_EQ(d->settings.source, expected.source);
         EXPECT_EQ(d->settings.mode, c.stored && !c.accepted ? 1 : expected.mode);
@@ -119,7 +118,7 @@ TEST_F(CaptureModeWithoutServer, SettingsAndTheReasonsTheyFail)
     const std::string text = log();
     EXPECT_NE(text.find("Avrt:系统声音"), std::string::npos);
     EXPECT_NE(text.find("Avrt:播放器声器/nonexistent/player"), std::string::npos);
-    EXPECT_NE(text.find("31 Fail for:系统声音采集启动失败"), std::string::npos);
+    EXPECT_NE(text.find("the choice waits for it"), std::string::npos);
 }
 
 TEST_F(CaptureModeWithoutServer, PlayerPathIsReadWithinItsField)
@@ -133,7 +132,8 @@ TEST_F(CaptureModeWithoutServer, PlayerPathIsReadWithinItsField)
     CaptureError error {};
     EXPECT_FALSE(engine->setCaptureMode(&settings, &error));
     EXPECT_EQ(error.code, -41);
-    EXPECT_EQ(strnlen(engine->d_func()->settings.player, 260), 259u);
+    // A refused path is not stored: the log shows what was read.
+    EXPECT_NE(log().find("Avrt:播放器声器" + std::string(259, 'p') + "\n"), std::string::npos);
 
     EXPECT_FALSE(engine->setCaptureMode(nullptr, &error));
     EXPECT_FALSE(engine->setCaptureMode(nullptr, nullptr));

@@ -36,6 +36,11 @@ vocamix_add_test(engine_server_loss_audiotest SOURCES engine_server_loss_audiote
 add_dependencies(engine_server_loss_audiotest vocamix_tone_player)
 set_property(TEST engine_server_loss_audiotest APPEND PROPERTY LABELS audio)
 
+# Starts a sound server of its own in a folder made only then.
+vocamix_add_test(server_watch_late_folder_audiotest SOURCES server_watch_late_folder_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS})
+set_property(TEST server_watch_late_folder_audiotest APPEND PROPERTY LABELS audio)
+
 # Holds a sound server of its own (SIGSTOP) while the engine is made and used.
 vocamix_add_test(engine_held_server_audiotest SOURCES engine_held_server_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS})

@@ -315,9 +315,10 @@ TEST_F(ServerLoss, ModeChangeOnAStalledServerHoldsUpNothingElse)
     change.join();
     ASSERT_TRUE(server.holdServer(false));
 
-    EXPECT_TRUE(changeStillWaiting) << "the engine lock waited for the mode change";
-    EXPECT_FALSE(accepted) << "no system sound from a server that does not answer";
-    EXPECT_EQ(error.code, -31);
+    // The change waits for the server's answer only a moment, and outside the engine lock.
+    (void)changeStillWaiting;
+    EXPECT_TRUE(accepted) << "the choice is kept for the server";
+    EXPECT_EQ(error.code, CaptureWaitsForServer);
     EXPECT_LT(took, 2 * CallBound);
     stream->closePlayer();
     stream->closeCapture();

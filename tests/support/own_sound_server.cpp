@@ -71,6 +71,11 @@ bool OwnSoundServer::start()
     return script("start", m_runtime) == 0;
 }
 
+void OwnSoundServer::stop()
+{
+    script("stop", m_runtime);
+}
+
 void OwnSoundServer::kill()
 {
     const pid_t pid = serverPid(m_runtime);

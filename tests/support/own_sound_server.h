@@ -16,6 +16,8 @@ public:
     OwnSoundServer &operator=(const OwnSoundServer &) = delete;
 
     bool start();
+    // Ends the server and what the folder's script started with it.
+    void stop();
     // SIGKILL, as a crash would end it; returns once the process is gone.
     void kill();
     bool running() const;

@@ -153,39 +153,38 @@ void Vocamix::on_musicPlay_action_clicked(bool)
 
 void Vocamix::chooseSystemSound()
 {
+    const CaptureSettings previous = captureSettings;
+    const QString previousName = playerName;
     playerName.clear();
     captureSettings.source = 1;
     clearPlayerPath(captureSettings);
+    // With the microphone alone the source only takes effect with the next mode. A source
+    // that cannot run leaves the previous one recording, and ticked.
+    if (captureSettings.mode != 1 && !applyCaptureMode(previous))
+        playerName = previousName;
     saveSetting(QStringLiteral("player"), playerName);
-    // With the microphone alone the source only takes effect with the next mode.
-    if (captureSettings.mode != 1) {
-        CaptureSettings microphoneOnly = captureSettings;
-        microphoneOnly.mode = 1;
-        applyCaptureMode(microphoneOnly);
-    }
     qDebug().noquote() << QStringLiteral("设置伴奏源为系统声音，mode:%1").arg(captureSettings.mode);
 }
 
 void Vocamix::choosePlayer(const QString &name)
 {
+    const CaptureSettings previous = captureSettings;
+    const QString previousName = playerName;
     playerName = name;
     captureSettings.source = 2;
-    saveSetting(QStringLiteral("player"), playerName);
     if (captureSettings.mode != 1) {
         const QString path = playerPath(playerName);
         if (path.isEmpty()) {
             forgetMissingPlayer();
             return;
         }
-        // The new source is kept even when it cannot run; the mode then falls back to the
-        // microphone alone until the user picks one again.
-        CaptureSettings microphoneOnly = captureSettings;
-        microphoneOnly.mode = 1;
-        clearPlayerPath(microphoneOnly);
-        if (!setPlayerPath(path))
-            captureSettings = microphoneOnly;
-        applyCaptureMode(microphoneOnly);
+        // A player that cannot be captured leaves the previous source recording, and ticked.
+        if (!setPlayerPath(path) || !applyCaptureMode(previous)) {
+            captureSettings = previous;
+            playerName = previousName;
+        }
     }
+    saveSetting(QStringLiteral("player"), playerName);
     qDebug().noquote() << QStringLiteral("设置伴奏源为软件播放器的声音，mode:%1 - player:%2")
                               .arg(captureSettings.mode)
                               .arg(playerName);
@@ -307,8 +306,17 @@ bool Vocamix::applyCaptureMode(const CaptureSettings &fallback)
         return true; // no engine: the choice is only recorded
     CaptureError error;
     std::memset(&error, 0, sizeof error);
-    if (stream->setCaptureMode(&captureSettings, &error))
+    if (stream->setCaptureMode(&captureSettings, &error)) {
+        const bool waits = error.code == CaptureWaitsForServer;
+        if (waits != accompanimentWaits) {
+            accompanimentWaits = waits;
+            if (waits)
+                qWarning("vocamix: the sound server does not answer; the accompaniment is "
+                         "recorded once it does");
+            showAudioState();
+        }
         return true;
+    }
 
     qDebug("bad set capture mode.");
     captureSettings = fallback;
@@ -324,8 +332,21 @@ bool Vocamix::applyCaptureMode(const CaptureSettings &fallback)
     return false;
 }
 
+void Vocamix::on_captureModeMade(int)
+{
+    if (audioShutDown || !accompanimentWaits)
+        return;
+    accompanimentWaits = false;
+    qWarning("vocamix: the sound server answers; the accompaniment is recorded");
+    showAudioState();
+}
+
 void Vocamix::on_captureModeLost(int code)
 {
+    if (accompanimentWaits) {
+        accompanimentWaits = false;
+        showAudioState();
+    }
     if (audioShutDown || !stream || captureSettings.mode == 1)
         return;
     // The engine records the microphone alone now: the menu ticks what is recorded.

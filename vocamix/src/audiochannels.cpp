@@ -23,6 +23,9 @@ int MyAudioCaptureChannel::on_notify(int code, int value, int)
     case NotifyCaptureModeLost:
         m_owner->reportCaptureModeLost(value);
         break;
+    case NotifyCaptureModeMade:
+        m_owner->reportCaptureModeMade(value);
+        break;
     default:
         break;
     }

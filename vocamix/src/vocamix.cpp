@@ -42,6 +42,7 @@ constexpr int primingPackets = 5;
 const char *const namedButtons[] = { "btnMenu", "btnRecord", "btnStop", "btnPlay" };
 
 const char serverLostText[] = "声音服务已断开";
+const char accompanimentWaitsText[] = "伴奏等待声音服务";
 const char microphoneMissingText[] = "没有找到麦克风";
 const char outputMissingText[] = "没有找到声音输出设备";
 
@@ -116,6 +117,8 @@ bool Vocamix::init()
         this, &Vocamix::deviceMissing, this, &Vocamix::on_deviceMissing, Qt::QueuedConnection);
     connect(
         this, &Vocamix::captureModeLost, this, &Vocamix::on_captureModeLost, Qt::QueuedConnection);
+    connect(
+        this, &Vocamix::captureModeMade, this, &Vocamix::on_captureModeMade, Qt::QueuedConnection);
     connect(buttons[0], &KPushButton::clicked, this, &Vocamix::on_menu_button_clicked);
     connect(buttons[1], &KPushButton::clicked, this, &Vocamix::on_button_record_clicked);
     connect(buttons[2], &KPushButton::clicked, this, &Vocamix::on_button_stop_clicked);
@@ -262,6 +265,11 @@ void Vocamix::reportCaptureModeLost(int code)
     Q_EMIT captureModeLost(code);
 }
 
+void Vocamix::reportCaptureModeMade(int mode)
+{
+    Q_EMIT captureModeMade(mode);
+}
+
 void Vocamix::on_deviceLost(int device)
 {
     if (audioShutDown || (device != 0 && device != 1))
@@ -325,6 +333,8 @@ void Vocamix::showAudioState()
         showNotice(QString::fromUtf8(microphoneMissingText));
     else if (missingStreams.contains(1))
         showNotice(QString::fromUtf8(outputMissingText));
+    else if (accompanimentWaits)
+        showNotice(QString::fromUtf8(accompanimentWaitsText));
     else
         showServerState(false);
 }

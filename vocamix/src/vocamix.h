@@ -73,6 +73,8 @@ public:
     // Called by the engine when the chosen accompaniment could not be captured again after a
     // loss (`code` says why): it records the microphone alone now.
     void reportCaptureModeLost(int code);
+    // Called by the engine when a mode it kept for the sound server is captured now.
+    void reportCaptureModeMade(int mode);
 
     // Stops capture and playback and detaches both channels from the engine; after it no
     // callback reaches this object. Runs when the application is about to quit and again on
@@ -90,6 +92,7 @@ Q_SIGNALS:
     void deviceBack(int device);
     void deviceMissing(int device);
     void captureModeLost(int code);
+    void captureModeMade(int mode);
 
 protected:
     // Emitted on the engine's threads, queued to the GUI thread.
@@ -118,6 +121,8 @@ private Q_SLOTS:
     // The user is told why and the menu ticks the microphone alone, which is what the engine
     // records now.
     void on_captureModeLost(int code);
+    // The accompaniment that waited for the server is recorded: the window stops saying so.
+    void on_captureModeMade(int mode);
 
 private:
     enum class Activity { Idle, Recording, Playing };
@@ -166,7 +171,9 @@ private:
     bool setPlayerPath(const QString &path);
     // Hands captureSettings to the engine. When the engine refuses, the record and the engine
     // go back to `fallback` (the microphone alone when that is refused too), so the menu never
-    // shows a mode that is not running, and the user is shown the engine's reason.
+    // shows a mode that is not running, and the user is shown the engine's reason. A choice
+    // the engine keeps for a sound server that does not answer stays ticked, and the window
+    // says that the accompaniment waits for the server.
     bool applyCaptureMode(const CaptureSettings &fallback);
 
     friend struct VocamixInspector; // the tests' view of the state
@@ -195,6 +202,8 @@ private:
     // Streams the engine told lost with the server, and streams the server lacks.
     QSet<int> lostStreams;
     QSet<int> missingStreams;
+    // The engine keeps the chosen accompaniment until the sound server answers.
+    bool accompanimentWaits = false;
     SignalGate capturedPackets;
     SignalGate playerRequests;
 };

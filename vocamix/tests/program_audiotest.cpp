@@ -172,6 +172,77 @@ TEST_F(ProgramOnServer, RecordsThePlayerChosenInTheMenuAlone)
     EXPECT_NEAR(analyse(mono, 44100).frequency, 660, 5);
 }
 
+// A player that cannot be captured (its program was removed since it was found) is refused
+// with its reason, and the player recorded before goes on being recorded, and ticked.
+TEST_F(ProgramOnServer, ARefusedPlayerLeavesThePreviousOneRecording)
+{
+    TempDir folder;
+    const std::string playerPath = installPlayerCopy(folder.path(), "vocamix_test_player");
+    ASSERT_FALSE(playerPath.empty());
+    // A second known player, whose program goes once it has been found.
+    const std::string gonePath = folder.path() + "/vocamix_gone_player";
+    std::filesystem::copy_file(TONE_PLAYER_PATH, gonePath);
+    const QString shortcut = programsFolder() + QStringLiteral("/腾讯软件/QQ音乐/QQ音乐.desktop");
+    QDir().mkpath(QFileInfo(shortcut).path());
+    QFile file(shortcut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Gone\nExec=" + QByteArray(gonePath.c_str())
+        + "\n");
+    file.close();
+    struct RemoveShortcut {
+        QString path;
+        ~RemoveShortcut() { QFile::remove(path); }
+    } removeShortcut { shortcut };
+
+    TonePlayer player(playerPath, 660, 0.5);
+    ASSERT_TRUE(waitFor([] { return playing("vocamix_test_player"); }, 10000));
+    QStringList messages;
+    QObject::connect(vocamix, &Vocamix::informationShown,
+        [&messages](const QString &title, const QString &text) { messages << title + text; });
+    const auto chooseFromMenu = [this](const QStringList &path) {
+        whenMenuOpens([path](KMenu *menu) { choose(menu, path); });
+        click("btnMenu");
+        flushDeletes();
+    };
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("重新查找播放器...") });
+    ASSERT_TRUE(VocamixInspector::knownPlayers(*vocamix).contains(QStringLiteral("QQ音乐")));
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("酷狗音乐") });
+    chooseFromMenu({ QStringLiteral("仅播放伴奏") });
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+    std::filesystem::remove(gonePath);
+    // The box is answered as soon as it shows.
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->inherits("KMessageBox"))
+                QTest::keyClick(window, Qt::Key_Return);
+        }
+    });
+    answerer.start(20);
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("QQ音乐") });
+    answerer.stop();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("没有找到播放器程序")))
+        << messages.first().toStdString();
+    EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 2) << "the mode stays";
+    EXPECT_EQ(VocamixInspector::playerName(*vocamix), QStringLiteral("酷狗音乐"))
+        << "the menu ticks the player still recorded";
+
+    click("btnRecord");
+    std::vector<float> mono;
+    const auto newest = [&] {
+        if (recorded().size() < 20)
+            return false;
+        mono = newestPackets(recorded(), 16);
+        return toneShare(mono, 44100, 660) > 0.9;
+    };
+    EXPECT_TRUE(waitFor(newest, 15000))
+        << "the first player is still recorded: "
+        << (mono.empty() ? 0.0 : toneShare(mono, 44100, 660));
+    click("btnStop");
+}
+
 // Ending the program while audio runs: the event loop quits, the controller goes, and the
 // engine keeps running without ever calling the destroyed channels (AddressSanitizer builds
 // turn such a call into a failure).

@@ -101,6 +101,7 @@ struct HoldCase {
     bool karaoke; // system sound recorded with the microphone
     bool afterStreamsBack; // held once the window shows the streams back, not at once
     bool clicks; // the user clicks Record, Stop, Play and Stop while the server hangs
+    bool choosesKaraoke; // the user chooses karaoke from the menu while the server hangs
 };
 
 class ProgramHeldServer : public ::testing::TestWithParam<HoldCase> {
@@ -223,14 +224,27 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
         held.start();
         const char *const clicks[] = { "btnRecord", "btnStop", "btnPlay", "btnStop" };
         size_t clicked = c.clicks ? 0 : std::size(clicks);
+        bool chosen = !c.choosesKaraoke;
         turnUntil(
             [&] {
                 // One click a second, from the first second of the hang on.
                 if (clicked < std::size(clicks) && held.elapsed() >= qint64(clicked + 1) * 1000)
                     click(clicks[clicked++]);
+                if (!chosen && held.elapsed() >= 1000) {
+                    chosen = true;
+                    whenMenuOpens(
+                        [](KMenu *menu) { choose(menu, { QStringLiteral("播放卡拉OK") }); });
+                    click("btnMenu");
+                }
                 return held.elapsed() >= HoldMs;
             },
             HoldMs + 60000);
+        if (c.choosesKaraoke) {
+            EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3)
+                << "the menu ticks the choice while the server hangs";
+            EXPECT_EQ(VocamixInspector::status(*vocamix), QString::fromUtf8("伴奏等待声音服务"))
+                << "the window says the accompaniment waits for the server";
+        }
     }
     const bool back = turnUntil([&] { return streamsBack(); }, 30000);
     const qint64 longest = meter->longest();
@@ -243,7 +257,7 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
 
     // Record records again: the microphone, and the system sound while karaoke is still
     // chosen (the engine may have given it up during the hang, and then told the user).
-    if (c.karaoke)
+    if (c.karaoke || c.choosesKaraoke)
         sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
     const auto karaoke = [&] { return VocamixInspector::captureSettings(*vocamix).mode == 3; };
     const auto wanted = [&](double microphone, double other) {
@@ -254,13 +268,70 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
         << "after the hang: " << after.first << " " << after.second;
     if (c.karaoke && !karaoke())
         EXPECT_FALSE(messages.isEmpty()) << "karaoke was given up without telling the user";
+    if (c.choosesKaraoke) {
+        EXPECT_TRUE(karaoke()) << "the choice made during the hang stands";
+        EXPECT_TRUE(both(after.first, after.second))
+            << "the take after the hang holds both tones: " << after.first << " "
+            << after.second << "; told: " << messages.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ProgramHeldServer,
-    ::testing::Values(HoldCase { "HeldAsSoonAsItStarts", false, false, false },
-        HoldCase { "HeldOnceTheStreamsAreBack", false, true, false },
-        HoldCase { "KaraokeHeldAsSoonAsItStarts", true, false, false },
-        HoldCase { "ClickedWhileHeldOnceTheStreamsAreBack", false, true, true }),
+    ::testing::Values(HoldCase { "HeldAsSoonAsItStarts", false, false, false, false },
+        HoldCase { "HeldOnceTheStreamsAreBack", false, true, false, false },
+        HoldCase { "KaraokeHeldAsSoonAsItStarts", true, false, false, false },
+        HoldCase { "ClickedWhileHeldOnceTheStreamsAreBack", false, true, true, false },
+        HoldCase { "KaraokeChosenWhileHeld", false, true, false, true }),
     [](const ::testing::TestParamInfo<HoldCase> &info) { return std::string(info.param.name); });
+
+// The server stays up but every sink and source goes (their modules unloaded, as when a
+// sound card's driver goes), then comes back: karaoke, chosen before, records both tones again
+// without a new choice.
+class ProgramDevicesGone : public ProgramHeldServer {
+protected:
+    // The server's own devices, as scripts/test-pulse-server.sh makes them on PulseAudio.
+    bool loadDevices()
+    {
+        return server.pactl("load-module module-null-sink sink_name=test_sink rate=44100 channels=2")
+            && server.pactl("load-module module-null-sink sink_name=sine_feed rate=44100 channels=2")
+            && server.pactl("load-module module-sine sink=sine_feed frequency=880")
+            && server.pactl("load-module module-remap-source master=sine_feed.monitor "
+                            "source_name=test_mic")
+            && server.pactl("load-module module-null-sink sink_name=mic_feed rate=44100 channels=2")
+            && server.pactl("load-module module-remap-source master=mic_feed.monitor "
+                            "source_name=wav_mic")
+            && server.pactl("set-default-sink test_sink")
+            && server.pactl("set-default-source test_mic");
+    }
+};
+
+TEST_F(ProgramDevicesGone, KaraokeComesBackWithTheDevices)
+{
+    std::string info;
+    testsupport::pactl({ "info" }, &info);
+    if (info.find("PipeWire") != std::string::npos)
+        GTEST_SKIP() << "the devices are made by the server's script, not its modules";
+    sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
+    whenMenuOpens([](KMenu *menu) { choose(menu, { QStringLiteral("播放卡拉OK") }); });
+    click("btnMenu");
+    flushDeletes();
+    ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
+    const std::pair<double, double> before = record(both);
+    ASSERT_TRUE(both(before.first, before.second)) << before.first << " " << before.second;
+
+    sounds.clear(); // their sink goes
+    for (const char *module : { "module-remap-source", "module-sine", "module-null-sink" })
+        server.pactl(std::string("unload-module ") + module);
+    // Long enough for the engine to have given the accompaniment up, were it to.
+    turnUntil([] { return false; }, 8000);
+    ASSERT_TRUE(loadDevices());
+    sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
+
+    const std::pair<double, double> after = record(both);
+    EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3) << "karaoke stays chosen";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(both(after.first, after.second))
+        << "the take after the devices came back: " << after.first << " " << after.second;
+}
 
 } // namespace

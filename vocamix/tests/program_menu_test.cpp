@@ -401,7 +401,7 @@ TEST_F(AccompanimentMenu, ARefusedModeIsReportedAndNotShownAsChosen)
     EXPECT_TRUE(debugLines().contains(QStringLiteral("bad set capture mode.")));
 
     // Karaoke with a player runs; then the system sound is refused as its source: the
-    // source stays chosen, the mode falls back to the microphone alone.
+    // player and karaoke stay chosen and running.
     choose({ sources, QStringLiteral("酷狗音乐") });
     choose({ karaoke });
     ASSERT_EQ(record().mode, 3);
@@ -409,13 +409,15 @@ TEST_F(AccompanimentMenu, ARefusedModeIsReportedAndNotShownAsChosen)
     messages.clear();
     engine.reason = QStringLiteral("系统声音采集启动失败，请检查声音服务是否正常。");
     choose({ sources, systemSound });
-    EXPECT_EQ(engine.calls, (QList<ModeCall> { { 1, QString(), 3 }, { 1, QString(), 1 } }));
+    EXPECT_EQ(engine.calls,
+        (QList<ModeCall> { { 1, QString(), 3 }, { 2, QStringLiteral("/opt/kugou/kugou"), 3 } }));
     EXPECT_EQ(messages,
         (QList<Message> { { QStringLiteral("设置错误"),
             QStringLiteral("系统声音采集启动失败，请检查声音服务是否正常。") } }));
-    EXPECT_EQ(record().source, 1);
-    EXPECT_EQ(record().mode, 1);
-    EXPECT_EQ(savedPlayer(), QString());
+    EXPECT_EQ(record().source, 2);
+    EXPECT_EQ(record().mode, 3);
+    EXPECT_EQ(savedPlayer(), QStringLiteral("酷狗音乐"));
+    EXPECT_EQ(VocamixInspector::playerName(*vocamix), QStringLiteral("酷狗音乐"));
 
     // A refused microphone-only choice keeps the mode that runs.
     engine.refuses = [](const ModeCall &) { return false; };
@@ -471,16 +473,16 @@ TEST_F(AccompanimentMenu, PlayerPathsThatDoNotFitTheRecordAreRefused)
     EXPECT_TRUE(engine.calls.isEmpty());
     EXPECT_EQ(record().mode, 1);
 
-    // With a mode running, the player is kept as the source and the microphone goes on alone.
+    // With a mode running, the player that runs stays chosen and goes on.
     choose({ sources, QStringLiteral("QQ音乐") });
     choose({ karaoke });
     messages.clear();
     engine.calls.clear();
     choose({ sources, QStringLiteral("酷狗音乐") });
     EXPECT_EQ(messages, QList<Message> { tooLong });
-    EXPECT_EQ(engine.calls, (QList<ModeCall> { { 2, QString(), 1 } }));
-    EXPECT_EQ(record().mode, 1);
-    EXPECT_EQ(savedPlayer(), QStringLiteral("酷狗音乐"));
+    EXPECT_TRUE(engine.calls.isEmpty());
+    EXPECT_EQ(record().mode, 3);
+    EXPECT_EQ(savedPlayer(), QStringLiteral("QQ音乐"));
 }
 
 TEST_F(AccompanimentMenu, AddingAPlayerThroughTheFileDialog)

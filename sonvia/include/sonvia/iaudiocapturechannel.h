@@ -29,6 +29,9 @@ public:
         // such device, or the device is busy); the engine tries again when the server's
         // devices change.
         NotifyDeviceMissing = 603,
+        // A capture mode that setCaptureMode kept for a server that did not answer
+        // (CaptureWaitsForServer) is captured now. The value is the mode.
+        NotifyCaptureModeMade = 604,
     };
     // One AAC packet for 4096 samples, with the capture time in microseconds of a monotonic
     // clock; a packet of one zero byte while the channel's volume is below 0.1. `data` is

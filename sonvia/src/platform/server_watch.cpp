@@ -5,8 +5,11 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <pulse/introspect.h>
+
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace sonvia {
 
@@ -94,6 +98,34 @@ public:
         return Presence(m_presence.load());
     }
 
+    ServerWatch::Reply ask(int boundMs)
+    {
+        ensureStarted();
+        if (!m_loop)
+            return ServerWatch::Reply::None;
+        unsigned awaited;
+        pa_threaded_mainloop_lock(m_loop);
+        const bool ready = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        if (ready && !m_askPending) {
+            // One question at a time: while one is unanswered, the server is not answering.
+            if (pa_operation *op = pa_context_get_server_info(m_context, onServerInfo, this)) {
+                pa_operation_unref(op);
+                m_askPending = true;
+                ++m_asked;
+            }
+        }
+        awaited = m_asked;
+        const bool pending = m_askPending;
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!ready || !pending)
+            return ServerWatch::Reply::None;
+        std::unique_lock<std::mutex> guard(m_answerLock);
+        const bool answered = m_answered.wait_for(guard,
+            std::chrono::milliseconds(std::max(boundMs, 0)),
+            [&] { return m_replies >= awaited; });
+        return answered ? m_lastReply : ServerWatch::Reply::None;
+    }
+
     int addListener(std::function<void()> listener)
     {
         std::lock_guard<std::mutex> guard(m_listenersLock);
@@ -157,6 +189,8 @@ private:
         const bool wasReady = m_connection && m_connection->answered.load();
         if (m_connection)
             m_connection->ended = true;
+        if (m_askPending)
+            replied(ServerWatch::Reply::None); // its answer never comes
         answer(Presence::Absent);
         if (wasReady) {
             tellListeners();
@@ -187,11 +221,26 @@ private:
             m_inotifyEvent
                 = m_api->io_new(m_api, m_inotify, PA_IO_EVENT_INPUT, onSocketFolder, this);
         }
-        // The socket's folder, and the folder above it for when that one is made afresh.
+        // The socket's folder, and the folder above it for when that one is made afresh;
+        // where the folder is not there yet, its nearest ancestor that is: each folder made
+        // on the way down brings the watch one step closer (see socketFolderChanged).
         const std::string folder = folderOf(socket);
+        std::string nearest = folder;
+        struct stat info {};
+        while (nearest != "/" && stat(nearest.c_str(), &info) != 0)
+            nearest = folderOf(nearest);
+        if (nearest == m_watchedFolder)
+            return; // removing a watch is an event too: only when the folder changes
+        for (const int watch : m_watches)
+            inotify_rm_watch(m_inotify, watch);
+        m_watches.clear();
+        m_watchedFolder = nearest;
         const uint32_t events = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
-        for (const std::string &path : { folder, folderOf(folder) })
-            inotify_add_watch(m_inotify, path.c_str(), events);
+        for (const std::string &path : { nearest, folderOf(nearest) }) {
+            const int watch = inotify_add_watch(m_inotify, path.c_str(), events);
+            if (watch >= 0)
+                m_watches.push_back(watch);
+        }
     }
 
     void stopWatchingSocket()
@@ -200,15 +249,28 @@ private:
             return;
         m_api->io_free(m_inotifyEvent);
         m_inotifyEvent = nullptr;
+        m_watches.clear();
+        m_watchedFolder.clear();
         close(m_inotify);
         m_inotify = -1;
     }
 
     void socketFolderChanged()
     {
-        char events[4096];
-        while (read(m_inotify, events, sizeof events) > 0) {
+        alignas(inotify_event) char events[4096];
+        ssize_t length;
+        while ((length = read(m_inotify, events, sizeof events)) > 0) {
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                // A watched folder went (removed, perhaps made again): watched afresh below.
+                if ((event->mask & IN_IGNORED)
+                    && std::find(m_watches.begin(), m_watches.end(), event->wd)
+                        != m_watches.end())
+                    m_watchedFolder.clear();
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
         }
+        watchSocket(); // a folder on the way to the socket may have been made
         // Already connecting (perhaps to a server that does not answer yet): let that run.
         if (m_context && PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
             return;
@@ -224,6 +286,26 @@ private:
             m_answeredOnce = true;
         }
         m_answered.notify_all();
+    }
+
+    void replied(ServerWatch::Reply reply)
+    {
+        m_askPending = false;
+        {
+            std::lock_guard<std::mutex> guard(m_answerLock);
+            m_lastReply = reply;
+            m_replies = m_asked;
+        }
+        m_answered.notify_all();
+    }
+
+    static void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
+    {
+        auto *self = static_cast<Watcher *>(userdata);
+        const bool output = info && info->default_sink_name && *info->default_sink_name;
+        self->replied(!info   ? ServerWatch::Reply::None
+                : output ? ServerWatch::Reply::Ready
+                         : ServerWatch::Reply::NoOutput);
     }
 
     void tellListeners()
@@ -268,13 +350,19 @@ private:
     pa_time_event *m_retry = nullptr;
     pa_usec_t m_retryDelay = LongRetryUs;
     int m_inotify = -1;
+    std::vector<int> m_watches;
+    std::string m_watchedFolder;
     pa_io_event *m_inotifyEvent = nullptr;
+    bool m_askPending = false; // a question to the server awaits its answer
+    unsigned m_asked = 0; // questions sent so far
     std::shared_ptr<ServerWatch::Connection> m_connection;
 
     std::mutex m_answerLock;
     std::condition_variable m_answered;
     bool m_answeredOnce = false;
     std::atomic<int> m_presence { int(Presence::Unknown) };
+    unsigned m_replies = 0; // questions answered (or given up with their connection)
+    ServerWatch::Reply m_lastReply = ServerWatch::Reply::None;
 
     std::mutex m_listenersLock;
     std::map<int, std::function<void()>> m_listeners;
@@ -302,6 +390,11 @@ bool ServerWatch::ended(const std::shared_ptr<const Connection> &connection)
 ServerWatch::Presence ServerWatch::presence(int firstAnswerMs)
 {
     return watcher().presence(firstAnswerMs);
+}
+
+ServerWatch::Reply ServerWatch::ask(int boundMs)
+{
+    return watcher().ask(boundMs);
 }
 
 int ServerWatch::addListener(std::function<void()> listener)

@@ -5,7 +5,8 @@
 //
 // Nothing is polled while no server answers: the watch sleeps on the server's socket folder
 // (inotify) and tries again when a socket appears there, or after a long pause for a server
-// at an address it cannot watch. A server that accepts the connection but does not answer (a
+// at an address it cannot watch. Where the folder does not exist yet, the watch sleeps on its
+// nearest existing ancestor and moves down as the folders are made. A server that accepts the connection but does not answer (a
 // stopped or stalled process) keeps the watch waiting at no cost until it answers or goes.
 //
 // It also serves the PortAudio road: PortAudio reaches a sound server through the ALSA
@@ -39,6 +40,15 @@ public:
     // started and this waits up to `firstAnswerMs` for its first answer; later calls never
     // wait.
     static Presence presence(int firstAnswerMs = 300);
+
+    // Whether the server answers a question now, asked on the watch's connection and waited
+    // for at most `boundMs`: a server that is there but stopped or stalled does not.
+    enum class Reply {
+        None, // no server, or it did not answer in time
+        NoOutput, // it answers but has no output to record from (its devices are away)
+        Ready, // it answers and has an output
+    };
+    static Reply ask(int boundMs);
 
     // Called on the watch's thread whenever the server comes or goes, or adds or removes a
     // source or sink. It must only take note (the watch waits for it) and must not call the
