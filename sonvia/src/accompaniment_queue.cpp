@@ -30,6 +30,9 @@ constexpr double IntegralGain = 4e-6;
 // A schedule is learnt over blocks of this many seconds: long enough to see a call on time,
 // short enough that clocks a little apart move it by little.
 constexpr double ScheduleBlockSeconds = 1;
+// A consumer more than LostPackets behind its schedule for this long is not catching up.
+constexpr double LostAfterSeconds = 0.5;
+constexpr double LostPackets = 2;
 // What the producer may have in hand since its last delivery counts up to this many packets;
 // a producer silent for longer has stopped, and the queue runs dry.
 constexpr double MostInHand = 3;
@@ -87,7 +90,8 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
     // Learnt at every take, mixing or not, so that it is known when a take starts.
-    m_consumerLate = m_consumer.late(frames, now, m_sampleRate, frames + m_capacity);
+    m_consumerLate = m_consumer.late(
+        frames, now, m_sampleRate, frames + m_capacity, LostPackets * m_packetFrames);
     if (!m_mixing && m_count < StartPackets * m_packetFrames) {
         std::fill_n(out, size_t(frames) * Channels, short(0));
         return 0;
@@ -232,17 +236,11 @@ void AccompanimentQueue::dropOldest(int frames)
 }
 
 double AccompanimentQueue::Schedule::late(
-    int frames, Clock::time_point now, int sampleRate, double away)
+    int frames, Clock::time_point now, int sampleRate, double away, double lost)
 {
     const double gap = std::chrono::duration<double>(now - m_last).count() * sampleRate;
-    if (m_block < 0 || gap > away || gap < 0) {
-        m_block = 0;
-        m_epoch = now;
-        m_frames = 0;
-        m_blockStart = now;
-        std::fill(std::begin(m_earliest), std::end(m_earliest),
-            std::numeric_limits<double>::infinity());
-    }
+    if (m_block < 0 || gap > away || gap < 0)
+        startAt(now);
     m_last = now;
     m_frames += frames;
     const double behind
@@ -253,20 +251,46 @@ double AccompanimentQueue::Schedule::late(
         m_blockStart = now;
     }
     m_earliest[m_block] = std::min(m_earliest[m_block], behind);
-    return std::max(behind - *std::min_element(std::begin(m_earliest), std::end(m_earliest)), 0.0);
+    const double late
+        = std::max(behind - *std::min_element(std::begin(m_earliest), std::end(m_earliest)), 0.0);
+    // Held up, a consumer catches up within moments; one that stays far behind lost the audio
+    // of the gap (a server drops what a client does not read in time): it is on time again,
+    // from here on, and the latency it gained is taken up like audio lost on its side.
+    if (late * sampleRate <= lost) {
+        m_farBehind = false;
+    } else if (!m_farBehind) {
+        m_farBehind = true;
+        m_farBehindSince = now;
+    } else if (std::chrono::duration<double>(now - m_farBehindSince).count() > LostAfterSeconds) {
+        startAt(now);
+        return 0;
+    }
+    return late;
+}
+
+void AccompanimentQueue::Schedule::startAt(Clock::time_point now)
+{
+    m_block = 0;
+    m_epoch = now;
+    m_frames = 0;
+    m_blockStart = now;
+    m_farBehind = false;
+    std::fill(std::begin(m_earliest), std::end(m_earliest), std::numeric_limits<double>::infinity());
 }
 
 double AccompanimentQueue::inHand(Clock::time_point now) const
 {
     // What the producer has captured since its last delivery, up to when the consumer's buffer
-    // was due; less than nothing where the consumer is held up and deliveries came meanwhile.
+    // was due; less than nothing where the consumer is held up and deliveries came meanwhile
+    // (at a take's start, even more than the queue holds: the consumer's buffer was due before
+    // the producer started, and silence makes up the difference).
     // (A delivery comes once its audio is there, never early: its own moment is when that
     // audio was due, near enough.) Whole frames, so that a consumer in step with the producer
     // reads exactly one frame per frame.
     const double seconds
         = std::chrono::duration<double>(now - m_lastPush).count() - m_consumerLate;
     return std::clamp(
-        std::round(seconds * m_sampleRate), -double(m_count), MostInHand * m_packetFrames);
+        std::round(seconds * m_sampleRate), -double(m_capacity), MostInHand * m_packetFrames);
 }
 
 double AccompanimentQueue::latency(double inHand) const

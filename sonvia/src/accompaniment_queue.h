@@ -112,9 +112,13 @@ private:
         // Notes `frames` taken at `now`; returns how many seconds late that was. A consumer
         // back after a gap longer than `away` frames stopped meanwhile: its schedule starts
         // anew.
-        double late(int frames, Clock::time_point now, int sampleRate, double away);
+        // One that stays more than `lost` frames late lost that audio: it is on time again.
+        double late(
+            int frames, Clock::time_point now, int sampleRate, double away, double lost);
 
     private:
+        void startAt(Clock::time_point now);
+
         static constexpr int Blocks = 4;
         double m_frames = 0;
         Clock::time_point m_epoch {};
@@ -122,6 +126,8 @@ private:
         Clock::time_point m_blockStart {};
         double m_earliest[Blocks] = {}; // seconds behind the schedule, at the earliest, per block
         int m_block = -1; // the current one; -1: nothing learnt
+        bool m_farBehind = false;
+        Clock::time_point m_farBehindSince {};
     };
     Schedule m_consumer;
     double m_consumerLate = 0; // seconds, at the take under way

@@ -355,6 +355,7 @@ TEST(AccompanimentQueue, OnOneClockTheRateIsNeverHeardAndDriftCostsNoPacket)
         { "packets, a wake-up every 10 to 150 ms", 1.0, Packet, 0.01, 0.15, 0, 0 },
         { "the microphone held 150 ms as the take starts", 1.0, 882, 0.02, 0.1, 0.05, 0.15 },
         { "the microphone held 300 ms as the take starts", 1.0, Packet, 0.01, 0.15, 0.1, 0.3 },
+        { "the microphone held from before the take", 1.0, 882, 0.02, 0.1, -0.1, 0.3 },
         { "the microphone held 300 ms into the take", 1.0, 441, 0.01, 0.06, 5, 0.3 },
         { "10 ms buffers of the microphone", 1.0, 882, 0.02, 0.1, 0.05, 0.15, 441 },
         { "producer 0.05 % fast, 10 ms blocks", 1.0005, 441, 0.01, 0.06, 0.1, 0.3, Packet, 240 },
