@@ -18,13 +18,13 @@
 // interpolation at a ratio at most MaxRateAdjustment from 1), so drift costs a slow, inaudible
 // change of pitch, not dropped or repeated packets. The rate follows the latency averaged over
 // seconds and changes by at most MaxRateSlew a second: jitter only lets the latency sway within
-// the margin held for it, and the pitch never moves by more than a hundredth of a cent within
+// the margin held for it, and the pitch never moves by more than a tenth of a cent within
 // 100 ms. Where both sides run on one clock the rate stays within a few hundredths of a percent
 // (well below a cent).
 //
 // Mixing starts once StartPackets are queued and stops when the queue runs dry; a consumer
-// that was away (the microphone stopped while the producer went on) starts again from the
-// newest audio. These are the only steps: audio is never dropped or silence inserted while
+// that was away (the microphone stopped for longer than the queue holds while the producer
+// went on) starts again from the newest audio. These are the only steps: audio is never dropped or silence inserted while
 // both sides keep going.
 //
 // Every call takes the queue's own lock only, and nothing allocates after construction: both
