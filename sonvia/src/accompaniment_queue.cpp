@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 // The latency seen at each take wobbles with the scheduling of both threads and with how the
-// server's periods fall against the packets; the steering follows its average over some 60
-// takes (3 s at 2048 frames).
-constexpr double Smoothing = 1.0 / 64;
+// server's periods fall against the packets; the steering follows its average over some
+// seconds.
+constexpr double SmoothingSeconds = 4;
 // Near the latency held, the average still sways with jitter: one side holds a packet back for
 // tens of seconds and then hands it over, a server's period beats against the packet length.
 // In that band the rate answers only gently, hundredths of a percent, so jitter changes
@@ -17,14 +18,21 @@ constexpr double Smoothing = 1.0 / 64;
 // two late packets must still find something queued (see LatencyMargin).
 constexpr double BandAbovePackets = 1;
 constexpr double BandBelowPackets = 0.5;
-// Rate adjustment per packet of smoothed excess latency, and per packet beyond the band, where
-// the clocks have drifted apart for real or audio was lost on one side.
-constexpr double GentleGain = 0.0002;
+// Rate adjustment per packet of smoothed excess latency (enough to damp the slow loop that the
+// integral below makes), and per packet beyond the band, where the clocks have drifted apart
+// for real or audio was lost on one side.
+constexpr double GentleGain = 0.0006;
 constexpr double FirmGain = 0.004;
-// Per take and packet of excess: the rate learns a steady drift in a minute or two (a drift of
-// 0.05 %, more than between two sound cards, from within the band), while a packet of jitter
-// held for half a minute moves it by some 0.03 %.
-constexpr double IntegralGain = 5e-7;
+// Per second and packet of excess: the rate learns a steady drift in two or three minutes (a
+// drift of 0.05 %, more than between two sound cards, from within the band), while a packet of
+// jitter held for half a minute moves it by some 0.01 %.
+constexpr double IntegralGain = 4e-6;
+// A schedule is learnt over blocks of this many seconds: long enough to see a call on time,
+// short enough that clocks a little apart move it by little.
+constexpr double ScheduleBlockSeconds = 1;
+// A consumer more than LostPackets behind its schedule for this long is not catching up.
+constexpr double LostAfterSeconds = 0.5;
+constexpr double LostPackets = 2;
 // What the producer may have in hand since its last delivery counts up to this many packets;
 // a producer silent for longer has stopped, and the queue runs dry.
 constexpr double MostInHand = 3;
@@ -81,15 +89,19 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
     if (frames <= 0)
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
+    // Learnt at every take, mixing or not, so that it is known when a take starts.
+    m_consumerLate = m_consumer.late(
+        frames, now, m_sampleRate, frames + m_capacity, LostPackets * m_packetFrames);
     if (!m_mixing && m_count < StartPackets * m_packetFrames) {
         std::fill_n(out, size_t(frames) * Channels, short(0));
         return 0;
     }
-    const double measured = latency(now);
-    // Jitter and drift are absorbed by the latency held and the rate; only a queue that starts,
-    // or one that holds more than the ceiling (the consumer was away), is set to the latency
-    // at once.
-    if (!m_mixing || m_count > CeilingPackets * m_packetFrames + (m_held - m_target)) {
+    const double hand = inHand(now);
+    const double measured = latency(hand);
+    // What was queued when the consumer's buffer was due: a consumer held up finds more, and
+    // takes it in the buffers that follow at once.
+    const double due = m_count + std::min(hand, 0.0);
+    if (!m_mixing || due > CeilingPackets * m_packetFrames + (m_held - m_target)) {
         // (Re)starts at the latency to be held: silence for the part the queue lacks, or the
         // oldest audio dropped where it holds more (the consumer was away).
         if (!m_mixing && m_ranDry)
@@ -103,7 +115,7 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
             m_silenceOwed = int(std::lround(-excess));
         m_smoothedLatency = m_held;
     } else {
-        steer(measured);
+        steer(measured, frames / double(m_sampleRate));
     }
     const int silence = std::min(m_silenceOwed, frames);
     m_silenceOwed -= silence;
@@ -223,23 +235,80 @@ void AccompanimentQueue::dropOldest(int frames)
     m_count -= frames;
 }
 
-double AccompanimentQueue::latency(Clock::time_point now) const
+double AccompanimentQueue::Schedule::late(
+    int frames, Clock::time_point now, int sampleRate, double away, double lost)
 {
-    // Whole frames, so that a consumer in step with the producer reads exactly one frame
-    // per frame.
-    const double inHand
-        = std::round(std::chrono::duration<double>(now - m_lastPush).count() * m_sampleRate);
-    return m_silenceOwed + m_count - m_phase + std::clamp(inHand, 0.0, MostInHand * m_packetFrames);
+    const double gap = std::chrono::duration<double>(now - m_last).count() * sampleRate;
+    if (m_block < 0 || gap > away || gap < 0)
+        startAt(now);
+    m_last = now;
+    m_frames += frames;
+    const double behind
+        = std::chrono::duration<double>(now - m_epoch).count() - m_frames / sampleRate;
+    if (std::chrono::duration<double>(now - m_blockStart).count() >= ScheduleBlockSeconds) {
+        m_block = (m_block + 1) % Blocks;
+        m_earliest[m_block] = behind;
+        m_blockStart = now;
+    }
+    m_earliest[m_block] = std::min(m_earliest[m_block], behind);
+    const double late
+        = std::max(behind - *std::min_element(std::begin(m_earliest), std::end(m_earliest)), 0.0);
+    // Held up, a consumer catches up within moments; one that stays far behind lost the audio
+    // of the gap (a server drops what a client does not read in time): it is on time again,
+    // from here on, and the latency it gained is taken up like audio lost on its side.
+    if (late * sampleRate <= lost) {
+        m_farBehind = false;
+    } else if (!m_farBehind) {
+        m_farBehind = true;
+        m_farBehindSince = now;
+    } else if (std::chrono::duration<double>(now - m_farBehindSince).count() > LostAfterSeconds) {
+        startAt(now);
+        return 0;
+    }
+    return late;
 }
 
-void AccompanimentQueue::steer(double latency)
+void AccompanimentQueue::Schedule::startAt(Clock::time_point now)
 {
-    m_smoothedLatency += (latency - m_smoothedLatency) * Smoothing;
+    m_block = 0;
+    m_epoch = now;
+    m_frames = 0;
+    m_blockStart = now;
+    m_farBehind = false;
+    std::fill(std::begin(m_earliest), std::end(m_earliest), std::numeric_limits<double>::infinity());
+}
+
+double AccompanimentQueue::inHand(Clock::time_point now) const
+{
+    // What the producer has captured since its last delivery, up to when the consumer's buffer
+    // was due; less than nothing where the consumer is held up and deliveries came meanwhile
+    // (at a take's start, even more than the queue holds: the consumer's buffer was due before
+    // the producer started, and silence makes up the difference).
+    // (A delivery comes once its audio is there, never early: its own moment is when that
+    // audio was due, near enough.) Whole frames, so that a consumer in step with the producer
+    // reads exactly one frame per frame.
+    const double seconds
+        = std::chrono::duration<double>(now - m_lastPush).count() - m_consumerLate;
+    return std::clamp(
+        std::round(seconds * m_sampleRate), -double(m_capacity), MostInHand * m_packetFrames);
+}
+
+double AccompanimentQueue::latency(double inHand) const
+{
+    return m_silenceOwed + m_count - m_phase + inHand;
+}
+
+void AccompanimentQueue::steer(double latency, double seconds)
+{
+    m_smoothedLatency
+        += (latency - m_smoothedLatency) * std::min(seconds / SmoothingSeconds, 1.0);
     const double excess = (m_smoothedLatency - m_held) / m_packetFrames;
     const double beyond = excess > 0 ? std::max(excess - BandAbovePackets, 0.0)
                                      : std::min(excess + BandBelowPackets, 0.0);
-    m_integral
-        = std::clamp(m_integral + IntegralGain * excess, -MaxRateAdjustment, MaxRateAdjustment);
-    m_adjustment = std::clamp(GentleGain * excess + FirmGain * beyond + m_integral,
+    m_integral = std::clamp(
+        m_integral + IntegralGain * excess * seconds, -MaxRateAdjustment, MaxRateAdjustment);
+    const double wanted = std::clamp(GentleGain * excess + FirmGain * beyond + m_integral,
         -MaxRateAdjustment, MaxRateAdjustment);
+    const double most = MaxRateSlew * seconds;
+    m_adjustment += std::clamp(wanted - m_adjustment, -most, most);
 }

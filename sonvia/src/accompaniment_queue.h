@@ -10,18 +10,21 @@
 //
 // Both sides run on clocks of their own and move whole packets, late or early by a packet
 // or two when the machine is busy. The queue holds a steady latency that absorbs that
-// jitter: what is queued plus what the producer has captured since its last delivery
-// (measured with the monotonic clock, so a packet that comes late, or a delivery that slides
-// from just before a take to just after it, does not look like a change of fill). Where the
-// clocks drift apart, it reads slightly faster or slower than one frame per frame (linear
-// interpolation at a ratio at most MaxRateAdjustment from 1, steered by the smoothed
-// latency), so drift costs a slow, inaudible change of pitch, not dropped or repeated
-// packets. Jitter only lets the latency sway within the margin held for it; the rate hardly
-// answers it.
+// jitter: what is queued plus what the producer has captured since its last delivery, up to
+// the moment the consumer's buffer was due (measured with the monotonic clock, so a packet that
+// comes late, a delivery that slides from just before a take to just after it, or a consumer
+// that works off a backlog of buffers, does not look like a change of fill). Where the clocks
+// drift apart, it reads slightly faster or slower than one frame per frame (linear
+// interpolation at a ratio at most MaxRateAdjustment from 1), so drift costs a slow, inaudible
+// change of pitch, not dropped or repeated packets. The rate follows the latency averaged over
+// seconds and changes by at most MaxRateSlew a second: jitter only lets the latency sway within
+// the margin held for it, and the pitch never moves by more than a tenth of a cent within
+// 100 ms. Where both sides run on one clock the rate stays within a few hundredths of a percent
+// (well below a cent).
 //
 // Mixing starts once StartPackets are queued and stops when the queue runs dry; a consumer
-// that was away (the microphone stopped while the producer went on) starts again from the
-// newest audio. These are the only steps: audio is never dropped or silence inserted while
+// that was away (the microphone stopped for longer than the queue holds while the producer
+// went on) starts again from the newest audio. These are the only steps: audio is never dropped or silence inserted while
 // both sides keep going.
 //
 // Every call takes the queue's own lock only, and nothing allocates after construction: both
@@ -50,6 +53,8 @@ public:
     static constexpr int MostRaisePackets = 4;
     static constexpr int CapacityPackets = 20;
     static constexpr double MaxRateAdjustment = 0.01;
+    // The most the rate changes in a second: 0.05 % (under a cent).
+    static constexpr double MaxRateSlew = 0.0005;
 
     AccompanimentQueue(int packetFrames, int sampleRate);
     AccompanimentQueue(const AccompanimentQueue &) = delete;
@@ -75,8 +80,9 @@ public:
 private:
     const short *frameAt(int index) const;
     void dropOldest(int frames);
-    double latency(Clock::time_point now) const;
-    void steer(double latency);
+    double inHand(Clock::time_point now) const;
+    double latency(double inHand) const;
+    void steer(double latency, double seconds);
     int read(short *out, int frames);
 
     const int m_packetFrames;
@@ -98,4 +104,31 @@ private:
     double m_smoothedLatency = 0;
     double m_integral = 0;
     double m_adjustment = 0;
+    // When the consumer's buffers were due: learnt from the earliest of its takes over the last
+    // few seconds (frames taken against the monotonic clock), so that a consumer held up shows
+    // as late rather than as a change of fill.
+    class Schedule {
+    public:
+        // Notes `frames` taken at `now`; returns how many seconds late that was. A consumer
+        // back after a gap longer than `away` frames stopped meanwhile: its schedule starts
+        // anew.
+        // One that stays more than `lost` frames late lost that audio: it is on time again.
+        double late(
+            int frames, Clock::time_point now, int sampleRate, double away, double lost);
+
+    private:
+        void startAt(Clock::time_point now);
+
+        static constexpr int Blocks = 4;
+        double m_frames = 0;
+        Clock::time_point m_epoch {};
+        Clock::time_point m_last {};
+        Clock::time_point m_blockStart {};
+        double m_earliest[Blocks] = {}; // seconds behind the schedule, at the earliest, per block
+        int m_block = -1; // the current one; -1: nothing learnt
+        bool m_farBehind = false;
+        Clock::time_point m_farBehindSince {};
+    };
+    Schedule m_consumer;
+    double m_consumerLate = 0; // seconds, at the take under way
 };

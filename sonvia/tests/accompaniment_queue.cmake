@@ -8,12 +8,12 @@ function(accompaniment_queue_tests)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/accompaniment_queue_test.cpp LIBS sonvia)
   target_include_directories(accompaniment_queue_test PRIVATE ${PROJECT_SOURCE_DIR}/sonvia/src)
 
-  # 60 s of recording by default (VOCAMIX_STEADY_ACCOMPANIMENT_SECONDS); the timeout is only
-  # a watchdog.
+  # 60 s of recording by default (VOCAMIX_STEADY_ACCOMPANIMENT_SECONDS), then 11 s after each
+  # of three starts of the program's own server; the timeout is only a watchdog.
   vocamix_add_test(engine_accompaniment_steady_audiotest
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/engine_accompaniment_steady_audiotest.cpp
     LIBS ${ENGINE_TEST_LIBS} AUDIO TIMEOUT 600)
-  add_dependencies(engine_accompaniment_steady_audiotest looptap)
+  add_dependencies(engine_accompaniment_steady_audiotest looptap vocamix_tone_player)
   # It judges breaks against a second recording that buffers far more than the engine's queue
   # does, so it wants the processors to itself: on two cores, beside other sanitized tests (the
   # queue's own drift table among them), it once heard two breaks that the second recording

@@ -229,6 +229,158 @@ TEST(AccompanimentQueue, JitterAndDriftLoseNothingAndStayContinuous)
     }
 }
 
+// A take as the engine sees it, in seconds: the microphone's buffers due at a steady pace
+// from well before the take (the queue is taken from in every mode), the producer starting
+// at the take and delivering blocks of its own size whenever its thread wakes, several at a
+// time when it wakes late.
+struct Take {
+    const char *name;
+    double producerRate; // the producer's frames per frame of the microphone
+    int block; // frames per delivery
+    double leastWake, mostWake; // seconds between the producer's wake-ups
+    double stallAt, stall; // seconds into the take, and how long the microphone's thread is held
+    int takeFrames = Packet; // the microphone's buffer
+    double seconds = 60;
+};
+
+struct Heard {
+    int shortTakes = 0; // after mixing started: a take that ran dry
+    int largestStep = 0; // between neighbouring output frames
+    int mostQueued = 0;
+    double largestOffset = 0; // the rate's distance from the producer's true rate
+    double largestSwing = 0; // the rate's largest change within 100 ms
+    double meanLastMinute = 0; // the rate over the last minute
+};
+
+Heard listen(const Take &run)
+{
+    AccompanimentQueue queue(Packet, Rate);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    std::exponential_distribution<double> scheduling(1 / 0.002);
+    const double lead = 3; // seconds the microphone runs before the take
+    const double end = lead + run.seconds;
+    const double takeSeconds = double(run.takeFrames) / Rate;
+    // When each producer block is complete, and when the producer wakes next.
+    long delivered = 0;
+    double wake = lead + run.leastWake;
+    Heard heard;
+    bool started = false;
+    short previous[Channels] = {};
+    std::vector<std::pair<double, double>> rates; // (time, adjustment) after each take
+    double previousTake = 0;
+    for (long k = 0;; ++k) {
+        const double due = (k + 1) * takeSeconds;
+        if (due > end)
+            break;
+        double now = due + scheduling(random);
+        const double stallFrom = lead + run.stallAt;
+        if (run.stall > 0 && due >= stallFrom && due < stallFrom + run.stall)
+            now = std::max(now, stallFrom + run.stall);
+        now = std::max(now, previousTake + 0.0002);
+        previousTake = now;
+        // The producer's deliveries up to now.
+        while (wake <= now) {
+            const double at = wake + scheduling(random);
+            for (;; ++delivered) {
+                const double complete
+                    = lead + double((delivered + 1) * run.block) / (Rate * run.producerRate);
+                if (complete > at)
+                    break;
+                queue.push(signal(delivered * run.block, run.block).data(),
+                    run.block * Channels, Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(at))));
+            }
+            wake += run.leastWake + (run.mostWake - run.leastWake) * uniform(random);
+        }
+        std::vector<short> out(size_t(run.takeFrames) * Channels);
+        const int queued = queue.queuedFrames();
+        const int real = queue.take(out.data(), run.takeFrames,
+            Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(now))));
+        if (!started) {
+            if (real == 0)
+                continue;
+            started = true;
+            std::copy(out.end() - Channels, out.end(), previous);
+        } else {
+            heard.mostQueued = std::max(heard.mostQueued, queued);
+            if (real < run.takeFrames) {
+                ++heard.shortTakes;
+                continue;
+            }
+            for (int i = 0; i < run.takeFrames; ++i) {
+                for (int c = 0; c < Channels; ++c) {
+                    const short sample = out[size_t(i) * 2 + size_t(c)];
+                    heard.largestStep = std::max(heard.largestStep, std::abs(sample - previous[c]));
+                    previous[c] = sample;
+                }
+            }
+        }
+        const double adjustment = queue.rateAdjustment();
+        if (std::getenv("ACCOMPANIMENT_QUEUE_TRACE") && rates.size() % 100 == 0)
+            std::printf("  %7.2f s queued %6d adjust %.5f\n", now - lead, queued, adjustment);
+        rates.emplace_back(now, adjustment);
+        heard.largestOffset
+            = std::max(heard.largestOffset, std::abs(adjustment - (run.producerRate - 1)));
+    }
+    // The rate within every 100 ms.
+    size_t first = 0;
+    for (size_t i = 0; i < rates.size(); ++i) {
+        while (rates[i].first - rates[first].first > 0.1)
+            ++first;
+        for (size_t j = first; j < i; ++j)
+            heard.largestSwing
+                = std::max(heard.largestSwing, std::abs(rates[i].second - rates[j].second));
+    }
+    int counted = 0;
+    for (const auto &[when, adjustment] : rates) {
+        if (when > end - 60) {
+            heard.meanLastMinute += adjustment;
+            ++counted;
+        }
+    }
+    heard.meanLastMinute /= std::max(counted, 1);
+    return heard;
+}
+
+TEST(AccompanimentQueue, OnOneClockTheRateIsNeverHeardAndDriftCostsNoPacket)
+{
+    // Two cents, the least change of pitch anyone hears: 0.12 %.
+    constexpr double Audible = 0.0012;
+    const Take takes[] = {
+        { "packets on time", 1.0, Packet, 0.046, 0.047, 0, 0 },
+        { "10 ms blocks, a wake-up every 10 to 60 ms", 1.0, 441, 0.01, 0.06, 0, 0 },
+        { "20 ms blocks, a wake-up every 20 to 100 ms", 1.0, 882, 0.02, 0.1, 0, 0 },
+        { "packets, a wake-up every 10 to 150 ms", 1.0, Packet, 0.01, 0.15, 0, 0 },
+        { "the microphone held 150 ms as the take starts", 1.0, 882, 0.02, 0.1, 0.05, 0.15 },
+        { "the microphone held 300 ms as the take starts", 1.0, Packet, 0.01, 0.15, 0.1, 0.3 },
+        { "the microphone held from before the take", 1.0, 882, 0.02, 0.1, -0.1, 0.3 },
+        { "the microphone held 300 ms into the take", 1.0, 441, 0.01, 0.06, 5, 0.3 },
+        { "10 ms buffers of the microphone", 1.0, 882, 0.02, 0.1, 0.05, 0.15, 441 },
+        { "producer 0.05 % fast, 10 ms blocks", 1.0005, 441, 0.01, 0.06, 0.1, 0.3, Packet, 240 },
+        { "producer 0.05 % slow, packets", 0.9995, Packet, 0.01, 0.1, 0.1, 0.3, Packet, 240 },
+        { "producer 0.01 % slow, 20 ms blocks", 0.9999, 882, 0.02, 0.1, 0, 0, Packet, 240 },
+    };
+    for (const Take &run : takes) {
+        SCOPED_TRACE(run.name);
+        const Heard h = listen(run);
+        if (std::getenv("ACCOMPANIMENT_QUEUE_VERBOSE"))
+            std::printf("%-50s short %d step %d queued ..%d offset %.5f swing %.6f mean %.5f\n",
+                run.name, h.shortTakes, h.largestStep, h.mostQueued, h.largestOffset,
+                h.largestSwing, h.meanLastMinute);
+        EXPECT_EQ(h.shortTakes, 0) << "the accompaniment ran dry";
+        EXPECT_LE(h.largestStep, 2) << "a frame dropped or repeated";
+        // The latency stays bounded: a microphone held up finds what came meanwhile queued too.
+        EXPECT_LE(h.mostQueued, AccompanimentQueue::CeilingPackets * Packet + run.stall * Rate);
+        EXPECT_LT(h.largestOffset, Audible) << "the pitch was heard to move";
+        EXPECT_LT(h.largestSwing, Audible / 10);
+        // Drift is taken up by the rate (where wake-ups beat against the blocks, the latency
+        // sways slowly, and the rate by a few hundredths of a percent with it).
+        EXPECT_NEAR(h.meanLastMinute, run.producerRate - 1, 0.0003);
+    }
+}
+
 TEST(AccompanimentQueue, AConsumerThatFallsBehindAndCatchesUpMovesNeitherRateNorAudio)
 {
     // Seen with a busy sound server: the microphone's buffers come later and later for half a
