@@ -2,6 +2,7 @@
 
 #include "audiostream_p.h"
 #include "platform/loopback_probe.h"
+#include "platform/portaudio_setup.h"
 #include "platform/server_watch.h"
 
 #include <sonvia/iaudiocapturechannel.h>
@@ -19,6 +20,9 @@ using std::chrono::milliseconds;
 // the server or its devices change.
 constexpr milliseconds FirstBackoff { 250 };
 constexpr milliseconds LongestBackoff { 8000 };
+// With no server at all (PortAudio's ALSA host on the cards themselves) nothing wakes the
+// keeper when a device comes: it looks again at most this long after.
+constexpr milliseconds LongestCardBackoff { 2000 };
 // A stream's loss is often heard before the server watch hears that the whole server went:
 // reopening waits this long after a loss, so that it does not run into a server on its way
 // out (and give up the accompaniment for it).
@@ -185,7 +189,7 @@ bool StreamKeeper::serverAwaited()
     // device goes through it); where none has been seen, it goes to the cards themselves,
     // and there is nothing to wait for but the devices.
     return presence == sonvia::ServerWatch::Presence::Absent
-        && (sonvia::forcedDeviceRoad() != 0 || m_serverSeen);
+        && (sonvia::forcedDeviceRoad() == 1 || m_serverSeen);
 }
 
 void StreamKeeper::run()
@@ -244,14 +248,22 @@ void StreamKeeper::attempt()
     std::vector<Notice> notices;
     // Streams of the PortAudio road that died quietly while stopped: their server went.
     noteQuietLosses();
+    const bool awaitServer = serverAwaited();
+    m_serverSeen = m_serverSeen || m_serverAnswered;
+    // No server, and none to wait for: the streams are on the cards themselves, and one that
+    // will not open lacks its device.
+    m_serverless = !awaitServer
+        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Absent;
     // Losses are told first, at once, whatever comes of the reconnection.
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         for (size_t i = 0; i < m_slots.size(); ++i) {
             Slot &slot = m_slots[i];
             if (slot.wanted && slot.needsOpen && !slot.lossTold && !slot.missingTold) {
-                slot.lossTold = true;
-                notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, int(i) });
+                (m_serverless ? slot.missingTold : slot.lossTold) = true;
+                notices.push_back({ m_serverless ? IAudioCaptureChannel::NotifyDeviceMissing
+                                                 : IAudioCaptureChannel::NotifyDeviceLost,
+                    int(i) });
             }
         }
         if (std::exchange(m_secondCaptureLost, false))
@@ -260,8 +272,6 @@ void StreamKeeper::attempt()
     tell(notices);
     notices.clear();
 
-    const bool awaitServer = serverAwaited();
-    m_serverSeen = m_serverSeen || m_serverAnswered;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (!awaitServer && Clock::now() < m_reopenNotBefore) {
@@ -282,7 +292,8 @@ void StreamKeeper::attempt()
     std::lock_guard<std::mutex> guard(m_mutex);
     m_waitForServer = awaitServer;
     if (hasWork() && !awaitServer) {
-        m_backoff = std::clamp(m_backoff * 2, FirstBackoff, LongestBackoff);
+        m_backoff = std::clamp(
+            m_backoff * 2, FirstBackoff, m_serverless ? LongestCardBackoff : LongestBackoff);
         m_nextAttempt
             = Clock::now() + (m_restoring ? std::min(m_backoff, RestoreRetry) : m_backoff);
     } else {
@@ -326,8 +337,13 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
     // A server that answers and says no lacks the device; one that keeps us waiting is
     // stalled, which is as good as gone for now.
     const bool refused = !opened
-        && onDevice(which, [](const auto &device) { return device.openRefused(); })
-        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
+        && (m_serverless
+            || (onDevice(which, [](const auto &device) { return device.openRefused(); })
+                && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready));
+    // PortAudio's list is the one it read at its start: a card that came since is only in a
+    // list read again.
+    if (!opened && !sonvia::deviceStreamsOnServer())
+        sonvia::refreshPortAudioIfCardsChanged();
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         Slot &slot = m_slots[size_t(which)];

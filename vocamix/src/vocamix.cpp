@@ -301,8 +301,7 @@ void Vocamix::on_deviceMissing(int device)
     (device == 0 ? captureOpen : playerOpen) = false;
     lostStreams.remove(device);
     if (!missingStreams.contains(device))
-        qWarning("vocamix: the sound server has no %s to open; vocamix opens it when one comes",
-            streamName(device));
+        qWarning("vocamix: no %s to open; vocamix opens it when one comes", streamName(device));
     missingStreams.insert(device);
     showAudioState();
 }
@@ -346,7 +345,7 @@ QString Vocamix::unavailableReason(int device) const
         return QStringLiteral("the sound server is gone; it is opened again as soon as a server "
                               "answers");
     if (missingStreams.contains(device))
-        return QStringLiteral("the sound server has no such device");
+        return QStringLiteral("there is no such device");
     return QStringLiteral("it did not start");
 }
 
