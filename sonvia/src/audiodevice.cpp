@@ -216,6 +216,9 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     close();
     ++opening;
     openRefused = false;
+    const bool onServer = sonvia::deviceStreamsOnServer();
+    if (!onServer)
+        sonvia::awaitPortAudioStart(sonvia::portAudioStartPatienceMs());
     // Read while PortAudio's list holds still; nothing is known before PortAudio has started.
     PaTime lowLatency = -1;
     if (const sonvia::PortAudioReader reader {}) {
@@ -226,7 +229,7 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     } else {
         deviceIndex = paNoDevice;
     }
-    if (sonvia::deviceStreamsOnServer()) {
+    if (onServer) {
         const bool opened = openOnServer(deviceIndex, rate, stereo, samplesPerBuffer);
         openRefused = !opened && server && server->openRefused();
         return opened;

@@ -38,6 +38,7 @@ constexpr milliseconds RestoreRetry { 500 };
 StreamKeeper::StreamKeeper(AudioStreamPrivate &engine)
     : m_engine(engine)
 {
+    m_serverSeen = sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
     m_listener = sonvia::ServerWatch::addListener([this] { wake(); });
     m_thread = std::thread([this] { run(); });
 }
@@ -217,6 +218,10 @@ void StreamKeeper::run()
                     m_wake.wait_until(guard, m_nextAttempt, awake);
             }
         }
+        // The watch wakes the keeper when a server comes: from then on its streams go through
+        // one, and one lost is awaited.
+        if (sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready)
+            m_serverSeen = true;
         if (idleWake && !noteQuietLosses())
             continue;
         attempt();

@@ -21,6 +21,23 @@ namespace {
 void quietAlsa(const char *, int, const char *, int, const char *, ...) { }
 void quietJack(const char *) { }
 
+#if defined(__SANITIZE_THREAD__)
+#define SONVIA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SONVIA_THREAD_SANITIZER 1
+#endif
+#endif
+
+// Starting PortAudio is mostly ALSA reading its whole configuration, one small allocation
+// after another. Under ThreadSanitizer every one goes through the sanitizer's allocator:
+// starting took 4.4-6.4 s on a loaded machine (0.35-0.45 s without it).
+#ifdef SONVIA_THREAD_SANITIZER
+constexpr int SlowLibraryFactor = 10;
+#else
+constexpr int SlowLibraryFactor = 1;
+#endif
+
 using JackMessageSetter = void (*)(void (*)(const char *));
 
 // PortAudio's JACK host comes in through libjack, which PortAudio links; we do not link it
@@ -50,6 +67,7 @@ std::atomic<bool> g_ready { false };
 std::atomic<bool> g_rereading { false };
 std::atomic<int> g_readers { 0 };
 std::atomic<int> g_openStreams { 0 };
+std::atomic<int> g_startsPending { 0 };
 
 // A reader waits this long for a list being read again; past it, it goes on without one.
 constexpr int ReaderPatienceMs = 200;
@@ -148,7 +166,27 @@ constexpr int UnboundedMs = 24 * 3600 * 1000;
 
 void startPortAudio()
 {
-    portaudio::post([] { startJob(); });
+    ++g_startsPending;
+    portaudio::post([] {
+        startJob();
+        --g_startsPending;
+    });
+}
+
+bool awaitPortAudioStart(int boundMs)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (g_startsPending.load() != 0) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+int portAudioStartPatienceMs()
+{
+    return 2000 * SlowLibraryFactor;
 }
 
 void endPortAudio()

@@ -26,6 +26,13 @@ SONVIA_AUTOTEST_EXPORT void terminatePortAudio();
 SONVIA_AUTOTEST_EXPORT void refreshPortAudio();
 // The same, only when the sound cards (/dev/snd) changed since the list was read.
 SONVIA_AUTOTEST_EXPORT void refreshPortAudioIfCardsChanged();
+// Waits at most `boundMs` for the starts asked so far to end; true when none is under way.
+// An opening on PortAudio's road waits this way: right after the engine is made, the start is
+// usually a moment from its end.
+SONVIA_AUTOTEST_EXPORT bool awaitPortAudioStart(int boundMs);
+// The bound an opening waits for the start with: a start takes a fifth of a second here,
+// longer on a loaded machine, and ten times that under the thread checker's allocator.
+SONVIA_AUTOTEST_EXPORT int portAudioStartPatienceMs();
 
 // Reading PortAudio's device list (Pa_GetDeviceCount, Pa_GetDeviceInfo, the defaults...)
 // from any thread: only while a reader is held and true. It never waits for the PortAudio
