@@ -2,6 +2,7 @@
 #include "audiodevice_p.h"
 #include "platform/device_identity.h"
 #include "platform/loopback_probe.h"
+#include "platform/portaudio_setup.h"
 #include "platform/portaudio_worker.h"
 #include "platform/realtime_priority.h"
 #include "platform/server_stream.h"
@@ -177,7 +178,7 @@ void AudioDevicePrivate::giveUpStream(bool closeLater)
         PaStream *const abandoned = stream;
         PortAudioGate *const itsGate = gate;
         sonvia::portaudio::post([abandoned, itsGate] {
-            if (Pa_CloseStream(abandoned) == paNoError)
+            if (sonvia::closeStream(abandoned) == paNoError)
                 delete itsGate; // no callback can come any more
             else
                 keepGate(itsGate);
@@ -215,25 +216,32 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     close();
     ++opening;
     openRefused = false;
-    if (deviceIndex < 0)
-        deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
-    if (sonvia::deviceStreamsOnServer()) {
+    const bool onServer = sonvia::deviceStreamsOnServer();
+    if (!onServer)
+        sonvia::awaitPortAudioStart(sonvia::portAudioStartPatienceMs());
+    // Read while PortAudio's list holds still; nothing is known before PortAudio has started.
+    PaTime lowLatency = -1;
+    if (const sonvia::PortAudioReader reader {}) {
+        if (deviceIndex < 0)
+            deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+        if (const PaDeviceInfo *info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr)
+            lowLatency = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
+    } else {
+        deviceIndex = paNoDevice;
+    }
+    if (onServer) {
         const bool opened = openOnServer(deviceIndex, rate, stereo, samplesPerBuffer);
         openRefused = !opened && server && server->openRefused();
         return opened;
     }
     openRefused = true; // unless PortAudio is asked and does not answer
-    if (deviceIndex < 0)
-        return false;
-    const PaDeviceInfo *info = Pa_GetDeviceInfo(deviceIndex);
-    if (!info)
+    if (deviceIndex < 0 || lowLatency < 0)
         return false;
 
     parameters.device = deviceIndex;
     parameters.channelCount = stereo ? 2 : 1;
     parameters.sampleFormat = paInt16;
-    parameters.suggestedLatency
-        = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
+    parameters.suggestedLatency = lowLatency;
     parameters.hostApiSpecificStreamInfo = nullptr;
     openedRate = rate;
     openedFrames = (unsigned long)(samplesPerBuffer / parameters.channelCount);
@@ -262,6 +270,7 @@ bool AudioDevicePrivate::openPortAudioStream()
                 in ? nullptr : &chosen, rate, frames, paClipOff, streamCallback, through);
             if (result != paNoError || !opened->stream)
                 return result;
+            sonvia::noteStreamOpened();
             Pa_SetStreamFinishedCallback(opened->stream, streamFinished);
             if (const PaStreamInfo *info = Pa_GetStreamInfo(opened->stream)) {
                 opened->sampleRate = info->sampleRate;
@@ -276,7 +285,7 @@ bool AudioDevicePrivate::openPortAudioStream()
         // The stream may yet come to life: close it once the open returns.
         through->device.store(nullptr);
         sonvia::portaudio::post([opened, through] {
-            if (!opened->stream || Pa_CloseStream(opened->stream) == paNoError)
+            if (!opened->stream || sonvia::closeStream(opened->stream) == paNoError)
                 delete through;
         });
         return false;
@@ -383,7 +392,7 @@ void AudioDevicePrivate::close()
         // more, whether the close returns within its bound or long after.
         const Outcome outcome = sonvia::portaudio::run(
             [s, itsGate] {
-                const PaError error = Pa_CloseStream(s);
+                const PaError error = sonvia::closeStream(s);
                 if (error == paNoError)
                     delete itsGate;
                 else

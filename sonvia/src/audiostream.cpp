@@ -28,7 +28,8 @@ AudioStreamPrivate::AudioStreamPrivate(AudioStream *owner)
     settings.player[0] = '\0';
     settings.mode = 1;
 
-    sonvia::initialisePortAudio();
+    // Never waited for: PortAudio's start can take seconds, and the caller is the window.
+    sonvia::startPortAudio();
     if (encoder.init(SampleRate, BitRate, true)) {
         int length = 0;
         if (const unsigned char *info = encoder.getDecoderSpecificInfo(&length); info && length > 0)
@@ -74,7 +75,7 @@ AudioStreamPrivate::~AudioStreamPrivate()
     output.close();
     encoder.destroy();
     removeAllPlayerChannels();
-    sonvia::terminatePortAudio();
+    sonvia::endPortAudio();
 }
 
 void AudioStreamPrivate::loadGrablet()
@@ -337,12 +338,16 @@ void AudioStream::removeChannel(IAudioChannel *channel)
 
 bool AudioStream::enumPlayerDevices(IAudioEnumCB *callback)
 {
-    return sonvia::walkDevices(callback, false);
+    const bool walked = sonvia::walkDevices(callback, false);
+    sonvia::refreshPortAudioIfCardsChanged(); // for the next walk
+    return walked;
 }
 
 bool AudioStream::enumCaptureDevices(IAudioEnumCB *callback)
 {
-    return sonvia::walkDevices(callback, true);
+    const bool walked = sonvia::walkDevices(callback, true);
+    sonvia::refreshPortAudioIfCardsChanged();
+    return walked;
 }
 
 float AudioStream::volume()

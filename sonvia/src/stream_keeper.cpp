@@ -2,6 +2,7 @@
 
 #include "audiostream_p.h"
 #include "platform/loopback_probe.h"
+#include "platform/portaudio_setup.h"
 #include "platform/server_watch.h"
 
 #include <sonvia/captureerror.h>
@@ -20,6 +21,9 @@ using std::chrono::milliseconds;
 // the server or its devices change.
 constexpr milliseconds FirstBackoff { 250 };
 constexpr milliseconds LongestBackoff { 8000 };
+// With no server at all (PortAudio's ALSA host on the cards themselves) nothing wakes the
+// keeper when a device comes: it looks again at most this long after.
+constexpr milliseconds LongestCardBackoff { 2000 };
 // A stream's loss is often heard before the server watch hears that the whole server went:
 // reopening waits this long after a loss, so that it does not run into a server on its way
 // out (and give up the accompaniment for it).
@@ -40,6 +44,7 @@ constexpr milliseconds FirstRestoreBackoff { 1000 };
 StreamKeeper::StreamKeeper(AudioStreamPrivate &engine)
     : m_engine(engine)
 {
+    m_serverSeen = sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
     m_listener = sonvia::ServerWatch::addListener([this] { wake(); });
     m_thread = std::thread([this] { run(); });
 }
@@ -217,7 +222,7 @@ bool StreamKeeper::serverAwaited()
     // device goes through it); where none has been seen, it goes to the cards themselves,
     // and there is nothing to wait for but the devices.
     return presence == sonvia::ServerWatch::Presence::Absent
-        && (sonvia::forcedDeviceRoad() != 0 || m_serverSeen);
+        && (sonvia::forcedDeviceRoad() == 1 || m_serverSeen);
 }
 
 void StreamKeeper::run()
@@ -245,6 +250,10 @@ void StreamKeeper::run()
                     m_wake.wait_until(guard, m_nextAttempt, awake);
             }
         }
+        // The watch wakes the keeper when a server comes: from then on its streams go through
+        // one, and one lost is awaited.
+        if (sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready)
+            m_serverSeen = true;
         if (idleWake && !noteQuietLosses())
             continue;
         attempt();
@@ -279,17 +288,26 @@ void StreamKeeper::attempt()
     std::vector<Notice> notices;
     // Streams of the PortAudio road that died quietly while stopped: their server went.
     noteQuietLosses();
+    const bool awaitServer = serverAwaited();
+    m_serverSeen = m_serverSeen || m_serverAnswered;
+    // No server, and none to wait for: the streams are on the cards themselves, and one that
+    // will not open lacks its device.
+    m_serverless = !awaitServer
+        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Absent;
     // Losses are told first, at once, whatever comes of the reconnection.
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         for (size_t i = 0; i < m_slots.size(); ++i) {
             Slot &slot = m_slots[i];
-            if (slot.wanted && slot.needsOpen && std::exchange(slot.deviceWent, false)
-                && !slot.missingTold) {
+            if (!slot.wanted || !slot.needsOpen || slot.missingTold)
+                continue;
+            // A device that went while its server stayed, or any stream where no server is
+            // to be had, is missing; the rest went with their server.
+            if (std::exchange(slot.deviceWent, false) || m_serverless) {
                 slot.missingTold = true;
                 slot.lossTold = false;
                 notices.push_back({ IAudioCaptureChannel::NotifyDeviceMissing, int(i) });
-            } else if (slot.wanted && slot.needsOpen && !slot.lossTold && !slot.missingTold) {
+            } else if (!slot.lossTold) {
                 slot.lossTold = true;
                 notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, int(i) });
             }
@@ -300,8 +318,6 @@ void StreamKeeper::attempt()
     tell(notices);
     notices.clear();
 
-    const bool awaitServer = serverAwaited();
-    m_serverSeen = m_serverSeen || m_serverAnswered;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (!awaitServer && Clock::now() < m_reopenNotBefore) {
@@ -333,7 +349,8 @@ void StreamKeeper::attempt()
     std::lock_guard<std::mutex> guard(m_mutex);
     m_waitForServer = awaitServer;
     if (hasWork() && !awaitServer) {
-        m_backoff = std::clamp(m_backoff * 2, FirstBackoff, LongestBackoff);
+        m_backoff = std::clamp(
+            m_backoff * 2, FirstBackoff, m_serverless ? LongestCardBackoff : LongestBackoff);
         m_nextAttempt
             = Clock::now() + (m_restoring ? std::min(m_backoff, RestoreRetry) : m_backoff);
     } else {
@@ -414,8 +431,13 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
     // A server that answers and says no lacks the device; one that keeps us waiting is
     // stalled, which is as good as gone for now.
     const bool refused = !opened
-        && onDevice(which, [](const auto &device) { return device.openRefused(); })
-        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
+        && (m_serverless
+            || (onDevice(which, [](const auto &device) { return device.openRefused(); })
+                && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready));
+    // PortAudio's list is the one it read at its start: a card that came since is only in a
+    // list read again.
+    if (!opened && !sonvia::deviceStreamsOnServer())
+        sonvia::refreshPortAudioIfCardsChanged();
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         Slot &slot = m_slots[size_t(which)];

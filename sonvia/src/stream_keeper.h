@@ -4,7 +4,10 @@
 // or the accompaniment's producer ended with its server, the keeper takes over on a thread of
 // its own: it tells the capture channel, waits for a server (woken by the server watch, at no
 // cost while none answers), opens again what the application had open and captures the chosen
-// accompaniment again, then tells the channel what came back and what could not.
+// accompaniment again, then tells the channel what came back and what could not. Where no
+// server has answered in the run and none is forced, the streams go to the cards themselves:
+// there is no server to wait for, and the keeper tries again with a growing pause (a few
+// seconds at most) until the device is there.
 //
 // The application's calls on a stream never wait for the keeper beyond their bound: while a
 // stream is being reconnected, starting it fails at once.
@@ -104,6 +107,7 @@ private:
     bool m_waitForServer = false; // no server answers: only a wake-up brings work
     bool m_serverAnswered = false; // keeper's thread: the server answered when last asked
     bool m_serverSeen = false; // keeper's thread: a server has answered in this run
+    bool m_serverless = false; // keeper's thread: no server, and none awaited
     bool m_quit = false;
     std::chrono::steady_clock::time_point m_nextAttempt {};
     std::chrono::steady_clock::time_point m_reopenNotBefore {};

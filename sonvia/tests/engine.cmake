@@ -77,3 +77,9 @@ set_tests_properties(engine_held_server_audiotest_server PROPERTIES
 vocamix_add_test(engine_steady_tone_audiotest SOURCES engine_steady_tone_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS} AUDIO)
 add_dependencies(engine_steady_tone_audiotest looptap grablet)
+
+# No sound server, no forced road, and PortAudio's start held: the engine comes up at once and
+# records once the start ends. ALSA reaches the test server's microphone on its own (see the
+# test), so it needs the server.
+vocamix_add_test(engine_slow_start_audiotest SOURCES engine_slow_start_audiotest.cpp
+  LIBS vocamix_portaudio_slow_start ${ENGINE_TEST_LIBS} AUDIO)

@@ -67,6 +67,9 @@ TEST_F(NoSoundServer, EngineOpensNothingAndKeepsWorking)
         int calls = 0;
         bool on_device(int, int, bool, const char *) override { return ++calls, true; }
     } counter;
+    // PortAudio starts in the background, however long it takes: until then a walk says so.
+    ASSERT_TRUE(waitFor([&] { return engine.enumCaptureDevices(&counter); }, 60000));
+    counter.calls = 0;
     EXPECT_TRUE(engine.enumCaptureDevices(&counter));
     EXPECT_TRUE(engine.enumPlayerDevices(&counter));
     EXPECT_EQ(counter.calls, 0);

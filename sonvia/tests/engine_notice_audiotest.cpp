@@ -56,13 +56,23 @@ std::string text(const std::vector<int> &codes)
     return out.str();
 }
 
-int deviceNamed(const std::string &name)
+// The engine's index of a capture device, once PortAudio, which starts in the background,
+// lists it; -1 when it does not.
+int deviceNamed(IAudioStream *stream, const std::string &name)
 {
-    for (int i = 0; i < Pa_GetDeviceCount(); ++i) {
-        if (const PaDeviceInfo *info = Pa_GetDeviceInfo(i); info && name == info->name)
-            return i;
-    }
-    return -1;
+    struct Finder : IAudioEnumCB {
+        std::string wanted;
+        int found = -1;
+        bool on_device(int status, int index, bool, const char *device) override
+        {
+            if (status == 0 && device && wanted == device)
+                found = index;
+            return found < 0;
+        }
+    } finder;
+    finder.wanted = name;
+    waitFor([&] { return stream->enumCaptureDevices(&finder) && finder.found >= 0; }, 30000);
+    return finder.found;
 }
 
 class Notices : public SharedEngineTest {
@@ -89,7 +99,7 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     const std::string load = "load-module module-remap-source master=mic_feed.monitor "
                              "source_name=own_mic";
     ASSERT_TRUE(server.pactl(load));
-    const int device = deviceNamed("test_own_mic");
+    const int device = deviceNamed(stream, "test_own_mic");
     ASSERT_GE(device, 0) << "PortAudio does not list the test's device";
     NoticeChannel channel(stream);
     ASSERT_TRUE(stream->openCapture(device, &channel));
@@ -120,7 +130,7 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
 TEST_F(Notices, DeviceMissingAtOpeningIsToldOnce)
 {
     ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
-    const int device = deviceNamed("test_wav_mic");
+    const int device = deviceNamed(stream, "test_wav_mic");
     ASSERT_GE(device, 0);
     NoticeChannel channel(stream);
     EXPECT_FALSE(stream->openCapture(device, &channel));

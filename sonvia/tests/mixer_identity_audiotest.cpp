@@ -2,6 +2,7 @@
 // the playback card, and that a failed look-up never makes two devices one card.
 #include "mixer_test_alsa.h"
 #include "platform/device_identity.h"
+#include "platform/portaudio_setup.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
@@ -50,11 +51,11 @@ protected:
             + pulsePcm("test_ghost_b", "no_such_source")
             + pulsePcm("立体声混音 (Test)", "test_sink.monitor"));
         snd_lib_error_set_handler(quietAlsa);
-        ASSERT_EQ(Pa_Initialize(), paNoError);
+        ASSERT_TRUE(sonvia::initialisePortAudio());
     }
     static void TearDownTestSuite()
     {
-        Pa_Terminate();
+        sonvia::terminatePortAudio();
         delete config;
     }
     static int deviceNamed(const std::string &name)

@@ -318,8 +318,8 @@ void Vocamix::on_deviceMissing(int device)
         || (device == 1 && activity == Activity::Playing))
         beginSession(Activity::Idle);
     if (!missingStreams.contains(device))
-        qWarning("vocamix: the %s is gone (the sound server has none to open); vocamix opens it "
-                 "when one comes",
+        qWarning("vocamix: the %s is gone (there is none to open); vocamix opens it when one "
+                 "comes",
             streamName(device));
     missingStreams.insert(device);
     showAudioState();
@@ -366,7 +366,7 @@ QString Vocamix::unavailableReason(int device) const
         return QStringLiteral("the sound server is gone; it is opened again as soon as a server "
                               "answers");
     if (missingStreams.contains(device))
-        return QStringLiteral("the sound server has no such device");
+        return QStringLiteral("there is no such device");
     return QStringLiteral("it did not start");
 }
 

@@ -1,5 +1,6 @@
-// The program started before any sound server answers (an autostarted program at login): the
-// window says the server is missing from the start, and once a server answers, Record records
+// The program started before any sound server answers (an autostarted program at login): with
+// no server, the streams go to the sound cards themselves, and this machine has none, so the
+// window says the microphone is missing from the start (not that a server was lost); once a server answers, Record records
 // the microphone and karaoke records the system sound with it, without a restart of the
 // program. The server is this program's own, so stopping it disturbs no other test.
 #include "own_sound_server.h"
@@ -48,6 +49,10 @@ protected:
     {
         return VocamixInspector::status(*vocamix) == QString::fromUtf8("声音服务已断开");
     }
+    bool showsMissing() const
+    {
+        return VocamixInspector::status(*vocamix) == QString::fromUtf8("没有找到麦克风");
+    }
     std::unique_ptr<WatchedVocamix> vocamix;
     std::vector<std::unique_ptr<TonePlayer>> sounds;
     QStringList messages;
@@ -55,7 +60,8 @@ protected:
 
 TEST_F(ProgramBeforeTheServer, RecordsOnceTheServerAnswers)
 {
-    EXPECT_TRUE(waitFor([&] { return showsLoss(); }, 5000)) << "the window says so";
+    EXPECT_TRUE(waitFor([&] { return showsMissing(); }, 5000)) << "the window says so";
+    EXPECT_FALSE(showsLoss()) << "no server was lost";
     EXPECT_FALSE(VocamixInspector::captureOpen(*vocamix));
 
     // The server comes, with a steady microphone (880 Hz into mic_feed, heard on wav_mic) and
@@ -65,7 +71,10 @@ TEST_F(ProgramBeforeTheServer, RecordsOnceTheServerAnswers)
     sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 880, 0.3, "mic_feed"));
     sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
     ASSERT_TRUE(waitFor(
-        [&] { return !showsLoss() && VocamixInspector::captureOpen(*vocamix); }, 10000))
+        [&] {
+            return !showsLoss() && !showsMissing() && VocamixInspector::captureOpen(*vocamix);
+        },
+        10000))
         << "the engine opens the streams once the server answers, before any click";
 
     click("btnRecord");

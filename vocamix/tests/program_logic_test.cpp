@@ -241,10 +241,10 @@ TEST_F(ProgramLogic, LostServerNoticeReadsAsAWarning)
     KWindow *window = VocamixInspector::window(vocamix);
     KLabel *label = VocamixInspector::statusLabel(vocamix);
     ASSERT_NE(label, nullptr);
-    // No server answers here: the engine tells so (on its own thread, so the notice comes a
-    // moment later). The subtitle's look first.
+    // No server and no sound card here: the engine tells the microphone missing (on its own
+    // thread, so the notice comes a moment later), not a lost server. The subtitle's look first.
     EXPECT_TRUE(waitFor(
-        [&] { return label->text() == QString::fromUtf8("声音服务已断开"); }, 10000));
+        [&] { return label->text() == QString::fromUtf8("没有找到麦克风"); }, 10000));
     VocamixInspector::showServerState(vocamix, false);
     const QString subtitle = label->text();
     const QColor subtitleColor = label->textColor();

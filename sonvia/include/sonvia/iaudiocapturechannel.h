@@ -10,7 +10,8 @@ public:
     // thread, with no engine lock held: the channel may call any engine method from them.
     enum Notification {
         // A device stream died under the engine (the sound server went away, or stopped
-        // answering, or ended it), or could not be opened while no server answers; the value
+        // answering, or ended it), or could not be opened while the server it goes through
+        // does not answer; the value
         // says which: 0 the microphone, 1 the output, 2 the second capture stream. Packets
         // handed over before stay valid. Nothing more comes from that stream, and starting it
         // fails, until it is open again: the engine opens it again on its own (not started)
@@ -27,7 +28,9 @@ public:
         NotifyDeviceBack = 602,
         // A sound server answers but the stream the value names cannot be opened on it (no
         // such device, or the device is busy); the engine tries again when the server's
-        // devices change.
+        // devices change. With no sound server at all (the streams on the sound cards
+        // themselves), a stream that cannot be opened or died is told so too: its device is
+        // not there, and the engine tries again every few seconds.
         NotifyDeviceMissing = 603,
         // A capture mode that setCaptureMode kept for a server that did not answer
         // (CaptureWaitsForServer) is captured now. The value is the mode.

@@ -3,6 +3,7 @@
 #include "platform/codepage936.h"
 #include "platform/device_identity_pulse.h"
 #include "platform/mixer_backend.h"
+#include "platform/portaudio_setup.h"
 #include "platform/sound_cards_alsa.h"
 
 #include <alsa/asoundlib.h>
@@ -172,6 +173,9 @@ bool queryDeviceIdentity(int deviceIndex, bool capture, DeviceIdentity *identity
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_resolver)
         return g_resolver(deviceIndex, capture, identity);
+    const sonvia::PortAudioReader reader;
+    if (!reader)
+        return false;
     const PaDeviceInfo *info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr;
     if (!info || (capture ? info->maxInputChannels : info->maxOutputChannels) <= 0)
         return false;
@@ -212,10 +216,13 @@ void setDeviceIdentityResolver(DeviceIdentityResolver resolver)
 
 std::string serverEndpointOf(int deviceIndex, bool capture)
 {
-    const PaDeviceInfo *info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr;
-    if (!info || !info->name)
+    std::string name;
+    if (const sonvia::PortAudioReader reader; reader && deviceIndex >= 0) {
+        if (const PaDeviceInfo *info = Pa_GetDeviceInfo(deviceIndex); info && info->name)
+            name = info->name;
+    }
+    if (name.empty())
         return std::string();
-    const std::string name = info->name;
     std::string device;
     std::string server;
     if (pulseDefinition(name, &device, &server))
@@ -252,21 +259,35 @@ bool hasChannels(const PaDeviceInfo *info, bool capture)
 
 bool walkDevices(bool capture, const DeviceReport &report)
 {
-    const int count = Pa_GetDeviceCount();
-    if (count < 0) {
-        report(-1, 0, false, "");
-        return false;
+    struct Found {
+        int index;
+        bool isDefault;
+        std::string name;
+    };
+    std::vector<Found> found;
+    {
+        // Copied out: whoever is told may call the engine back, and the list may be read
+        // again once the reader is let go.
+        const sonvia::PortAudioReader reader;
+        const int count = reader ? Pa_GetDeviceCount() : -1;
+        if (count < 0) {
+            report(-1, 0, false, "");
+            return false;
+        }
+        const PaHostApiIndex host = Pa_GetDefaultHostApi();
+        const PaDeviceIndex defaultDevice
+            = capture ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+        for (int i = 0; i < count; ++i) {
+            const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
+            if (!info || info->hostApi != host || !hasChannels(info, capture))
+                continue;
+            if (capture && isStereoMixDevice(info->name))
+                continue;
+            found.push_back({ i, i == defaultDevice, info->name ? info->name : "" });
+        }
     }
-    const PaHostApiIndex host = Pa_GetDefaultHostApi();
-    const PaDeviceIndex defaultDevice
-        = capture ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
-    for (int i = 0; i < count; ++i) {
-        const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
-        if (!info || info->hostApi != host || !hasChannels(info, capture))
-            continue;
-        if (capture && isStereoMixDevice(info->name))
-            continue;
-        if (!report(0, i, i == defaultDevice, info->name))
+    for (const Found &device : found) {
+        if (!report(0, device.index, device.isDefault, device.name.c_str()))
             break;
     }
     return true;
@@ -274,7 +295,8 @@ bool walkDevices(bool capture, const DeviceReport &report)
 
 int deviceForStream(int device, bool capture)
 {
-    if (device < 0 || device >= Pa_GetDeviceCount())
+    const sonvia::PortAudioReader reader;
+    if (!reader || device < 0 || device >= Pa_GetDeviceCount())
         return -1;
     const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
     if (!info || info->hostApi != Pa_GetDefaultHostApi() || !hasChannels(info, capture))

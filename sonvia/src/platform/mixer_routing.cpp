@@ -3,7 +3,9 @@
 #include "platform/codepage936.h"
 #include "platform/device_identity.h"
 #include "platform/mixer_backend.h"
+#include "platform/portaudio_setup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <portaudio.h>
 
@@ -32,21 +34,25 @@ const CodeMessage kMessages[] = {
 // A device as the routing looks at it: PortAudio's record and its card.
 struct DeviceView {
     int index = -1;
-    const PaDeviceInfo *info = nullptr;
+    std::string name; // PortAudio's, empty when it has none
     DeviceIdentity identity;
 };
 
 bool viewDevice(int index, bool capture, DeviceView *view)
 {
     view->index = index;
-    view->info = index >= 0 ? Pa_GetDeviceInfo(index) : nullptr;
+    view->name.clear();
+    if (const sonvia::PortAudioReader reader; reader && index >= 0) {
+        if (const PaDeviceInfo *info = Pa_GetDeviceInfo(index); info && info->name)
+            view->name = info->name;
+    }
     return queryDeviceIdentity(index, capture, &view->identity);
 }
 
 std::string deviceLine(const DeviceView &d)
 {
     return "[" + std::to_string(d.index) + "]:module:" + d.identity.module
-        + "-name:" + (d.info ? d.info->name : "") + "-desc:" + d.identity.description;
+        + "-name:" + d.name + "-desc:" + d.identity.description;
 }
 
 } // namespace
@@ -252,7 +258,9 @@ void MixerRouting::reopenSecondCapture()
     m_host.log("pidIn" + deviceLine(in) + "pdiOut" + deviceLine(out), false);
     if (out.identity.card.empty() || sameCard(in.identity, out.identity))
         return;
-    const int count = Pa_GetDeviceCount();
+    int count = 0;
+    if (const sonvia::PortAudioReader reader {})
+        count = std::max(0, int(Pa_GetDeviceCount()));
     for (int i = 0; i < count; ++i) {
         DeviceView device;
         const bool hasInput = viewDevice(i, true, &device);

@@ -1,13 +1,19 @@
 #include "platform/portaudio_setup.h"
 
 #include "platform/portaudio_worker.h"
+#include "platform/server_watch.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <portaudio.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 namespace sonvia {
 namespace {
@@ -23,24 +29,14 @@ void quietJack(const char *) { }
 #endif
 #endif
 
-// Starting and ending PortAudio is mostly ALSA reading its whole configuration, one small
-// allocation after another. Under ThreadSanitizer every one goes through the sanitizer's
-// allocator: starting took 4.4-6.4 s on a loaded machine (0.35-0.45 s without it), ending
-// 0.35-0.4 s. Only those two wait longer there; each stream call keeps its bound.
+// Starting PortAudio is mostly ALSA reading its whole configuration, one small allocation
+// after another. Under ThreadSanitizer every one goes through the sanitizer's allocator:
+// starting took 4.4-6.4 s on a loaded machine (0.35-0.45 s without it).
 #ifdef SONVIA_THREAD_SANITIZER
 constexpr int SlowLibraryFactor = 10;
 #else
 constexpr int SlowLibraryFactor = 1;
 #endif
-
-// Probing the devices takes a fifth of a second here, longer on a loaded machine; through the
-// ALSA plug-in it waits on a stalled sound server for as long as the server stalls.
-constexpr int InitialiseBoundMs = 2000 * SlowLibraryFactor;
-// Closing what is still open waits on the server too, like closing a stream.
-constexpr int TerminateBoundMs = 800 * SlowLibraryFactor;
-
-// Initialisations that succeeded and were not terminated yet.
-std::atomic<int> initialised { 0 };
 
 using JackMessageSetter = void (*)(void (*)(const char *));
 
@@ -58,33 +54,204 @@ void silenceJack()
         dlclose(jack);
 }
 
-} // namespace
+// Worker-only state: touched by jobs on the PortAudio thread alone.
+int g_wanted = 0; // starts not ended
+bool g_running = false; // PortAudio is initialised (once, however many starts)
+bool g_listening = false;
+bool g_serverUp = false; // a server answered when the list was read
+std::pair<long long, long long> g_cards { -1, -1 }; // /dev/snd as it was when the list was read
 
-bool initialisePortAudio()
+// Read from any thread. `ready`: the list may be read; `rereading`: it is read again, and
+// will be ready in a moment.
+std::atomic<bool> g_ready { false };
+std::atomic<bool> g_rereading { false };
+std::atomic<int> g_readers { 0 };
+std::atomic<int> g_openStreams { 0 };
+std::atomic<int> g_startsPending { 0 };
+
+// A reader waits this long for a list being read again; past it, it goes on without one.
+constexpr int ReaderPatienceMs = 200;
+
+// What /dev/snd looks like: a card that comes or goes adds or removes its nodes there.
+std::pair<long long, long long> cardsStamp()
+{
+    struct stat info {};
+    if (stat("/dev/snd", &info) != 0)
+        return { 0, 0 };
+    return { (long long)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec,
+        (long long)info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec };
+}
+
+// PortAudio thread: no reader looks at the list from here until it is ready again.
+void shutReaders()
+{
+    g_ready = false;
+    while (g_readers.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void silence()
 {
     static std::once_flag silenced;
     std::call_once(silenced, [] {
         snd_lib_error_set_handler(quietAlsa);
         silenceJack();
     });
-    // One that overruns carries on alone; PortAudio reports no devices until it is done.
-    PaError error = paNoError;
-    if (portaudio::run([] { return Pa_Initialize(); }, InitialiseBoundMs, &error)
-            != portaudio::Outcome::Done
-        || error != paNoError)
-        return false;
-    ++initialised;
+}
+
+void refreshIfServerChanged();
+
+// PortAudio thread: PortAudio runs, if it can.
+void run()
+{
+    if (g_running)
+        return;
+    g_cards = cardsStamp();
+    g_serverUp = ServerWatch::presence() != ServerWatch::Presence::Absent;
+    g_running = Pa_Initialize() == paNoError;
+    g_ready = g_running;
+    if (!g_listening) {
+        // A server that comes or goes brings its devices (ALSA's default goes through it).
+        g_listening = true;
+        ServerWatch::addListener([] { portaudio::post(refreshIfServerChanged); });
+    }
+}
+
+void reread()
+{
+    if (g_wanted == 0 || g_openStreams.load() != 0)
+        return;
+    g_rereading = true;
+    shutReaders();
+    if (g_running)
+        Pa_Terminate();
+    g_running = false;
+    run();
+    g_rereading = false;
+}
+
+void refreshIfServerChanged()
+{
+    if (g_wanted == 0)
+        return;
+    const bool up = ServerWatch::presence() != ServerWatch::Presence::Absent;
+    if (up != g_serverUp)
+        reread();
+}
+
+PaError startJob()
+{
+    silence();
+    ++g_wanted;
+    run();
+    return g_running ? paNoError : paNotInitialized;
+}
+
+PaError endJob()
+{
+    if (g_wanted == 0)
+        return paNoError;
+    if (--g_wanted == 0 && g_running) {
+        shutReaders();
+        g_running = false;
+        return Pa_Terminate();
+    }
+    return paNoError;
+}
+
+// Long enough for any start that ends; the waiting caller is a tool or a test.
+constexpr int UnboundedMs = 24 * 3600 * 1000;
+
+} // namespace
+
+void startPortAudio()
+{
+    ++g_startsPending;
+    portaudio::post([] {
+        startJob();
+        --g_startsPending;
+    });
+}
+
+bool awaitPortAudioStart(int boundMs)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (g_startsPending.load() != 0) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return true;
+}
+
+int portAudioStartPatienceMs()
+{
+    return 2000 * SlowLibraryFactor;
+}
+
+void endPortAudio()
+{
+    portaudio::post([] { endJob(); });
+}
+
+bool initialisePortAudio()
+{
+    PaError error = paNoError;
+    return portaudio::run(startJob, UnboundedMs, &error) == portaudio::Outcome::Done
+        && error == paNoError;
 }
 
 void terminatePortAudio()
 {
-    int count = initialised.load();
-    do {
-        if (count == 0)
-            return; // nothing of ours to end
-    } while (!initialised.compare_exchange_weak(count, count - 1));
-    portaudio::run([] { return Pa_Terminate(); }, TerminateBoundMs);
+    endPortAudio();
+}
+
+void refreshPortAudio()
+{
+    portaudio::post(reread);
+}
+
+void refreshPortAudioIfCardsChanged()
+{
+    portaudio::post([] {
+        if (g_wanted > 0 && (!g_running || cardsStamp() != g_cards))
+            reread();
+    });
+}
+
+PortAudioReader::PortAudioReader()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReaderPatienceMs);
+    for (;;) {
+        ++g_readers;
+        if (g_ready.load()) {
+            m_held = true;
+            return;
+        }
+        --g_readers;
+        if (!g_rereading.load() || std::chrono::steady_clock::now() >= giveUp)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+PortAudioReader::~PortAudioReader()
+{
+    if (m_held)
+        --g_readers;
+}
+
+void noteStreamOpened()
+{
+    ++g_openStreams;
+}
+
+PaError closeStream(PaStream *stream)
+{
+    const PaError error = Pa_CloseStream(stream);
+    if (error == paNoError)
+        --g_openStreams;
+    return error;
 }
 
 } // namespace sonvia
