@@ -33,9 +33,9 @@ tessaro_windows_test(windows_translucent_x11_test XVFB
 if(TARGET windows_translucent_x11_test AND TARGET PkgConfig::XCB)
   target_link_libraries(windows_translucent_x11_test PRIVATE PkgConfig::XCB)
 endif()
-# Modal boxes under a window manager that honours transient windows (openbox), reading the
-# stacking order back from the X server.
-tessaro_windows_test(windows_owner_x11_test XVFB
+# Windows under a window manager that honours transient windows (openbox), read back from the
+# X server: the stacking order, the keyboard focus, the offered functions and the names.
+tessaro_windows_test(windows_owner_x11_test XVFB TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_owner_x11_test.cpp)
 if(TARGET windows_owner_x11_test AND TARGET PkgConfig::XCB)
   target_link_libraries(windows_owner_x11_test PRIVATE PkgConfig::XCB)

@@ -35,6 +35,32 @@ void KDialogBasePrivate::claimNativeOwner(QWidget *owner)
         NativeWindow::setTransientFor(q->winId(), owner->effectiveWinId());
 }
 
+bool KDialogBasePrivate::blocks(const QWindow *window) const
+{
+    Q_Q(const KDialogBase);
+    const QWindow *own = q->windowHandle();
+    for (const QWindow *owner = own ? own->transientParent() : nullptr; owner;
+         owner = owner->transientParent()) {
+        if (owner == window)
+            return true;
+    }
+    return false;
+}
+
+void KDialogBasePrivate::reclaimFocus(QWindow *focused)
+{
+    Q_Q(KDialogBase);
+    // Qt drops the keys of a blocked window, and only a window manager that knows of the
+    // modality sends its activation on to the box: a click on the owner (which Qt answers by
+    // activating the owner) or a window manager's activation would leave the box deaf.
+    // A dialog that another one blocks in turn leaves the keyboard to that one.
+    const QWindow *topModal = QGuiApplication::modalWindow();
+    if (topModal && topModal != q->windowHandle())
+        return;
+    if (loop && focused && q->isVisible() && blocks(focused))
+        q->activateWindow();
+}
+
 KDialogBase::KDialogBase(QWidget *parent)
     : KPopupWindow(*new KDialogBasePrivate, parent)
 {
@@ -87,9 +113,13 @@ int KDialogBase::doModal(KWidget *center, bool activate, bool deleteLater)
     if (isVisible()) {
         QEventLoop loop;
         d->loop = &loop;
+        const QMetaObject::Connection reclaim = connect(qApp,
+            &QGuiApplication::focusWindowChanged, this,
+            [d](QWindow *focused) { d->reclaimFocus(focused); });
         code = loop.exec(QEventLoop::DialogExec);
         if (!alive)
             return code;
+        disconnect(reclaim);
         d->loop = nullptr;
     }
 
