@@ -1,7 +1,9 @@
 // Windows under a real window manager, read back from the X server: a modal box stays above
 // the window it blocks and keeps the keyboard when that window is raised, clicked or activated;
 // a fixed-size window offers no maximize; a box names its window after its title.
+#include "kmenu.h"
 #include "kmessagebox.h"
+#include "kpushbutton.h"
 #include "kwidget.h"
 #include "kwindow.h"
 #include "platform/nativewindow.h"
@@ -10,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <QtTest/QTest>
@@ -414,6 +417,62 @@ TEST_F(ModalOwnerTest, BoxNamesItsWindowAfterItsTitle)
         const QString quoted = u'"' + title + u'"';
         EXPECT_EQ(name, quoted);
         EXPECT_EQ(netName, quoted);
+    }
+}
+
+TEST_F(ModalOwnerTest, ButtonThatOpenedAMenuLooksNormalOnceTheMenuCloses)
+{
+    // The menu opens at the cursor over the button; the chosen entry lies over the window's body,
+    // or below the window.
+    const struct {
+        const char *where;
+        int entry;
+    } cases[] = { { "over the window", 2 }, { "outside the window", 9 } };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.where);
+        auto window = openWindow(QRect(60, 60, 380, 180));
+        auto *button = new KPushButton(window->rootWidget());
+        button->setText(QStringLiteral("伴奏"));
+        button->setFixSize(88, 30);
+        window->rootWidget()->addItem(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->size() == QSizeF(88, 30); }, 10000));
+        const QPoint centre = window->viewport()->mapToGlobal(
+            window->mapFromScene(button->mapToScene(button->rect().center())));
+
+        QPointer<KMenu> menu = KMenu::createPopupMenu(0);
+        QList<QAction *> entries;
+        for (int i = 0; i < 10; ++i)
+            entries << menu->addAction(QStringLiteral("伴奏来源 %1").arg(i));
+        QAction *chosen = nullptr;
+        bool menuDone = false;
+        QObject::connect(button, &KPushButton::clicked, menu, [&] {
+            chosen = menu->exec(button, KMenu::UnderCursor);
+            menuDone = true;
+        });
+        whenShown<KMenu>(
+            [&](KMenu *shown) {
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, 20000));
+                const QPoint at
+                    = shown->mapToGlobal(shown->actionGeometry(entries[each.entry]).center());
+                xdotool({ QStringLiteral("mousemove"), QString::number(at.x()),
+                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") });
+            },
+            30000);
+
+        xdotool({ QStringLiteral("mousemove"), QString::number(centre.x()),
+            QString::number(centre.y()) });
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return button->buttonState() == KAbstractButton::StateHover; }, 20000));
+        xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menuDone; }, 30000));
+        EXPECT_EQ(chosen, entries[each.entry]);
+        const QPoint pointer = QCursor::pos();
+        EXPECT_EQ(window->frameGeometry().contains(pointer), each.entry < 5)
+            << pointer.x() << "," << pointer.y();
+        // Whatever the window system still delivers after the menu has gone is handled first.
+        ASSERT_TRUE(windowManagerCaughtUp());
+        EXPECT_EQ(button->buttonState(), KAbstractButton::StateNormal);
+        delete menu;
     }
 }
 
