@@ -158,8 +158,8 @@ bool windowManagerCaughtUp()
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char *>(&request));
     xcb_flush(c);
-    const bool answered = QTest::qWaitFor(
-        [&] { return !property(probe, "_NET_FRAME_EXTENTS").isEmpty(); }, 20000);
+    const bool answered
+        = QTest::qWaitFor([&] { return !property(probe, "_NET_FRAME_EXTENTS").isEmpty(); }, 20000);
     xcb_destroy_window(c, probe);
     xcb_flush(c);
     return answered;
@@ -334,8 +334,7 @@ TEST_F(ModalOwnerTest, BoxKeepsTheKeyboardWhenTheWindowItBlocksIsActivated)
                     xdotool({ QStringLiteral("mousemove"), QString::number(at.x()),
                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") });
                 } else {
-                    xdotool({ QStringLiteral("windowactivate"),
-                        QString::number(owner->winId()) });
+                    xdotool({ QStringLiteral("windowactivate"), QString::number(owner->winId()) });
                 }
                 ASSERT_TRUE(windowManagerCaughtUp());
                 boxHadTheKeyboard = QTest::qWaitFor(boxHasTheKeyboard, 10000);
@@ -356,8 +355,13 @@ TEST_F(ModalOwnerTest, BoxKeepsTheKeyboardWhenTheWindowItBlocksIsActivated)
 
 TEST_F(ModalOwnerTest, FixedSizeWindowOffersNoMaximize)
 {
-    enum { FunctionsGiven = 1, DecorationsGiven = 2, All = 1, MaximizeFunction = 16,
-        MaximizeDecoration = 64 };
+    enum {
+        FunctionsGiven = 1,
+        DecorationsGiven = 2,
+        All = 1,
+        MaximizeFunction = 16,
+        MaximizeDecoration = 64
+    };
     for (const bool fixed : { true, false }) {
         SCOPED_TRACE(fixed ? "fixed size" : "resizable");
         auto window = std::make_unique<KWindow>();
@@ -373,9 +377,8 @@ TEST_F(ModalOwnerTest, FixedSizeWindowOffersNoMaximize)
         quint32 hints[3];
         std::memcpy(hints, raw.constData(), sizeof(hints));
         // A set "all" bit turns the list into the things withheld.
-        const auto offers = [](quint32 set, quint32 bit) {
-            return (set & All) ? !(set & bit) : bool(set & bit);
-        };
+        const auto offers
+            = [](quint32 set, quint32 bit) { return (set & All) ? !(set & bit) : bool(set & bit); };
         const bool maximizeFunction
             = !(hints[0] & FunctionsGiven) || offers(hints[1], MaximizeFunction);
         const bool maximizeButton

@@ -113,9 +113,8 @@ int KDialogBase::doModal(KWidget *center, bool activate, bool deleteLater)
     if (isVisible()) {
         QEventLoop loop;
         d->loop = &loop;
-        const QMetaObject::Connection reclaim = connect(qApp,
-            &QGuiApplication::focusWindowChanged, this,
-            [d](QWindow *focused) { d->reclaimFocus(focused); });
+        const QMetaObject::Connection reclaim = connect(qApp, &QGuiApplication::focusWindowChanged,
+            this, [d](QWindow *focused) { d->reclaimFocus(focused); });
         code = loop.exec(QEventLoop::DialogExec);
         if (!alive)
             return code;
