@@ -169,8 +169,9 @@ void KAbstractButton::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     d->releasing = true;
     d->leftWhileReleasing = false;
     Q_EMIT released(pos);
-    if (alive)
-        Q_EMIT clicked();
+    if (!alive)
+        return;
+    Q_EMIT clicked();
     if (!alive)
         return;
     d->releasing = false;

@@ -50,10 +50,9 @@ bool KDialogBasePrivate::blocks(const QWindow *window) const
 void KDialogBasePrivate::reclaimFocus(QWindow *focused)
 {
     Q_Q(KDialogBase);
-    // Qt drops the keys of a blocked window, and only a window manager that knows of the
-    // modality sends its activation on to the box: a click on the owner (which Qt answers by
-    // activating the owner) or a window manager's activation would leave the box deaf.
-    // A dialog that another one blocks in turn leaves the keyboard to that one.
+    // Qt drops the keys of a window that a modal one blocks, yet answers a click on it by
+    // activating it, and a window manager may activate it too: the keyboard then goes back to
+    // the dialog. A dialog that another one blocks in turn leaves the keyboard to that one.
     const QWindow *topModal = QGuiApplication::modalWindow();
     if (topModal && topModal != q->windowHandle())
         return;
