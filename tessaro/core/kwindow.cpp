@@ -18,6 +18,22 @@ KWindowPrivate::KWindowPrivate()
 
 KWindowPrivate::~KWindowPrivate() = default;
 
+void KWindowPrivate::offerMaximizeBySize()
+{
+    Q_Q(KWindow);
+    const Qt::WindowFlags flags = q->windowFlags();
+    const bool fixed = q->minimumSize() == q->maximumSize();
+    if (fixed && flags.testFlag(Qt::WindowMaximizeButtonHint)) {
+        // With the customize hint the window system takes the hints as they are, not the
+        // default set that includes maximize.
+        q->setWindowFlags((flags & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint);
+        maximizeWithheld = true;
+    } else if (!fixed && maximizeWithheld) {
+        q->setWindowFlags(flags | Qt::WindowMaximizeButtonHint);
+        maximizeWithheld = false;
+    }
+}
+
 KWindow::KWindow(QWidget *parent)
     : QGraphicsView(parent)
     , kd_ptr(new KWindowPrivate)
@@ -334,6 +350,15 @@ void KWindow::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     d->viewportTimer.stop();
     Q_EMIT visibleChanged();
+}
+
+void KWindow::setVisible(bool visible)
+{
+    Q_D(KWindow);
+    // New flags re-create the native window: they go on while it is still hidden.
+    if (visible && isWindow() && !isVisible())
+        d->offerMaximizeBySize();
+    QGraphicsView::setVisible(visible);
 }
 
 void KWindow::on_aboutToQuit()

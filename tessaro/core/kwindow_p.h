@@ -22,4 +22,9 @@ public:
     QTimer viewportTimer;
     bool closing = false;
     bool skipCloseHandling = false;
+    // The maximize hint was taken away for a fixed size.
+    bool maximizeWithheld = false;
+
+    // Matches the maximize hint to whether the window can be resized.
+    void offerMaximizeBySize();
 };

@@ -1,7 +1,37 @@
 #include "kabstractbutton.h"
 #include "kabstractbutton_p.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QCursor>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
+#include <QtWidgets/QGraphicsView>
+
+bool KAbstractButtonPrivate::pointerOver(QWidget *viewport) const
+{
+    Q_Q(const KAbstractButton);
+    auto *view = viewport ? qobject_cast<QGraphicsView *>(viewport->parentWidget()) : nullptr;
+    if (!view)
+        return false;
+    const QPoint global = QCursor::pos();
+    if (QApplication::widgetAt(global) != viewport)
+        return false;
+    const QPointF inScene = view->mapToScene(viewport->mapFromGlobal(global));
+    return q->contains(q->mapFromScene(inScene));
+}
+
+bool KAbstractButtonPrivate::isStaleHover(const QGraphicsSceneHoverEvent *event)
+{
+    if (!echoPending)
+        return false;
+    // The scene hovers the release point again once the click's handler returns; by then a
+    // menu or box has taken the pointer and let it go elsewhere. A hover from anywhere else
+    // is the pointer's own.
+    if (event->screenPos() == releasePoint && !pointerOver(event->widget()))
+        return true;
+    echoPending = false;
+    return false;
+}
 
 KAbstractButton::KAbstractButton(QGraphicsItem *parent, ButtonType type)
     : KWidget(*new KAbstractButtonPrivate(type), parent)
@@ -94,25 +124,36 @@ void KAbstractButton::moveTo(int pointerState, bool toggle)
 
 void KAbstractButton::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
 {
+    Q_D(KAbstractButton);
     event->accept();
+    if (d->isStaleHover(event))
+        return;
     moveTo(StateHover);
 }
 
 void KAbstractButton::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
 {
+    Q_D(KAbstractButton);
     event->accept();
+    if (d->isStaleHover(event))
+        return;
     moveTo(StateHover);
 }
 
 void KAbstractButton::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
 {
+    Q_D(KAbstractButton);
     event->accept();
+    if (d->releasing)
+        d->leftWhileReleasing = true;
     moveTo(StateNormal);
 }
 
 void KAbstractButton::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
+    Q_D(KAbstractButton);
     event->accept();
+    d->echoPending = false;
     moveTo(StatePressed);
     QPointF pos = event->pos();
     Q_EMIT pressed(pos);
@@ -120,9 +161,20 @@ void KAbstractButton::mousePressEvent(QGraphicsSceneMouseEvent *event)
 
 void KAbstractButton::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
+    Q_D(KAbstractButton);
     event->accept();
     moveTo(StateNormal, true);
     QPointF pos = event->pos();
+    const QPointer<KAbstractButton> alive(this);
+    d->releasing = true;
+    d->leftWhileReleasing = false;
     Q_EMIT released(pos);
+    if (!alive)
+        return;
     Q_EMIT clicked();
+    if (!alive)
+        return;
+    d->releasing = false;
+    d->echoPending = d->leftWhileReleasing;
+    d->releasePoint = event->screenPos();
 }

@@ -33,15 +33,17 @@ tessaro_windows_test(windows_translucent_x11_test XVFB
 if(TARGET windows_translucent_x11_test AND TARGET PkgConfig::XCB)
   target_link_libraries(windows_translucent_x11_test PRIVATE PkgConfig::XCB)
 endif()
-# Modal boxes under a window manager that honours transient windows (openbox), reading the
-# stacking order back from the X server.
-tessaro_windows_test(windows_owner_x11_test XVFB
+# Windows under a window manager that honours transient windows (openbox), read back from the
+# X server: the stacking order, the keyboard focus, the offered functions and the names.
+tessaro_windows_test(windows_owner_x11_test XVFB TIMEOUT 300
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_owner_x11_test.cpp)
 if(TARGET windows_owner_x11_test AND TARGET PkgConfig::XCB)
   target_link_libraries(windows_owner_x11_test PRIVATE PkgConfig::XCB)
 endif()
 # Its window manager and windows want the machine to themselves: beside another test, windows
-# were seen to wait past 20 s for their first exposure.
+# were seen to wait past 20 s for their first exposure. Xlib writes a Chinese WM_NAME in the
+# locale's encoding: the test runs in the UTF-8 locale a desktop session has.
 if(TEST windows_owner_x11_test)
   set_tests_properties(windows_owner_x11_test PROPERTIES RUN_SERIAL TRUE)
+  set_property(TEST windows_owner_x11_test APPEND PROPERTY ENVIRONMENT "LC_ALL=C.UTF-8")
 endif()

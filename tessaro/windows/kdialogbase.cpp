@@ -35,6 +35,31 @@ void KDialogBasePrivate::claimNativeOwner(QWidget *owner)
         NativeWindow::setTransientFor(q->winId(), owner->effectiveWinId());
 }
 
+bool KDialogBasePrivate::blocks(const QWindow *window) const
+{
+    Q_Q(const KDialogBase);
+    const QWindow *own = q->windowHandle();
+    for (const QWindow *owner = own ? own->transientParent() : nullptr; owner;
+         owner = owner->transientParent()) {
+        if (owner == window)
+            return true;
+    }
+    return false;
+}
+
+void KDialogBasePrivate::reclaimFocus(QWindow *focused)
+{
+    Q_Q(KDialogBase);
+    // Qt drops the keys of a window that a modal one blocks, yet answers a click on it by
+    // activating it, and a window manager may activate it too: the keyboard then goes back to
+    // the dialog. A dialog that another one blocks in turn leaves the keyboard to that one.
+    const QWindow *topModal = QGuiApplication::modalWindow();
+    if (topModal && topModal != q->windowHandle())
+        return;
+    if (loop && focused && q->isVisible() && blocks(focused))
+        q->activateWindow();
+}
+
 KDialogBase::KDialogBase(QWidget *parent)
     : KPopupWindow(*new KDialogBasePrivate, parent)
 {
@@ -87,9 +112,12 @@ int KDialogBase::doModal(KWidget *center, bool activate, bool deleteLater)
     if (isVisible()) {
         QEventLoop loop;
         d->loop = &loop;
+        const QMetaObject::Connection reclaim = connect(qApp, &QGuiApplication::focusWindowChanged,
+            this, [d](QWindow *focused) { d->reclaimFocus(focused); });
         code = loop.exec(QEventLoop::DialogExec);
         if (!alive)
             return code;
+        disconnect(reclaim);
         d->loop = nullptr;
     }
 

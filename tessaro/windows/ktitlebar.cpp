@@ -86,6 +86,15 @@ void KTitlebarPrivate::registerCloseTip()
     KToolTip::textTipInstance()->addTarget(closeButton);
 }
 
+void KTitlebarPrivate::nameWindow()
+{
+    Q_Q(KTitlebar);
+    QGraphicsView *window = q->view();
+    const QString title = titleLabel->text();
+    if (window && window->isWindow() && !title.isEmpty() && window->windowTitle() != title)
+        window->setWindowTitle(title);
+}
+
 KTitlebar::KTitlebar(QGraphicsItem *parent)
     : KWidget(*new KTitlebarPrivate, parent)
 {
@@ -156,6 +165,7 @@ void KTitlebar::updateTitelbar()
     }
     d->fitIconWidth();
     d->titleLabel->setFixHeight(height());
+    d->nameWindow();
 }
 
 void KTitlebar::appendButton(KWidget *btn)
@@ -190,6 +200,7 @@ void KTitlebar::setTitle(const QString &title)
 {
     Q_D(KTitlebar);
     d->titleLabel->setText(title);
+    d->nameWindow();
 }
 
 QColor KTitlebar::titleColor() const

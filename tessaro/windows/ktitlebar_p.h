@@ -29,6 +29,9 @@ public:
     // The close button's tip listens on the viewport that shows it, so it is registered once
     // the bar is in a view, however late that happens.
     void registerCloseTip();
+    // The top-level window that shows the bar takes its title as its own name, which the
+    // window manager, task bars and window switchers list.
+    void nameWindow();
 
     KPushButton *maxButton = nullptr;
     KPushButton *minButton = nullptr;

@@ -54,6 +54,10 @@ public:
     QString skinName() const { return QString(); }
     void setSkinName(const QString &name);
 
+    // A top-level window shown with a fixed size (minimum = maximum) offers no maximize
+    // button or function to the window manager; one that can grow again gets it back.
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     // A delete-on-close window is deleted through the event loop, never from inside its own
     // close handling, and only when the close was not refused (by a receiver of aboutToClose()
