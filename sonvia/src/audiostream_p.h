@@ -132,6 +132,9 @@ public:
     std::recursive_mutex engineLock;
     CaptureSettings settings {};
     unsigned modeChoices = 0; // setCaptureMode calls so far; under the mode lock
+    // The same calls, counted as they begin, under the channel call lock: never behind
+    // modeChoices, and equal to it while no call is under way.
+    std::atomic<unsigned> modeChoicesAsked { 0 };
     void *grabletModule = nullptr;
     CreateGrabletFn createGrablet = nullptr;
     FreeGrabletFn freeGrablet = nullptr;

@@ -173,6 +173,12 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
         return false;
     }
 
+    {
+        // Counted before it waits for the mode lock: a capture mode's loss not yet told is
+        // about an older choice from now on.
+        std::lock_guard<std::recursive_mutex> calling(callbackLock);
+        ++modeChoicesAsked;
+    }
     std::lock_guard<std::mutex> change(modeLock);
     ++modeChoices;
     // The road is decided with every change: the server may have come or gone since.

@@ -47,7 +47,9 @@ public:
     // Under the stream's lock: the application opened the stream (`opened`: it opens now) on
     // `device`, or closed it. A stream that did not open is reconnected by the keeper.
     void applicationOpened(Which stream, int device, bool opened);
-    void applicationClosed(Which stream);
+    // `closed`: the application closed the stream itself; otherwise its lock was not had in
+    // time and the keeper closes it as soon as it has the lock.
+    void applicationClosed(Which stream, bool closed);
     // The application wants the stream open and it is not (yet) open again.
     bool reconnecting(Which stream) const;
 
@@ -66,10 +68,16 @@ private:
         bool needsOpen = false; // wanted, and not open now
         bool lossTold = false; // the channel heard it is lost
         bool missingTold = false; // the channel heard the server lacks the device
+        bool closeLeft = false; // closed by the application, which could not close the device
+        // The opening of the last loss reported while the slot could not take it (the stream
+        // was being opened): checked once the opening is known to have succeeded.
+        unsigned lostOpening = 0;
+        bool lostWhileOpening = false;
     };
     struct Notice {
         int code;
         int value;
+        unsigned choice = 0; // of a capture mode's loss: the choice its restore belongs to
     };
 
     void run();
@@ -82,6 +90,11 @@ private:
     // server went); true when there is one. No lock held on entry.
     bool noteQuietLosses();
     void reopen(Which stream, std::vector<Notice> &notices);
+    // Keeper's thread: closes the streams the application closed without their lock.
+    void closeLeftStreams();
+    // Under m_mutex, the stream's lock held: the stream just opened (as opening `current`)
+    // was reported lost while it was being opened. Marks it for reopening.
+    bool lostWhileOpened(Slot &slot, unsigned current);
     // Keeper's thread only: captures the chosen accompaniment again, trying for a while.
     void restoreAccompaniment(std::vector<Notice> &notices);
     void tell(const std::vector<Notice> &notices);
