@@ -156,9 +156,12 @@ TEST_F(Reports, AStreamClosedWhileItsLockIsHeldIsClosed)
     for (const Which which : { Which::Microphone, Which::Output }) {
         const bool microphone = which == Which::Microphone;
         SCOPED_TRACE(microphone ? "microphone" : "output");
-        const auto isOpen = [&] { return microphone ? d->microphone.isOpen() : d->output.isOpen(); };
+        const auto isOpen = [&] {
+            std::lock_guard<sonvia::BoundedLock> held(d->keeper->lockOf(which));
+            return microphone ? d->microphone.isOpen() : d->output.isOpen();
+        };
         ASSERT_TRUE(microphone ? stream->openCapture(-1, &channel) : stream->openPlayer(-1, &player));
-        ASSERT_TRUE(isOpen());
+        ASSERT_TRUE(microphone ? d->microphone.isOpen() : d->output.isOpen());
 
         std::mutex m;
         std::condition_variable cv;

@@ -127,6 +127,8 @@ struct RunningEngine {
             && waitFor(
                 [&] { return capture.packets.load() >= 2 && player.buffers.load() >= 2; }, 10000);
     }
+    // Dropped here when a test ended early: the engine calls the channels until it is gone.
+    ~RunningEngine() { delete engine; }
     // Deletes the engine on a thread of its own; false when that has not returned in time.
     bool drop()
     {
