@@ -252,8 +252,8 @@ void AudioStream::closeCapture()
         d->captureChannel = nullptr;
     }
     // Closing waits for the stream's callback, which may be waiting for the channel call
-    // lock: never close while holding it.
-    // Without the stream's lock in time, the keeper closes the stream once it has the lock.
+    // lock: never close while holding it. Without the stream's lock in time, the keeper
+    // closes the stream once it has the lock.
     const auto held = d->keeper->tryLock(Which::Microphone, CallBound);
     d->keeper->applicationClosed(Which::Microphone, bool(held));
     if (held)

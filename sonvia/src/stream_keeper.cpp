@@ -339,7 +339,8 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
     m_restoring = false;
     if (refused) {
         m_engine.logLine("accompaniment: not captured again (" + std::to_string(refused) + ")");
-        notices.push_back({ IAudioCaptureChannel::NotifyCaptureModeLost, refused, m_restoreChoice });
+        notices.push_back(
+            { IAudioCaptureChannel::NotifyCaptureModeLost, refused, m_restoreChoice });
     }
 }
 

@@ -54,7 +54,8 @@ public:
     bool reconnecting(Which stream) const;
 
     // Any thread: a device reported its stream of `opening` lost. Stale reports (the stream
-    // was closed or opened again since) change nothing.
+    // was closed or opened again since) change nothing; one about an opening under way is
+    // kept until the opening is done.
     void deviceLost(IAVDevice *device, unsigned opening);
     // Any thread: the accompaniment's producer ended with its server.
     void accompanimentLost();
@@ -69,8 +70,8 @@ private:
         bool lossTold = false; // the channel heard it is lost
         bool missingTold = false; // the channel heard the server lacks the device
         bool closeLeft = false; // closed by the application, which could not close the device
-        // The opening of the last loss reported while the slot could not take it (the stream
-        // was being opened): checked once the opening is known to have succeeded.
+        // The opening the last loss report named: an opening under way when the report came
+        // (the slot does not know of it yet) checks it once it has succeeded.
         unsigned lostOpening = 0;
         bool lostWhileOpening = false;
     };

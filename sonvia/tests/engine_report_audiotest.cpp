@@ -135,8 +135,7 @@ TEST_F(Reports, ALossReportedWhileTheStreamOpensIsKept)
         EXPECT_TRUE(waitFor(
             [&] {
                 const std::vector<int> codes = channel.codesFor(0);
-                return codes.size() >= 2 && codes[codes.size() - 2] == Lost
-                    && codes.back() == Back;
+                return codes.size() >= 2 && codes[codes.size() - 2] == Lost && codes.back() == Back;
             },
             15000))
             << channel.noticeCount() - heardBefore << " notices since the opening";
@@ -160,7 +159,8 @@ TEST_F(Reports, AStreamClosedWhileItsLockIsHeldIsClosed)
             std::lock_guard<sonvia::BoundedLock> held(d->keeper->lockOf(which));
             return microphone ? d->microphone.isOpen() : d->output.isOpen();
         };
-        ASSERT_TRUE(microphone ? stream->openCapture(-1, &channel) : stream->openPlayer(-1, &player));
+        ASSERT_TRUE(
+            microphone ? stream->openCapture(-1, &channel) : stream->openPlayer(-1, &player));
         ASSERT_TRUE(microphone ? d->microphone.isOpen() : d->output.isOpen());
 
         std::mutex m;
@@ -215,8 +215,8 @@ TEST_F(Reports, TheLossOfAModeChosenAnewSinceIsNotTold)
         // Holding the channel call lock keeps the keeper's notices back.
         std::unique_lock<std::recursive_mutex> calling(d->callbackLock);
         d->on_notify(GrabletServerLost, 0, 0); // as the plug-in says its capture ended
-        ASSERT_TRUE(waitFor([&] { return engineLogHas("accompaniment: not captured again"); },
-            30000));
+        ASSERT_TRUE(
+            waitFor([&] { return engineLogHas("accompaniment: not captured again"); }, 30000));
         ASSERT_TRUE(stream->setCaptureMode(&microphone, &error)) << error.code;
     }
     EXPECT_FALSE(waitFor([&] { return channel.heard(ModeLost); }, 2000))
