@@ -3,7 +3,8 @@
 # $VOCAMIX_TSAN_BUILD_DIR): producers delivering while capture modes change, plug-in threads
 # starting and stopping, the engine's locks, and the device streams on both roads (the
 # PortAudio road has a thread of its own for PortAudio's calls, and PortAudio and libpulse
-# threads of their own behind it).
+# threads of their own behind it), and the reconnection: channels calling back from its
+# notices, engines dropped while it works, what it tells, and a held server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exec "$root/scripts/sanitized-tests.sh" VOCAMIX_TSAN "${VOCAMIX_TSAN_BUILD_DIR:-$root/build-tsan}" \
@@ -12,4 +13,9 @@ exec "$root/scripts/sanitized-tests.sh" VOCAMIX_TSAN "${VOCAMIX_TSAN_BUILD_DIR:-
   looptap_capture_audiotest grablet_player_test grablet_capture_audiotest \
   engine_portaudio_thread_test engine_device_audiotest_portaudio \
   engine_stream_audiotest_portaudio engine_server_loss_audiotest_portaudio \
-  capture_mode_restart_audiotest_portaudio
+  capture_mode_restart_audiotest_portaudio \
+  engine_reentry_audiotest engine_reentry_audiotest_portaudio \
+  engine_teardown_audiotest engine_teardown_audiotest_portaudio \
+  engine_notice_audiotest engine_notice_audiotest_portaudio \
+  engine_report_audiotest engine_report_audiotest_portaudio \
+  engine_held_server_audiotest engine_held_server_audiotest_server

@@ -253,9 +253,10 @@ void AudioStream::closeCapture()
         d->captureChannel = nullptr;
     }
     // Closing waits for the stream's callback, which may be waiting for the channel call
-    // lock: never close while holding it.
+    // lock: never close while holding it. Without the stream's lock in time, the keeper
+    // closes the stream once it has the lock.
     const auto held = d->keeper->tryLock(Which::Microphone, CallBound);
-    d->keeper->applicationClosed(Which::Microphone);
+    d->keeper->applicationClosed(Which::Microphone, bool(held));
     if (held)
         d->microphone.close();
 }
@@ -311,7 +312,7 @@ void AudioStream::closePlayer()
     SONVIA_D(AudioStream);
     {
         const auto held = d->keeper->tryLock(Which::Output, CallBound);
-        d->keeper->applicationClosed(Which::Output);
+        d->keeper->applicationClosed(Which::Output, bool(held));
         if (held)
             d->output.close();
     }

@@ -136,6 +136,9 @@ public:
     std::recursive_mutex engineLock;
     CaptureSettings settings {};
     std::atomic<unsigned> modeChoices { 0 }; // setCaptureMode calls so far
+    // The same calls, counted as they begin, under the channel call lock: never behind
+    // modeChoices, and equal to it while no call is under way.
+    std::atomic<unsigned> modeChoicesAsked { 0 };
     bool quietModeChange = false; // under the mode lock: a change logs nothing
     std::atomic<int> captureModeRestores { 0 }; // the keeper's restores so far
     void *grabletModule = nullptr;

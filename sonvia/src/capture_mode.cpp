@@ -219,6 +219,12 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
         return false;
     }
 
+    {
+        // Counted before it waits for the mode lock: a capture mode's loss not yet told is
+        // about an older choice from now on.
+        std::lock_guard<std::recursive_mutex> calling(callbackLock);
+        ++modeChoicesAsked;
+    }
     const unsigned choice = ++modeChoices;
     // Another change may be waiting for a server that does not answer: then this choice is
     // the keeper's to make, as is one that finds no server to answer it.

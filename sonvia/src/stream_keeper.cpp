@@ -9,6 +9,7 @@
 #include <sonvia/iaudiocapturechannel.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
@@ -100,19 +101,43 @@ void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
         slot.device = device;
         slot.needsOpen = !opened;
         slot.missingTold = false;
+        slot.closeLeft = false;
         // An opening the server refused is about the device, not the server: the
         // reconnection tells so (NotifyDeviceMissing), not a loss.
         slot.lossTold = deviceRefused;
+        if (opened)
+            lostWhileOpened(
+                slot, onDevice(stream, [](const auto &device) { return device.opening(); }));
         m_backoff = milliseconds(0);
         m_woken = true;
     }
     m_wake.notify_all();
 }
 
-void StreamKeeper::applicationClosed(Which stream)
+void StreamKeeper::applicationClosed(Which stream, bool closed)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_slots[size_t(stream)] = Slot();
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_slots[size_t(stream)] = Slot();
+        if (closed)
+            return;
+        m_slots[size_t(stream)].closeLeft = true;
+        m_woken = true;
+    }
+    m_wake.notify_all();
+}
+
+bool StreamKeeper::lostWhileOpened(Slot &slot, unsigned current)
+{
+    const bool lost = slot.lostWhileOpening && slot.lostOpening == current;
+    slot.lostWhileOpening = false;
+    if (!lost)
+        return false;
+    slot.needsOpen = true;
+    m_engine.accompanimentLost = true;
+    m_reopenNotBefore = Clock::now() + LossSettles;
+    m_woken = true;
+    return true;
 }
 
 bool StreamKeeper::reconnecting(Which stream) const
@@ -134,11 +159,16 @@ void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWe
             const unsigned current
                 = onDevice(which, [](const auto &device) { return device.opening(); });
             Slot &slot = m_slots[size_t(which)];
-            if (opening != current || !slot.wanted || slot.needsOpen)
-                return; // about a stream closed or replaced since, or known already
+            if (opening != current)
+                return; // about a stream closed or replaced since
+            // The stream may be being opened: whoever opens it hears of this once it has.
+            slot.lostOpening = opening;
+            slot.lostWhileOpening = true;
+            slot.deviceWent = deviceWent;
+            if (!slot.wanted || slot.needsOpen)
+                return;
             slot.needsOpen = true;
             slot.lossTold = false;
-            slot.deviceWent = deviceWent;
         }
         // Whatever took the device stream took the plug-ins' streams on that server too;
         // a device that went alone took nothing else.
@@ -197,7 +227,7 @@ void StreamKeeper::wake()
 bool StreamKeeper::hasWork() const
 {
     for (const Slot &slot : m_slots) {
-        if (slot.wanted && slot.needsOpen)
+        if ((slot.wanted && slot.needsOpen) || slot.closeLeft)
             return true;
     }
     return m_secondCaptureLost || m_restoring || m_kept || m_engine.accompanimentLost.load();
@@ -286,6 +316,7 @@ bool StreamKeeper::noteQuietLosses()
 void StreamKeeper::attempt()
 {
     std::vector<Notice> notices;
+    closeLeftStreams();
     // Streams of the PortAudio road that died quietly while stopped: their server went.
     noteQuietLosses();
     const bool awaitServer = serverAwaited();
@@ -409,10 +440,34 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
     if (refused && Clock::now() < m_restoreUntil)
         return; // tried again after the backoff
     m_restoring = false;
-    if (refused)
-        notices.push_back({ IAudioCaptureChannel::NotifyCaptureModeLost, refused });
-    else if (made && m_restoringKept)
+    if (refused) {
+        m_engine.logLine("accompaniment: not captured again (" + std::to_string(refused) + ")");
+        notices.push_back(
+            { IAudioCaptureChannel::NotifyCaptureModeLost, refused, m_restoreChoice });
+    } else if (made && m_restoringKept) {
         notices.push_back({ IAudioCaptureChannel::NotifyCaptureModeMade, m_restoreWanted.mode });
+    }
+}
+
+void StreamKeeper::closeLeftStreams()
+{
+    for (const Which which : { Microphone, Output }) {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            if (!m_slots[size_t(which)].closeLeft)
+                continue;
+        }
+        std::lock_guard<sonvia::BoundedLock> held(lockOf(which));
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            Slot &slot = m_slots[size_t(which)];
+            if (!slot.closeLeft)
+                continue; // opened again by the application meanwhile
+            slot.closeLeft = false;
+        }
+        // Not under m_mutex: closing waits for the stream's callbacks, which may report.
+        onDevice(which, [](auto &device) { device.close(); });
+    }
 }
 
 void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
@@ -458,6 +513,9 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
             }
             return;
         }
+        if (lostWhileOpened(
+                slot, onDevice(which, [](const auto &device) { return device.opening(); })))
+            return; // opened again at the next attempt
         const bool told = slot.lossTold || slot.missingTold;
         slot.needsOpen = false;
         slot.lossTold = false;
@@ -481,6 +539,12 @@ void StreamKeeper::tell(const std::vector<Notice> &notices)
     }
     if (!channel)
         return;
-    for (const Notice &notice : notices)
+    for (const Notice &notice : notices) {
+        // Checked under the channel call lock, which a new choice is counted under: a choice
+        // made since the restore replaced the mode that was lost, and stands.
+        if (notice.code == IAudioCaptureChannel::NotifyCaptureModeLost
+            && m_engine.modeChoicesAsked.load() != notice.choice)
+            continue;
         channel->on_notify(notice.code, notice.value, 0);
+    }
 }

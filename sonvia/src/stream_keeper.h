@@ -50,13 +50,16 @@ public:
     // Under the stream's lock: the application opened the stream (`opened`: it opens now) on
     // `device`, or closed it. A stream that did not open is reconnected by the keeper.
     void applicationOpened(Which stream, int device, bool opened);
-    void applicationClosed(Which stream);
+    // `closed`: the application closed the stream itself; otherwise its lock was not had in
+    // time and the keeper closes it as soon as it has the lock.
+    void applicationClosed(Which stream, bool closed);
     // The application wants the stream open and it is not (yet) open again.
     bool reconnecting(Which stream) const;
 
     // Any thread: a device reported its stream of `opening` lost, with its device
     // (`deviceWent`: the server stays, and the channel hears the device is missing) or with
-    // its server. Stale reports (the stream was closed or opened again since) change nothing.
+    // its server. Stale reports (the stream was closed or opened again since) change nothing;
+    // one about an opening under way is kept until the opening is done.
     void deviceLost(IAVDevice *device, unsigned opening, bool deviceWent = false);
     // Any thread: the accompaniment's producer ended with its server.
     void accompanimentLost();
@@ -74,10 +77,16 @@ private:
         bool lossTold = false; // the channel heard it is lost
         bool missingTold = false; // the channel heard the server lacks the device
         bool deviceWent = false; // lost with its device: told as missing, not as lost
+        bool closeLeft = false; // closed by the application, which could not close the device
+        // The opening the last loss report named: an opening under way when the report came
+        // (the slot does not know of it yet) checks it once it has succeeded.
+        unsigned lostOpening = 0;
+        bool lostWhileOpening = false;
     };
     struct Notice {
         int code;
         int value;
+        unsigned choice = 0; // of a capture mode's loss: the choice its restore belongs to
     };
 
     void run();
@@ -90,6 +99,11 @@ private:
     // server went); true when there is one. No lock held on entry.
     bool noteQuietLosses();
     void reopen(Which stream, std::vector<Notice> &notices);
+    // Keeper's thread: closes the streams the application closed without their lock.
+    void closeLeftStreams();
+    // Under m_mutex, the stream's lock held: the stream just opened (as opening `current`)
+    // was reported lost while it was being opened. Marks it for reopening.
+    bool lostWhileOpened(Slot &slot, unsigned current);
     // Keeper's thread only: captures the chosen accompaniment again, trying for a while.
     void restoreAccompaniment(std::vector<Notice> &notices);
     void tell(const std::vector<Notice> &notices);

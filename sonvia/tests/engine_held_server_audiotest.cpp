@@ -63,6 +63,12 @@ public:
     std::atomic<int> packets { 0 };
 };
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool UnderThreadChecker = true;
+#else
+constexpr bool UnderThreadChecker = false;
+#endif
+
 TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
 {
     TempDir logs;
@@ -78,9 +84,11 @@ TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
         ~Release() { server.holdServer(false); } // also when the test ends early
     } release;
 
-    // Construction probes the server and PortAudio's devices: each gives up in time.
+    // Construction probes the server and PortAudio's devices: each gives up in time. (Under
+    // the thread checker the probes' own work takes some 20 s in all.)
     made = std::async(std::launch::async, [&] { stream = holder.getAudioStream(); });
-    ASSERT_EQ(made.wait_for(std::chrono::seconds(15)), std::future_status::ready)
+    ASSERT_EQ(made.wait_for(std::chrono::seconds(UnderThreadChecker ? 60 : 15)),
+        std::future_status::ready)
         << "making the engine hangs";
     ASSERT_NE(stream, nullptr);
     channel = std::make_unique<CountingChannel>(stream);

@@ -1,12 +1,15 @@
 // An engine dropped while its sound server goes: with the loss report still on its way, while
 // its keeper waits for a server, and while the keeper opens the streams again on a server that
-// came back and stalls at once. The destructor returns (a watchdog tells a hang), and nothing
+// came back and stalls at once, and while the keeper is held in telling a loss (the system
+// sound chosen: a keeper left running would take it up again on the freed plug-in). The
+// destructor returns (a watchdog tells a hang), and nothing
 // reaches the channels once it has; under the address sanitizer nothing reaches freed memory
 // either. The server is this program's own, so killing it disturbs no other test.
 #include "engine_test_support.h"
 #include "notice_channel.h"
 
 #include "audiostream.h"
+#include "audiostream_p.h"
 #include "own_sound_server.h"
 #include "test_environment.h"
 
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,10 +39,28 @@ public:
     using IAudioCaptureChannel::IAudioCaptureChannel;
     int on_notify(int code, int, int) override
     {
-        if (code == NotifyDeviceLost)
-            ++losses;
         note();
+        if (code == NotifyDeviceBack)
+            ++backs;
+        if (code != NotifyDeviceLost)
+            return 0;
+        ++losses;
+        if (holdOnLoss.exchange(false)) {
+            // Keeps the keeper in this call for a while, while the engine is dropped: long
+            // enough for a destructor that did not stop its keeper first to free what the
+            // keeper goes on with (the plug-ins, the streams) and for the keeper to wait out
+            // the loss that stopping the plug-ins reports.
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        }
         return 0;
+    }
+    static bool looptapLoaded()
+    {
+        void *module = dlopen("liblooptap.so", RTLD_NOW | RTLD_NOLOAD);
+        if (module)
+            dlclose(module);
+        return module != nullptr;
     }
     void on_pcm_buffer(short *, int, int, int) override { note(); }
     void on_aac_buffer(unsigned char *, int, int, double) override
@@ -55,6 +77,9 @@ public:
     std::atomic<int> afterGone { 0 };
     std::atomic<int> packets { 0 };
     std::atomic<int> losses { 0 };
+    std::atomic<int> backs { 0 };
+    std::atomic<bool> holdOnLoss { false };
+    std::atomic<bool> holding { false };
 };
 
 class WatchedPlayer : public IAudioPlayerChannel {
@@ -88,16 +113,22 @@ struct RunningEngine {
     }
     bool start()
     {
+        // With the system sound mixed in: the keeper that takes it up again after a loss
+        // works on the plug-ins the destructor frees.
+        const CaptureSettings systemSound = captureSettings(1, "", 3);
         // A call left on a server killed before may hold PortAudio a moment longer.
         return waitFor(
                    [&] {
                        return engine->openCapture(-1, &capture) && engine->startCapture()
-                           && engine->openPlayer(-1, &player) && engine->startPlayer();
+                           && engine->openPlayer(-1, &player) && engine->startPlayer()
+                           && engine->setCaptureMode(&systemSound, nullptr);
                    },
                    15000)
             && waitFor(
                 [&] { return capture.packets.load() >= 2 && player.buffers.load() >= 2; }, 10000);
     }
+    // Dropped here when a test ended early: the engine calls the channels until it is gone.
+    ~RunningEngine() { delete engine; }
     // Deletes the engine on a thread of its own; false when that has not returned in time.
     bool drop()
     {
@@ -187,6 +218,32 @@ TEST_F(EngineTeardown, DroppedWhileTheKeeperOpensAgain)
         EXPECT_EQ(e.capture.afterGone.load(), 0) << "the capture channel heard from a gone engine";
         EXPECT_EQ(e.player.afterGone.load(), 0) << "a player channel heard from a gone engine";
     }
+}
+
+// The keeper is telling a loss (the channel holds it there) when the engine is dropped: the
+// engine stops the keeper before it frees what the keeper works on, the plug-ins and the
+// streams, and cuts the streams' reports off before it goes.
+TEST_F(EngineTeardown, DroppedWhileTheKeeperTellsALoss)
+{
+    RunningEngine e;
+    ASSERT_TRUE(e.start());
+    ASSERT_TRUE(WatchedCapture::looptapLoaded()) << "the system sound is captured by its plug-in";
+    AudioStreamPrivate *d = e.engine->d_func();
+    const auto reportLost = [&] {
+        e.engine->onDeviceEvent(
+            &d->microphone, IAVHandler::DeviceLost, "lost (test)", d->microphone.opening());
+    };
+    // Once through, so that the keeper has seen the server answer: it reopens at once after
+    // the next loss is told.
+    reportLost();
+    ASSERT_TRUE(waitFor([&] { return e.capture.backs.load() >= 1; }, 15000));
+    e.capture.holdOnLoss = true;
+    reportLost();
+    ASSERT_TRUE(waitFor([&] { return e.capture.holding.load(); }, 10000));
+    ASSERT_TRUE(e.drop()) << "the destructor hangs";
+    e.settle();
+    EXPECT_EQ(e.capture.afterGone.load(), 0) << "the capture channel heard from a gone engine";
+    EXPECT_EQ(e.player.afterGone.load(), 0) << "a player channel heard from a gone engine";
 }
 
 } // namespace

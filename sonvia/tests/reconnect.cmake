@@ -1,13 +1,14 @@
 # The engine's reconnection: channels calling back from its notifications and data
-# callbacks, what it tells about lost and missing streams, and engines dropped while a loss is
-# under way. Each test kills, holds or restarts a sound server of its own (not the shared
+# callbacks, what it tells about lost and missing streams, reports that are not about the
+# stream open now, and engines dropped while a loss is under way. Each test kills, holds or restarts a sound server of its own (not the shared
 # one), once on each device road. Registered once the engine's test support (engine.cmake) is
 # defined, whatever the order of the area files.
 function(reconnect_tests)
   if(NOT TARGET sonvia OR NOT TARGET sonvia_enginetest_support)
     return()
   endif()
-  foreach(name engine_reentry_audiotest engine_teardown_audiotest engine_notice_audiotest)
+  foreach(name engine_reentry_audiotest engine_teardown_audiotest engine_notice_audiotest
+      engine_report_audiotest)
     vocamix_add_test(${name} SOURCES ${name}.cpp LIBS ${ENGINE_TEST_LIBS} TIMEOUT 180)
     add_dependencies(${name} looptap grablet vocamix_tone_player)
     set_property(TEST ${name} APPEND PROPERTY LABELS audio)
