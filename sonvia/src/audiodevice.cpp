@@ -217,7 +217,8 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     ++opening;
     openRefused = false;
     const bool onServer = sonvia::deviceStreamsOnServer();
-    if (!onServer)
+    // A device named by its place in PortAudio's list needs the list, on either road.
+    if (!onServer || deviceIndex >= 0)
         sonvia::awaitPortAudioStart(sonvia::portAudioStartPatienceMs());
     // Read while PortAudio's list holds still; nothing is known before PortAudio has started.
     PaTime lowLatency = -1;
@@ -226,8 +227,8 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
             deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
         if (const PaDeviceInfo *info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr)
             lowLatency = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
-    } else {
-        deviceIndex = paNoDevice;
+    } else if (deviceIndex >= 0) {
+        return false; // which device it names is not known yet: the keeper tries again
     }
     if (onServer) {
         const bool opened = openOnServer(deviceIndex, rate, stereo, samplesPerBuffer);

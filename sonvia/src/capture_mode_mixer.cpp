@@ -6,6 +6,7 @@
 #include "platform/loopback_probe.h"
 #include "platform/mixer_backend.h"
 #include "platform/mixer_routing.h"
+#include "platform/portaudio_setup.h"
 
 #include <sonvia/captureerror.h>
 #include <sonvia/capturesettings.h>
@@ -26,8 +27,8 @@ public:
     {
     }
 
-    int microphoneDevice() override { return d.microphone.deviceIndex(); }
-    int outputDevice() override { return d.output.deviceIndex(); }
+    int microphoneDevice() override { return known(d.microphone.deviceIndex(), true); }
+    int outputDevice() override { return known(d.output.deviceIndex(), false); }
     int secondCaptureDevice() override
     {
         return d.secondCapture.isOpen() ? d.secondCapture.deviceIndex() : -1;
@@ -93,6 +94,18 @@ public:
     const CaptureFailure *playerFailure = nullptr;
 
 private:
+    // A stream opened on the server before PortAudio had listed its devices is on the
+    // default device: the routing names it by its place in that list.
+    static int known(int index, bool input)
+    {
+        if (index >= 0)
+            return index;
+        sonvia::awaitPortAudioStart(sonvia::portAudioStartPatienceMs());
+        if (const sonvia::PortAudioReader reader {})
+            return input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+        return index;
+    }
+
     AudioStreamPrivate &d;
 };
 
