@@ -134,7 +134,8 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
         }
     }
     if (away) {
-        d.logLine("Avrt:the sound server does not answer; the choice waits for it");
+        if (!d.quietModeChange)
+            d.logLine("Avrt:the sound server does not answer; the choice waits for it");
         setCaptureError(error, WaitsForServer);
         return true;
     }
@@ -271,11 +272,12 @@ int AudioStreamPrivate::restoreCaptureMode(
     std::lock_guard<std::timed_mutex> change(modeLock);
     if (modeChoices != choice)
         return 0; // the application has chosen since: its choice stands
-    ++captureModeRestores;
     CaptureError error {};
     quietModeChange = quietly;
     const bool applied = applyCaptureMode(wanted, &error, decideCaptureRoad());
     quietModeChange = false;
+    if (error.code != CaptureWaitsForServer)
+        ++captureModeRestores; // a source was started (or refused), not just waited for
     if (!applied) {
         // What ran before went with the server: the microphone alone is left.
         if (looptap)

@@ -22,6 +22,9 @@ using std::chrono::milliseconds;
 // the server or its devices change.
 constexpr milliseconds FirstBackoff { 250 };
 constexpr milliseconds LongestBackoff { 8000 };
+// Between questions to a server that does not answer, for an accompaniment that waits for it:
+// short enough that the accompaniment is back soon after the server is.
+constexpr milliseconds LongestWait { 4000 };
 // With no server at all (PortAudio's ALSA host on the cards themselves) nothing wakes the
 // keeper when a device comes: it looks again at most this long after.
 constexpr milliseconds LongestCardBackoff { 2000 };
@@ -403,8 +406,8 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
     }
     // Said once for a run of such failures, not with every try.
     if (failingAtOnce && !m_backoffTold)
-        m_engine.logLine("accompaniment: its source fails at once after each start; tried again "
-                         "less and less often");
+        m_engine.logLine("accompaniment: its source fails at once after each start, or its "
+                         "server does not answer; tried again less and less often");
     m_backoffTold = failingAtOnce;
     CaptureSettings wanted {};
     unsigned choice = 0;
@@ -430,11 +433,16 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
     if (!m_restoring)
         return;
     bool made = false;
+    // A choice handed over by setCaptureMode has had its log lines there.
     const int refused = m_engine.restoreCaptureMode(
-        m_restoreWanted, m_restoreChoice, &made, failingAtOnce);
+        m_restoreWanted, m_restoreChoice, &made, failingAtOnce || kept);
     if (refused == CaptureWaitsForServer) {
-        // Not a refusal: the time for one counts from when the server answers.
+        // Not a refusal: the time for one counts from when the server answers. A held server
+        // gives no sign when it answers again, so it is asked less and less often.
         m_restoreUntil = Clock::now() + RestoreWindow;
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_restoreBackoff = std::clamp(m_restoreBackoff * 2, FirstRestoreBackoff, LongestWait);
+        m_restoreNotBefore = Clock::now() + m_restoreBackoff;
         return;
     }
     if (refused && Clock::now() < m_restoreUntil)

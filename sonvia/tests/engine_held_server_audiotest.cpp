@@ -168,7 +168,7 @@ int logLinesWith(const std::string &folder, const std::string &text)
 }
 
 // The server is held while a player is the chosen source, and every connection to it fails at
-// once: the keeper captures the player again less and less often, and says so once.
+// once: the keeper tries the player again less and less often, and says so once.
 TEST(HeldServer, PlayerThatFailsAtOnceIsRestartedLessAndLessOften)
 {
     if (!serverRoadExpected())
@@ -192,8 +192,9 @@ TEST(HeldServer, PlayerThatFailsAtOnceIsRestartedLessAndLessOften)
     stream->setCaptureMode(&player, &error);
     // The behaviour is a rate: counted over a fixed span, as a user would meet it.
     std::this_thread::sleep_for(std::chrono::seconds(20));
+    // The choice waits for the server rather than start a capture that fails at once; either
+    // way it is tried less and less often, and said once.
     const int restores = d->captureModeRestores.load();
-    EXPECT_GE(restores, 1) << "the player is captured again at all";
     EXPECT_LE(restores, 6) << "restarts in 20 s";
     EXPECT_LE(logLinesWith(logs.path(), "Avrt:"), 3) << "a log line for each restart";
     EXPECT_EQ(logLinesWith(logs.path(), "less and less often"), 1);
