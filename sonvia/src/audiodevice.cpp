@@ -211,6 +211,27 @@ AudioDevicePrivate::~AudioDevicePrivate()
     close();
 }
 
+int AudioDevicePrivate::placeOfNamedDevice(int index)
+{
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(index);
+    const std::string name = info && info->name ? info->name : "";
+    if (index != namedIndex || namedDevice.empty()) {
+        namedIndex = index;
+        namedDevice = name;
+        return info ? index : -1;
+    }
+    if (name == namedDevice)
+        return index;
+    // The list was read again since the application named the device: find it by its name.
+    const int count = Pa_GetDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo *other = Pa_GetDeviceInfo(i);
+        if (other && other->name && namedDevice == other->name)
+            return i;
+    }
+    return -1;
+}
+
 bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int samplesPerBuffer)
 {
     close();
@@ -223,8 +244,15 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     // Read while PortAudio's list holds still; nothing is known before PortAudio has started.
     PaTime lowLatency = -1;
     if (const sonvia::PortAudioReader reader {}) {
-        if (deviceIndex < 0)
+        if (deviceIndex >= 0) {
+            deviceIndex = placeOfNamedDevice(deviceIndex);
+            if (deviceIndex < 0) {
+                openRefused = true; // the list has no such device now
+                return false;
+            }
+        } else {
             deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+        }
         if (const PaDeviceInfo *info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr)
             lowLatency = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
     } else if (deviceIndex >= 0) {
@@ -315,7 +343,10 @@ bool AudioDevicePrivate::openOnServer(int deviceIndex, int rate, bool stereo, in
     if (!server)
         server = std::make_unique<ServerStream>(device, input);
     server->setHandler(handler.load());
-    if (!server->open(serverEndpointOf(deviceIndex, input), rate, parameters.channelCount,
+    std::string endpoint;
+    if (!serverEndpointOf(deviceIndex, input, &endpoint))
+        return false; // the list is being read again: which device it names is not known yet
+    if (!server->open(endpoint, rate, parameters.channelCount,
             samplesPerBuffer / parameters.channelCount, opening.load()))
         return false;
     sampleRate = rate;
@@ -544,6 +575,11 @@ template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::openRefused() const
 {
     return d_func()->openRefused;
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+void AudioDevice<Interface, DeviceKind>::forgetNamedDevice()
+{
+    d_func()->namedIndex = -1;
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
 void AudioDevice<Interface, DeviceKind>::cutLink()

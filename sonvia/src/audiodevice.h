@@ -38,6 +38,9 @@ public:
     bool onServerRoad() const;
     // The last open failed on an answer (no such device), not for want of one.
     bool openRefused() const;
+    // The next open names its device afresh (the application chose it): a device named before
+    // is not looked for by its name.
+    void forgetNamedDevice();
     // No event reaches the handler any more, not even one already on its way.
     void cutLink();
 

@@ -7,6 +7,7 @@
 #include <portaudio.h>
 
 #include <atomic>
+#include <string>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -108,6 +109,14 @@ public:
     std::atomic<bool> threadEnded { false }; // the started stream's PortAudio thread ended
     // The last open failed on an answer (no such device), not on a wait.
     bool openRefused = false;
+    // The device the application named by its place in PortAudio's list, and that device's
+    // name then: the list is read again when devices come and go, and a device keeps its
+    // name, not its place.
+    int namedIndex = -1;
+    // Under a PortAudio reader: where the device the application named as `index` is in the
+    // list now; -1 when the list no longer has it.
+    int placeOfNamedDevice(int index);
+    std::string namedDevice;
     int openedRate = 0; // what the PortAudio stream was opened with, to open it again
     unsigned long openedFrames = 0;
     double sampleRate = 0;

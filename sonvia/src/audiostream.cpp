@@ -216,6 +216,7 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
     if (!held)
         return false; // the keeper is opening it this very moment
     d->microphone.setHandler(this);
+    d->microphone.forgetNamedDevice();
     const bool opened = d->openStream(Which::Microphone, device);
     d->keeper->applicationOpened(Which::Microphone, device, opened);
     return opened;
@@ -275,6 +276,7 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
     if (!held)
         return false; // the keeper is opening it this very moment
     d->output.setHandler(this);
+    d->output.forgetNamedDevice();
     const bool opened = d->openStream(Which::Output, device);
     d->keeper->applicationOpened(Which::Output, device, opened);
     return opened;

@@ -1,12 +1,14 @@
 #include "engine_test_support.h"
 
 #include "audiostream.h"
+#include "platform/portaudio_setup.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -100,6 +102,9 @@ void SharedEngineTest::SetUpTestSuite()
     useLogFolder(logs->path());
     holder = new Sonvia;
     stream = holder->getAudioStream();
+    // PortAudio starts in the background, seconds on a busy machine: the streams' tests wait
+    // for it as for any device, not for a bound.
+    ASSERT_TRUE(sonvia::awaitPortAudioStart(std::numeric_limits<int>::max()));
 }
 
 void SharedEngineTest::TearDownTestSuite()

@@ -6,6 +6,8 @@
 #include "pulse_recorder.h"
 #include "tone_analysis.h"
 
+#include "platform/portaudio_setup.h"
+
 #include <sonvia/captureerror.h>
 #include <sonvia/capturesettings.h>
 #include <sonvia/iaudiocapturechannel.h>
@@ -21,6 +23,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -84,6 +87,8 @@ protected:
         tone = new testsupport::TonePlayer(TONE_PLAYER_PATH, 440, 0.5);
         holder = new Sonvia;
         stream = holder->getAudioStream();
+        // PortAudio starts in the background: the routing names the cards by its list.
+        ASSERT_TRUE(sonvia::awaitPortAudioStart(std::numeric_limits<int>::max()));
         channel = new CollectingChannel(stream);
         channel->setVolume(1.0f);
         player = new SilentPlayerChannel(stream);

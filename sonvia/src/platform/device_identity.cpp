@@ -214,13 +214,37 @@ void setDeviceIdentityResolver(DeviceIdentityResolver resolver)
     g_resolver = std::move(resolver);
 }
 
+namespace {
+// The server's endpoint behind the PortAudio device called `name` (see serverEndpointOf).
+std::string serverEndpointOfName(const std::string &name, bool capture);
+} // namespace
+
 std::string serverEndpointOf(int deviceIndex, bool capture)
 {
+    std::string endpoint;
+    serverEndpointOf(deviceIndex, capture, &endpoint);
+    return endpoint;
+}
+
+bool serverEndpointOf(int deviceIndex, bool capture, std::string *endpoint)
+{
+    endpoint->clear();
     std::string name;
-    if (const sonvia::PortAudioReader reader; reader && deviceIndex >= 0) {
+    if (deviceIndex >= 0) {
+        const sonvia::PortAudioReader reader;
+        if (!reader)
+            return false;
         if (const PaDeviceInfo *info = Pa_GetDeviceInfo(deviceIndex); info && info->name)
             name = info->name;
     }
+    *endpoint = serverEndpointOfName(name, capture);
+    return true;
+}
+
+namespace {
+
+std::string serverEndpointOfName(const std::string &name, bool capture)
+{
     if (name.empty())
         return std::string();
     std::string device;
@@ -241,6 +265,8 @@ std::string serverEndpointOf(int deviceIndex, bool capture)
     }
     return std::string();
 }
+
+} // namespace
 
 bool isStereoMixDevice(const char *name)
 {
