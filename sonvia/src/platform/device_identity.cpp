@@ -229,15 +229,15 @@ std::string serverEndpointOf(int deviceIndex, bool capture)
 bool serverEndpointOf(int deviceIndex, bool capture, std::string *endpoint)
 {
     endpoint->clear();
-    std::string name;
-    if (deviceIndex >= 0) {
-        const sonvia::PortAudioReader reader;
-        if (!reader)
-            return false;
-        if (const PaDeviceInfo *info = Pa_GetDeviceInfo(deviceIndex); info && info->name)
-            name = info->name;
-    }
-    *endpoint = serverEndpointOfName(name, capture);
+    if (deviceIndex < 0)
+        return true;
+    // Held to the end: ALSA's configuration, which names the plug-in's devices, is freed and
+    // read again with the list.
+    const sonvia::PortAudioReader reader;
+    if (!reader)
+        return false;
+    if (const PaDeviceInfo *info = Pa_GetDeviceInfo(deviceIndex); info && info->name)
+        *endpoint = serverEndpointOfName(info->name, capture);
     return true;
 }
 
