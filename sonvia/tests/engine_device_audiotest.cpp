@@ -121,7 +121,8 @@ TEST_F(PortAudioSession, PlayerToneReachesTheMonitor)
     EXPECT_EQ(player.kind(), 1);
     ASSERT_TRUE(player.open(-1, 44100));
     ASSERT_TRUE(player.start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Recorded once the tone flows: a loaded machine starts the stream late.
+    ASSERT_TRUE(waitFor([&] { return tone.callbacks.load() >= 4; }));
     const auto heard = recordDefaultSinkMonitor(16384);
     player.stop();
     player.close();
