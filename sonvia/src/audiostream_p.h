@@ -140,6 +140,7 @@ public:
     // modeChoices, and equal to it while no call is under way.
     std::atomic<unsigned> modeChoicesAsked { 0 };
     bool quietModeChange = false; // under the mode lock: a change logs nothing
+    bool keepersChange = false; // under the mode lock: the keeper makes the change
     std::atomic<int> captureModeRestores { 0 }; // the keeper's restores so far
     void *grabletModule = nullptr;
     CreateGrabletFn createGrablet = nullptr;

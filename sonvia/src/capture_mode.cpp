@@ -78,13 +78,17 @@ CaptureSettings microphoneOnly(const CaptureSettings &settings)
 // another change (or the keeper's) to finish: together well below what a user sees as a
 // frozen window. Beyond them the choice is the keeper's.
 constexpr int ServerAnswerBoundMs = 120;
+// The keeper's own tries wait longer: no window waits on them, and a server just started on a
+// busy machine can take that long to answer.
+constexpr int KeeperAnswerBoundMs = 1000;
 constexpr std::chrono::milliseconds ModeLockBound { 100 };
 
 // Whether the accompaniment of `source` cannot be started now because the server does not
 // answer, or (for the system sound) has no output to record from.
-bool serverAway(int source)
+bool serverAway(const AudioStreamPrivate &d, int source)
 {
-    const auto reply = sonvia::ServerWatch::ask(ServerAnswerBoundMs);
+    const auto reply = sonvia::ServerWatch::ask(
+        d.keepersChange ? KeeperAnswerBoundMs : ServerAnswerBoundMs);
     return reply == sonvia::ServerWatch::Reply::None
         || (source == 1 && reply == sonvia::ServerWatch::Reply::NoOutput);
 }
@@ -108,7 +112,7 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
                 d.loadLooptap();
             if (!d.looptap) {
                 failure = &NoLoopbackPlugin;
-            } else if (serverAway(1)) {
+            } else if (serverAway(d, 1)) {
                 away = true;
             } else {
                 d.looptap->stop();
@@ -128,7 +132,7 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
                 // the server is there: the server watch can.
                 if (player <= 0)
                     failure = &PlayerNotFound;
-                else if (serverAway(2))
+                else if (serverAway(d, 2))
                     away = true;
             }
         }
@@ -274,8 +278,10 @@ int AudioStreamPrivate::restoreCaptureMode(
         return 0; // the application has chosen since: its choice stands
     CaptureError error {};
     quietModeChange = quietly;
+    keepersChange = true;
     const bool applied = applyCaptureMode(wanted, &error, decideCaptureRoad());
     quietModeChange = false;
+    keepersChange = false;
     if (error.code != CaptureWaitsForServer)
         ++captureModeRestores; // a source was started (or refused), not just waited for
     if (!applied) {
