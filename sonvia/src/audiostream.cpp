@@ -324,7 +324,7 @@ void AudioStream::closePlayer()
         d->removeAllPlayerChannels();
     }
     // The second capture stream belongs to the mode changes.
-    std::lock_guard<std::timed_mutex> change(d->modeLock);
+    std::lock_guard<sonvia::BoundedLock> change(d->modeLock);
     d->secondCapture.close();
 }
 

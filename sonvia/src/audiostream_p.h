@@ -132,7 +132,7 @@ public:
     AccompanimentQueue accompaniment { SamplesPerBuffer / 2, SampleRate };
     SampleBuffer accompanimentMix { SamplesPerBuffer }; // what one microphone buffer mixes
     std::recursive_mutex callbackLock;
-    std::timed_mutex modeLock;
+    sonvia::BoundedLock modeLock; // waited for with a bound by setCaptureMode
     std::recursive_mutex engineLock;
     CaptureSettings settings {};
     std::atomic<unsigned> modeChoices { 0 }; // setCaptureMode calls so far

@@ -233,7 +233,7 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
     const unsigned choice = ++modeChoices;
     // Another change may be waiting for a server that does not answer: then this choice is
     // the keeper's to make, as is one that finds no server to answer it.
-    std::unique_lock<std::timed_mutex> change(modeLock, std::defer_lock);
+    std::unique_lock<sonvia::BoundedLock> change(modeLock, std::defer_lock);
     CaptureError waits {};
     if (change.try_lock_for(ModeLockBound)) {
         // The road is decided with every change: the server may have come or gone since.
@@ -254,7 +254,7 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
 
 bool AudioStreamPrivate::captureModeToRestore(CaptureSettings *wanted, unsigned *choice)
 {
-    std::lock_guard<std::timed_mutex> change(modeLock);
+    std::lock_guard<sonvia::BoundedLock> change(modeLock);
     const bool lost = accompanimentLost.exchange(false);
     bool roadBefore;
     {
@@ -273,7 +273,7 @@ int AudioStreamPrivate::restoreCaptureMode(
 {
     if (made)
         *made = false;
-    std::lock_guard<std::timed_mutex> change(modeLock);
+    std::lock_guard<sonvia::BoundedLock> change(modeLock);
     if (modeChoices != choice)
         return 0; // the application has chosen since: its choice stands
     CaptureError error {};

@@ -102,7 +102,10 @@ TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
         stream->stopPlayer();
         stream->closePlayer();
     });
-    EXPECT_EQ(calls.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+    // Each opening on PortAudio's road waits a bounded moment for PortAudio's start, which the
+    // held server holds up: ten times as long under the thread checker.
+    EXPECT_EQ(calls.wait_for(std::chrono::seconds(UnderThreadChecker ? 60 : 10)),
+        std::future_status::ready)
         << "Record, Stop and Play hang";
 
     ASSERT_TRUE(server.holdServer(false));

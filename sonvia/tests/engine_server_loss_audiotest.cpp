@@ -198,8 +198,9 @@ TEST_F(ServerLoss, RecordKillStopPlay)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
         // PortAudio's ALSA thread may loop for good now, and nothing ends it: it may only have
-        // the processor time nobody else wants.
-        EXPECT_EQ(testsupport::busyThreadsNotIdle(1.0, 0.5), 0);
+        // the processor time nobody else wants. (PortAudio reads its device list again once
+        // the server is gone, which is busy for a while under the thread checker.)
+        EXPECT_TRUE(waitFor([] { return testsupport::busyThreadsNotIdle(1.0, 0.5) == 0; }, 30000));
         if (restart) {
             ASSERT_TRUE(server.start());
         }
