@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -166,6 +167,12 @@ constexpr int UnboundedMs = 24 * 3600 * 1000;
 
 void startPortAudio()
 {
+    // A process that ends while PortAudio starts would unload the libraries the start is
+    // loading (ALSA's plug-ins and what they bring): the end waits for the start, for as long
+    // as an opening would. Registered after the loader's own handler, so it runs first.
+    static std::once_flag waitAtExit;
+    std::call_once(waitAtExit,
+        [] { std::atexit([] { awaitPortAudioStart(portAudioStartPatienceMs()); }); });
     ++g_startsPending;
     portaudio::post([] {
         startJob();
