@@ -68,7 +68,8 @@ std::atomic<bool> g_ready { false };
 std::atomic<bool> g_rereading { false };
 std::atomic<int> g_readers { 0 };
 std::atomic<int> g_openStreams { 0 };
-std::atomic<int> g_startsPending { 0 };
+std::atomic<int> g_startsPending { 0 }; // starts and readings of the list asked, not done
+std::atomic<bool> g_exiting { false }; // the process ends: PortAudio is not started any more
 
 // A reader waits this long for a list being read again; past it, it goes on without one.
 constexpr int ReaderPatienceMs = 200;
@@ -105,7 +106,7 @@ void refreshIfServerChanged();
 // PortAudio thread: PortAudio runs, if it can.
 void run()
 {
-    if (g_running)
+    if (g_running || g_exiting.load())
         return;
     g_cards = cardsStamp();
     g_serverUp = ServerWatch::presence() != ServerWatch::Presence::Absent;
@@ -120,8 +121,9 @@ void run()
 
 void reread()
 {
-    if (g_wanted == 0 || g_openStreams.load() != 0)
+    if (g_wanted == 0 || g_openStreams.load() != 0 || g_exiting.load())
         return;
+    ++g_startsPending; // waited for like a start
     g_rereading = true;
     shutReaders();
     if (g_running)
@@ -129,6 +131,7 @@ void reread()
     g_running = false;
     run();
     g_rereading = false;
+    --g_startsPending;
 }
 
 void refreshIfServerChanged()
@@ -167,12 +170,17 @@ constexpr int UnboundedMs = 24 * 3600 * 1000;
 
 void startPortAudio()
 {
-    // A process that ends while PortAudio starts would unload the libraries the start is
-    // loading (ALSA's plug-ins and what they bring): the end waits for the start, for as long
-    // as an opening would. Registered after the loader's own handler, so it runs first.
+    // A process that ends while PortAudio starts (or reads its list again) would unload the
+    // libraries the start is loading (ALSA's plug-ins and what they bring): the end waits for
+    // it, for as long as an opening would, and starts nothing more. Registered after the
+    // loader's own handler, so it runs first.
     static std::once_flag waitAtExit;
-    std::call_once(waitAtExit,
-        [] { std::atexit([] { awaitPortAudioStart(portAudioStartPatienceMs()); }); });
+    std::call_once(waitAtExit, [] {
+        std::atexit([] {
+            g_exiting = true;
+            awaitPortAudioStart(portAudioStartPatienceMs());
+        });
+    });
     ++g_startsPending;
     portaudio::post([] {
         startJob();
