@@ -270,10 +270,15 @@ TEST_F(ProgramProcess, TheMenuChoosesSourceAndModeAndTheChoiceSurvivesARestart)
         { QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"),
             QStringLiteral("Return") });
     EXPECT_TRUE(logShows(playerSound, 1)) << engineLog().toStdString();
-    QSettings settings(
-        root + QStringLiteral("/XDG_CONFIG_HOME/vocamix/common.ini"), QSettings::IniFormat);
-    EXPECT_EQ(
-        settings.value(QStringLiteral("common/player")).toString(), QStringLiteral("酷狗音乐"));
+    // Stored once the engine took the player, a moment after its log line.
+    const auto storedPlayer = [&] {
+        const QSettings settings(
+            root + QStringLiteral("/XDG_CONFIG_HOME/vocamix/common.ini"), QSettings::IniFormat);
+        return settings.value(QStringLiteral("common/player")).toString();
+    };
+    for (QDeadlineTimer stored(20000); storedPlayer().isEmpty() && !stored.hasExpired();)
+        QThread::msleep(50);
+    EXPECT_EQ(storedPlayer(), QStringLiteral("酷狗音乐"));
 
     ASSERT_EQ(::kill(pid_t(m_process.processId()), SIGTERM), 0);
     ASSERT_TRUE(m_process.waitForFinished(15000));

@@ -68,7 +68,8 @@ std::atomic<bool> g_ready { false };
 std::atomic<bool> g_rereading { false };
 std::atomic<int> g_readers { 0 };
 std::atomic<int> g_openStreams { 0 };
-std::atomic<int> g_startsPending { 0 }; // starts and readings of the list asked, not done
+std::atomic<int> g_startsPending { 0 };
+std::atomic<int> g_rereadsUnderway { 0 };
 std::atomic<bool> g_exiting { false }; // the process ends: PortAudio is not started any more
 
 // A reader waits this long for a list being read again; past it, it goes on without one.
@@ -123,7 +124,7 @@ void reread()
 {
     if (g_wanted == 0 || g_openStreams.load() != 0 || g_exiting.load())
         return;
-    ++g_startsPending; // waited for like a start
+    ++g_rereadsUnderway;
     g_rereading = true;
     shutReaders();
     if (g_running)
@@ -131,7 +132,7 @@ void reread()
     g_running = false;
     run();
     g_rereading = false;
-    --g_startsPending;
+    --g_rereadsUnderway;
 }
 
 void refreshIfServerChanged()
@@ -178,7 +179,11 @@ void startPortAudio()
     std::call_once(waitAtExit, [] {
         std::atexit([] {
             g_exiting = true;
-            awaitPortAudioStart(portAudioStartPatienceMs());
+            const auto giveUp = std::chrono::steady_clock::now()
+                + std::chrono::milliseconds(portAudioStartPatienceMs());
+            while ((g_startsPending.load() != 0 || g_rereadsUnderway.load() != 0)
+                && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
     });
     ++g_startsPending;

@@ -26,8 +26,7 @@ SONVIA_AUTOTEST_EXPORT void terminatePortAudio();
 SONVIA_AUTOTEST_EXPORT void refreshPortAudio();
 // The same, only when the sound cards (/dev/snd) changed since the list was read.
 SONVIA_AUTOTEST_EXPORT void refreshPortAudioIfCardsChanged();
-// Waits at most `boundMs` for the starts asked so far, and a reading of the list under way, to
-// end; true when none is under way.
+// Waits at most `boundMs` for the starts asked so far to end; true when none is under way.
 // An opening on PortAudio's road waits this way: right after the engine is made, the start is
 // usually a moment from its end.
 SONVIA_AUTOTEST_EXPORT bool awaitPortAudioStart(int boundMs);
