@@ -418,11 +418,8 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
         wanted = m_keptWanted;
         choice = m_keptChoice;
     }
-    if (kept) {
-        // The newest choice: whatever was lost before it is replaced by it.
+    if (kept) // the newest choice: whatever was lost before it is replaced by it
         m_engine.accompanimentLost = false;
-        m_restoringKept = true;
-    }
     if (kept || m_engine.captureModeToRestore(&wanted, &choice)) {
         m_restoring = true;
         m_restoringKept = kept;

@@ -164,6 +164,19 @@ PaError endJob()
     return paNoError;
 }
 
+// Polls `done` for at most `boundMs`; its last answer. For waits on the PortAudio thread's
+// work from other threads, which it does not signal.
+template <class Done> bool waitWithin(int boundMs, Done done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Long enough for any start that ends; the waiting caller is a tool or a test.
 constexpr int UnboundedMs = 24 * 3600 * 1000;
 
@@ -179,11 +192,8 @@ void startPortAudio()
     std::call_once(waitAtExit, [] {
         std::atexit([] {
             g_exiting = true;
-            const auto giveUp = std::chrono::steady_clock::now()
-                + std::chrono::milliseconds(portAudioStartPatienceMs());
-            while ((g_startsPending.load() != 0 || g_rereadsUnderway.load() != 0)
-                && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            waitWithin(portAudioStartPatienceMs(),
+                [] { return g_startsPending.load() == 0 && g_rereadsUnderway.load() == 0; });
         });
     });
     ++g_startsPending;
@@ -195,13 +205,7 @@ void startPortAudio()
 
 bool awaitPortAudioStart(int boundMs)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-    while (g_startsPending.load() != 0) {
-        if (std::chrono::steady_clock::now() >= giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return waitWithin(boundMs, [] { return g_startsPending.load() == 0; });
 }
 
 int portAudioStartPatienceMs()
