@@ -120,6 +120,19 @@ WId activeWindow()
     return WId(window);
 }
 
+// The window the X server sends keys to now. The window manager moves it before it answers
+// anything asked after the click, whereas it names the active window, and Qt learns of the
+// change, only some time later.
+WId inputFocus()
+{
+    xcb_connection_t *c = x11();
+    xcb_get_input_focus_reply_t *reply
+        = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const WId focus = reply ? WId(reply->focus) : 0;
+    std::free(reply);
+    return focus;
+}
+
 bool isViewable(WId window)
 {
     xcb_connection_t *c = x11();
@@ -324,7 +337,7 @@ TEST_F(ModalOwnerTest, BoxKeepsTheKeyboardWhenTheWindowItBlocksIsActivated)
                 const QPointer<KMessageBox> alive(box);
                 const WId boxWindow = box->winId();
                 const auto boxHasTheKeyboard = [&] {
-                    return alive && activeWindow() == boxWindow
+                    return alive && inputFocus() == boxWindow && activeWindow() == boxWindow
                         && QGuiApplication::focusWindow() == box->windowHandle();
                 };
                 ASSERT_TRUE(QTest::qWaitFor(boxHasTheKeyboard, 20000));
