@@ -271,7 +271,9 @@ TEST_F(ProgramServerLoss, AccompanimentThatCannotComeBackIsToldAndNotTicked)
     // The streams come back with the server, and the accompaniment cannot: the user is told.
     answerMessageBox();
     startServerAndSounds(TONE_PLAYER_PATH); // another program plays meanwhile
-    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 20000)) << "the user is told";
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 20000))
+        << "the user is told\n"
+        << engineLog();
     click("btnRecord");
     EXPECT_TRUE(messages.first().contains(QStringLiteral("没有找到播放器程序")))
         << messages.first().toStdString();

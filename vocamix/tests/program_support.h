@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 
 // Readable test failures.
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -66,6 +67,19 @@ inline bool installSandbox()
 }
 
 inline const bool sandboxInstalled = installSandbox();
+
+// What the engine wrote to its log files in the sandbox: shown with a failure it may explain.
+inline std::string engineLog()
+{
+    std::string text;
+    const QDir folder(sandboxPath(QStringLiteral("log")));
+    for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            text += "--- " + name.toStdString() + "\n" + file.readAll().toStdString();
+    }
+    return text;
+}
 
 // Points the sound-server clients at a server that does not exist: the engine builds but opens
 // no device, as on a machine without sound. Call it before anything connects.
