@@ -16,6 +16,7 @@
 #include <QtTest/QTest>
 
 #include <csignal>
+#include <iostream>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,9 @@ protected:
     }
     void TearDown() override
     {
+        // The engine's account of the reconnection explains most failures here.
+        if (HasFailure())
+            std::cerr << engineLog();
         qInstallMessageHandler(nullptr);
         if (vocamix)
             VocamixInspector::deleteWindow(*vocamix);
@@ -271,9 +275,7 @@ TEST_F(ProgramServerLoss, AccompanimentThatCannotComeBackIsToldAndNotTicked)
     // The streams come back with the server, and the accompaniment cannot: the user is told.
     answerMessageBox();
     startServerAndSounds(TONE_PLAYER_PATH); // another program plays meanwhile
-    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 20000))
-        << "the user is told\n"
-        << engineLog();
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 20000)) << "the user is told";
     click("btnRecord");
     EXPECT_TRUE(messages.first().contains(QStringLiteral("没有找到播放器程序")))
         << messages.first().toStdString();
