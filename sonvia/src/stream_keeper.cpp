@@ -236,9 +236,8 @@ bool StreamKeeper::hasWork() const
     return m_secondCaptureLost || m_restoring || m_kept || m_engine.accompanimentLost.load();
 }
 
-bool StreamKeeper::serverAwaited()
+bool StreamKeeper::serverAwaited(sonvia::ServerWatch::Presence presence)
 {
-    const auto presence = sonvia::ServerWatch::presence();
     if (presence == sonvia::ServerWatch::Presence::Ready) {
         if (!m_serverAnswered) {
             // A server that has just come up may still be making its devices: the streams
@@ -322,12 +321,15 @@ void StreamKeeper::attempt()
     closeLeftStreams();
     // Streams of the PortAudio road that died quietly while stopped: their server went.
     noteQuietLosses();
-    const bool awaitServer = serverAwaited();
+    // One reading for the whole decision: the watch may hear of the server's end between two
+    // readings, and a loss taken for a server's by one and for a device's by the other would
+    // be told as a missing device.
+    const auto presence = sonvia::ServerWatch::presence();
+    const bool awaitServer = serverAwaited(presence);
     m_serverSeen = m_serverSeen || m_serverAnswered;
     // No server, and none to wait for: the streams are on the cards themselves, and one that
     // will not open lacks its device.
-    m_serverless = !awaitServer
-        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Absent;
+    m_serverless = !awaitServer && presence == sonvia::ServerWatch::Presence::Absent;
     // Losses are told first, at once, whatever comes of the reconnection.
     {
         std::lock_guard<std::mutex> guard(m_mutex);

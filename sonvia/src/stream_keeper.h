@@ -12,6 +12,7 @@
 // The application's calls on a stream never wait for the keeper beyond their bound: while a
 // stream is being reconnected, starting it fails at once.
 #include "platform/bounded_lock.h"
+#include "platform/server_watch.h"
 
 #include <sonvia/capturesettings.h>
 #include <sonvia/sonvia_global.h>
@@ -91,8 +92,8 @@ private:
 
     void run();
     bool hasWork() const; // under m_mutex
-    // Keeper's thread: no server answers, and the streams need one.
-    bool serverAwaited();
+    // Keeper's thread: no server answers (as `presence` says), and the streams need one.
+    bool serverAwaited(sonvia::ServerWatch::Presence presence);
     // One round of work, on the keeper's thread, with no lock held on entry.
     void attempt();
     // Marks for reopening the PortAudio road's streams that died quietly while stopped (their

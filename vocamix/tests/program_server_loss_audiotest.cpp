@@ -269,6 +269,12 @@ TEST_F(ProgramServerLoss, AccompanimentThatCannotComeBackIsToldAndNotTicked)
     chooseFromMenu({ QStringLiteral("仅播放伴奏") });
     ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 2);
     ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    // The player is being recorded when the server dies, as a user's would be. (Killed while
+    // the plug-in is still connecting, libpulse 16 can keep the plug-in's loop busy for a
+    // long while; that is not what this test is about.)
+    ASSERT_TRUE(waitFor(
+        [&] { return server.pactl("list source-outputs | grep -q 'media.name = \"grablet\"'"); },
+        10000));
 
     killServer();
     std::remove(playerPath.c_str());
