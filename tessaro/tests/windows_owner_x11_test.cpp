@@ -255,6 +255,18 @@ protected:
         return window;
     }
 
+    // Asked again until it takes: a window manager on a busy machine may pass over the first
+    // request while it is still placing the window.
+    static bool activate(KWindow &window)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                window.activateWindow();
+                return QTest::qWaitForWindowActive(&window, 500);
+            },
+            30000);
+    }
+
     static QProcess *s_manager;
 };
 
@@ -265,14 +277,7 @@ TEST_F(ModalOwnerTest, BoxStaysAboveTheWindowItBlocksWhenThatWindowIsRaised)
     for (const bool withParent : { true, false }) {
         SCOPED_TRACE(withParent ? "parent given" : "no parent");
         auto owner = openWindow(QRect(60, 60, 420, 300));
-        // Asked again until it takes: a window manager on a busy machine may pass over the
-        // first request while it is still placing the window.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                owner->activateWindow();
-                return QTest::qWaitForWindowActive(owner.get(), 500);
-            },
-            30000));
+        ASSERT_TRUE(activate(*owner));
         ModalGuard<KDialogBase> guard(60000);
         WId nativeOwner = 0;
         int boxIndex = -1, ownerIndex = -1;
@@ -323,12 +328,7 @@ TEST_F(ModalOwnerTest, BoxKeepsTheKeyboardWhenTheWindowItBlocksIsActivated)
     for (const auto &each : cases) {
         SCOPED_TRACE(std::string(each.how) + " then " + each.key);
         auto owner = openWindow(QRect(60, 60, 420, 300));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                owner->activateWindow();
-                return QTest::qWaitForWindowActive(owner.get(), 500);
-            },
-            30000));
+        ASSERT_TRUE(activate(*owner));
         ModalGuard<KDialogBase> guard(60000);
         bool boxHadTheKeyboard = false;
         bool closedByTheKey = false;
