@@ -243,6 +243,9 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
         sonvia::awaitPortAudioStart(sonvia::portAudioStartPatienceMs());
     // Read while PortAudio's list holds still; nothing is known before PortAudio has started.
     PaTime lowLatency = -1;
+    // The server's name for a named device, found in the same reading of the list as its
+    // place: the list may be read again (in another order) as soon as the reader goes.
+    std::string endpoint;
     if (const sonvia::PortAudioReader reader {}) {
         if (deviceIndex >= 0) {
             deviceIndex = placeOfNamedDevice(deviceIndex);
@@ -250,6 +253,8 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
                 openRefused = true; // the list has no such device now
                 return false;
             }
+            if (onServer && !serverEndpointOf(deviceIndex, input, &endpoint))
+                return false; // a reading began meanwhile: the keeper tries again
         } else {
             deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
         }
@@ -259,7 +264,7 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
         return false; // which device it names is not known yet: the keeper tries again
     }
     if (onServer) {
-        const bool opened = openOnServer(deviceIndex, rate, stereo, samplesPerBuffer);
+        const bool opened = openOnServer(deviceIndex, endpoint, rate, stereo, samplesPerBuffer);
         openRefused = !opened && server && server->openRefused();
         return opened;
     }
@@ -332,7 +337,8 @@ bool AudioDevicePrivate::openPortAudioStream()
     return true;
 }
 
-bool AudioDevicePrivate::openOnServer(int deviceIndex, int rate, bool stereo, int samplesPerBuffer)
+bool AudioDevicePrivate::openOnServer(
+    int deviceIndex, const std::string &endpoint, int rate, bool stereo, int samplesPerBuffer)
 {
     // The server's default when PortAudio has none to name: the server is the authority.
     parameters.device = deviceIndex;
@@ -343,9 +349,6 @@ bool AudioDevicePrivate::openOnServer(int deviceIndex, int rate, bool stereo, in
     if (!server)
         server = std::make_unique<ServerStream>(device, input);
     server->setHandler(handler.load());
-    std::string endpoint;
-    if (!serverEndpointOf(deviceIndex, input, &endpoint))
-        return false; // the list is being read again: which device it names is not known yet
     if (!server->open(endpoint, rate, parameters.channelCount,
             samplesPerBuffer / parameters.channelCount, opening.load()))
         return false;

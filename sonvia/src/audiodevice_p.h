@@ -52,7 +52,9 @@ public:
     ~AudioDevicePrivate() override;
 
     bool open(int device, int sampleRate, bool stereo, int samplesPerBuffer);
-    bool openOnServer(int device, int sampleRate, bool stereo, int samplesPerBuffer);
+    // `endpoint` is the server's name for the device, empty for the server's default.
+    bool openOnServer(int device, const std::string &endpoint, int sampleRate, bool stereo,
+        int samplesPerBuffer);
     // Opens the PortAudio stream with `parameters`, `openedRate` and `openedFrames`.
     bool openPortAudioStream();
     bool startPortAudioStream();

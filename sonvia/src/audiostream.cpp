@@ -170,9 +170,13 @@ bool AudioStreamPrivate::stillPlayed(
 
 bool AudioStreamPrivate::openStream(StreamKeeper::Which stream, int device)
 {
-    return stream == StreamKeeper::Microphone
-        ? microphone.open(deviceForStream(device, true), SampleRate, true, SamplesPerBuffer)
-        : output.open(deviceForStream(device, false), SampleRate, true, SamplesPerBuffer);
+    const bool capture = stream == StreamKeeper::Microphone;
+    int chosen = deviceForStream(device, capture);
+    // The opening itself waits for the list and finds the named device in it.
+    if (chosen == DeviceNotKnownYet)
+        chosen = device;
+    return capture ? microphone.open(chosen, SampleRate, true, SamplesPerBuffer)
+                   : output.open(chosen, SampleRate, true, SamplesPerBuffer);
 }
 
 float AudioStreamPrivate::masterGain() const

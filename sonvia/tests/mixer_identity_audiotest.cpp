@@ -39,7 +39,8 @@ TEST(DeviceWalkUninitialised, ReportsOnceWithStatusMinusOne)
     EXPECT_EQ(reports[0].index, 0);
     EXPECT_FALSE(reports[0].isDefault);
     EXPECT_EQ(reports[0].name, "");
-    EXPECT_EQ(deviceForStream(0, true), -1);
+    EXPECT_EQ(deviceForStream(0, true), DeviceNotKnownYet);
+    EXPECT_EQ(deviceForStream(-1, true), -1);
 }
 
 class DeviceIdentityTest : public ::testing::Test {

@@ -321,8 +321,12 @@ bool walkDevices(bool capture, const DeviceReport &report)
 
 int deviceForStream(int device, bool capture)
 {
+    if (device < 0)
+        return -1;
     const sonvia::PortAudioReader reader;
-    if (!reader || device < 0 || device >= Pa_GetDeviceCount())
+    if (!reader)
+        return DeviceNotKnownYet;
+    if (device >= Pa_GetDeviceCount())
         return -1;
     const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
     if (!info || info->hostApi != Pa_GetDefaultHostApi() || !hasChannels(info, capture))
