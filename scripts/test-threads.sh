@@ -4,10 +4,7 @@
 # starting and stopping, the engine's locks, and the device streams on both roads (the
 # PortAudio road has a thread of its own for PortAudio's calls, and PortAudio and libpulse
 # threads of their own behind it), and the reconnection: channels calling back from its
-# notices, engines dropped while it works, what it tells, and a held server. (The notices'
-# test on the server's road is left out: under the sanitizer PortAudio reads its device list
-# again for seconds after a restart, and a microphone named by its place in that list then
-# comes back where it should be told missing.)
+# notices, engines dropped while it works, what it tells, and a held server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exec "$root/scripts/sanitized-tests.sh" VOCAMIX_TSAN "${VOCAMIX_TSAN_BUILD_DIR:-$root/build-tsan}" \
@@ -19,6 +16,6 @@ exec "$root/scripts/sanitized-tests.sh" VOCAMIX_TSAN "${VOCAMIX_TSAN_BUILD_DIR:-
   capture_mode_restart_audiotest_portaudio \
   engine_reentry_audiotest engine_reentry_audiotest_portaudio \
   engine_teardown_audiotest engine_teardown_audiotest_portaudio \
-  engine_notice_audiotest_portaudio \
+  engine_notice_audiotest engine_notice_audiotest_portaudio \
   engine_report_audiotest engine_report_audiotest_portaudio \
   engine_held_server_audiotest engine_held_server_audiotest_server
