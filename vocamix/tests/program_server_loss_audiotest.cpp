@@ -16,8 +16,8 @@
 #include <QtTest/QTest>
 
 #include <csignal>
-#include <iostream>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <mutex>
 
