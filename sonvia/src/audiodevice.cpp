@@ -253,8 +253,8 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
                 openRefused = true; // the list has no such device now
                 return false;
             }
-            if (onServer && !serverEndpointOf(deviceIndex, input, &endpoint))
-                return false; // a reading began meanwhile: the keeper tries again
+            if (onServer)
+                endpoint = serverEndpointOf(deviceIndex, input);
         } else {
             deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
         }

@@ -7,10 +7,10 @@
 #include <portaudio.h>
 
 #include <atomic>
-#include <string>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 class AudioDevicePrivate;
 class ServerStream;
@@ -115,10 +115,10 @@ public:
     // name then: the list is read again when devices come and go, and a device keeps its
     // name, not its place.
     int namedIndex = -1;
+    std::string namedDevice;
     // Under a PortAudio reader: where the device the application named as `index` is in the
     // list now; -1 when the list no longer has it.
     int placeOfNamedDevice(int index);
-    std::string namedDevice;
     int openedRate = 0; // what the PortAudio stream was opened with, to open it again
     unsigned long openedFrames = 0;
     double sampleRate = 0;

@@ -214,37 +214,10 @@ void setDeviceIdentityResolver(DeviceIdentityResolver resolver)
     g_resolver = std::move(resolver);
 }
 
-namespace {
-// The server's endpoint behind the PortAudio device called `name` (see serverEndpointOf).
-std::string serverEndpointOfName(const std::string &name, bool capture);
-} // namespace
-
 std::string serverEndpointOf(int deviceIndex, bool capture)
 {
-    std::string endpoint;
-    serverEndpointOf(deviceIndex, capture, &endpoint);
-    return endpoint;
-}
-
-bool serverEndpointOf(int deviceIndex, bool capture, std::string *endpoint)
-{
-    endpoint->clear();
-    if (deviceIndex < 0)
-        return true;
-    // Held to the end: ALSA's configuration, which names the plug-in's devices, is freed and
-    // read again with the list.
-    const sonvia::PortAudioReader reader;
-    if (!reader)
-        return false;
-    if (const PaDeviceInfo *info = Pa_GetDeviceInfo(deviceIndex); info && info->name)
-        *endpoint = serverEndpointOfName(info->name, capture);
-    return true;
-}
-
-namespace {
-
-std::string serverEndpointOfName(const std::string &name, bool capture)
-{
+    const PaDeviceInfo *info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr;
+    const std::string name = info && info->name ? info->name : "";
     if (name.empty())
         return std::string();
     std::string device;
@@ -265,8 +238,6 @@ std::string serverEndpointOfName(const std::string &name, bool capture)
     }
     return std::string();
 }
-
-} // namespace
 
 bool isStereoMixDevice(const char *name)
 {

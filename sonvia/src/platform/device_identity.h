@@ -53,11 +53,10 @@ SONVIA_AUTOTEST_EXPORT int deviceForStream(int device, bool capture);
 // The sound server's source (capture) or sink behind PortAudio device `deviceIndex`, for
 // opening the stream straight on the server: the device of a PCM of the PulseAudio plug-in,
 // or the server's endpoint on the same ALSA card. Empty for the server's default (-1, the
-// plug-in's default device, or a device the server does not show).
+// plug-in's default device, or a device the server does not show). Under a PortAudio reader,
+// held to the end: ALSA's configuration, which names the plug-in's devices, is freed and read
+// again with the list.
 SONVIA_AUTOTEST_EXPORT std::string serverEndpointOf(int deviceIndex, bool capture);
-// The same; false when PortAudio's list cannot be read now (it is being read again), and
-// which device `deviceIndex` names is not known.
-SONVIA_AUTOTEST_EXPORT bool serverEndpointOf(int deviceIndex, bool capture, std::string *endpoint);
 
 // Whether a device name stands for a stereo-mix input.
 SONVIA_AUTOTEST_EXPORT bool isStereoMixDevice(const char *name);
