@@ -102,6 +102,7 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     const int device = deviceNamed(stream, "test_own_mic");
     ASSERT_GE(device, 0) << "PortAudio does not list the test's device";
     NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(stream->openCapture(device, &channel));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2; }));
@@ -133,6 +134,7 @@ TEST_F(Notices, DeviceMissingAtOpeningIsToldOnce)
     const int device = deviceNamed(stream, "test_wav_mic");
     ASSERT_GE(device, 0);
     NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
     EXPECT_FALSE(stream->openCapture(device, &channel));
     EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 10000));
     // Other devices of the server come and go meanwhile: each wakes the keeper.
@@ -273,6 +275,7 @@ TEST_F(Notices, RestartsAreToldLostThenBackOnceEach)
 {
     NoticeChannel channel(stream);
     CountingPlayer player(stream);
+    const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(stream->openCapture(-1, &channel));
     ASSERT_TRUE(stream->openPlayer(-1, &player));
     ASSERT_TRUE(stream->startCapture());

@@ -122,6 +122,7 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
     NoticeChannel channel(stream);
     CallingPlayer output(stream);
     CallingPlayer other(stream);
+    const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(stream->openCapture(-1, &channel));
     ASSERT_TRUE(stream->openPlayer(-1, &output));
     ASSERT_TRUE(stream->addPlayerChannel(&other));
@@ -222,6 +223,7 @@ TEST_F(Reentry, CallsFromDataCallbacksReturn)
             CallingCapture capture(stream);
             CallingPlayer output(stream);
             CallingPlayer spare(stream);
+            const StreamsClosedAtExit closed(stream);
             ASSERT_TRUE(stream->openCapture(-1, &capture));
             ASSERT_TRUE(stream->openPlayer(-1, &output));
             int rounds = 0;
@@ -259,6 +261,7 @@ TEST_F(Reentry, PlayerChannelRemovedFromItsOwnReport)
         SCOPED_TRACE(itself ? "itself" : "the other channel");
         CallingPlayer first(stream);
         CallingPlayer second(stream);
+        const StreamsClosedAtExit closed(stream);
         ASSERT_TRUE(stream->openPlayer(-1, &first));
         ASSERT_TRUE(stream->addPlayerChannel(&second));
         CallingPlayer &removed = itself ? first : second;

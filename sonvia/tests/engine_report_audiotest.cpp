@@ -84,6 +84,7 @@ protected:
 TEST_F(Reports, AReportAboutAnOlderOpeningChangesNothing)
 {
     NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(stream->openCapture(-1, &channel));
     const unsigned first = d->microphone.opening();
     // Opened again, once over the open stream and once after closing it.
@@ -112,6 +113,7 @@ TEST_F(Reports, AReportAboutAnOlderOpeningChangesNothing)
 TEST_F(Reports, ALossReportedWhileTheStreamOpensIsKept)
 {
     NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
     for (const bool openBefore : { false, true }) {
         SCOPED_TRACE(openBefore ? "opened over the open stream" : "opened from closed");
         ASSERT_TRUE(stream->openCapture(-1, &channel));
@@ -152,6 +154,7 @@ TEST_F(Reports, AStreamClosedWhileItsLockIsHeldIsClosed)
 {
     NoticeChannel channel(stream);
     CountingPlayer player(stream);
+    const StreamsClosedAtExit closed(stream);
     for (const Which which : { Which::Microphone, Which::Output }) {
         const bool microphone = which == Which::Microphone;
         SCOPED_TRACE(microphone ? "microphone" : "output");
@@ -203,6 +206,7 @@ TEST_F(Reports, TheLossOfAModeChosenAnewSinceIsNotTold)
     auto player = std::make_unique<TonePlayer>(playerPath, 440, 0.3);
 
     NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(stream->openCapture(-1, &channel)); // not started: no packet needs the lock
     const CaptureSettings accompaniment = captureSettings(2, playerPath, 3);
     CaptureError error {};
