@@ -11,11 +11,26 @@
 namespace testsupport {
 namespace {
 
+// The program a process runs, "" when there is no such process.
+std::string programOf(pid_t pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The server's process, 0 when none runs. A killed server leaves its pid file behind, and on a
+// long test run its process id soon belongs to another process (a test's, even): only a process
+// that still runs the server counts.
 pid_t serverPid(const std::string &runtime)
 {
     std::ifstream file(runtime + "/pulse/pid");
     long pid = 0;
-    return (file >> pid) ? pid_t(pid) : pid_t(0);
+    if (!(file >> pid) || pid <= 0)
+        return 0;
+    const std::string program = programOf(pid_t(pid));
+    return program == "pulseaudio" || program == "pipewire-pulse" ? pid_t(pid) : pid_t(0);
 }
 
 // The PipeWire daemon that the script started in the folder, 0 on PulseAudio.
@@ -26,7 +41,7 @@ pid_t pipewirePid(const std::string &runtime)
     std::string name;
     while (file >> pid >> name) {
         if (name == "pipewire")
-            return pid_t(pid);
+            return programOf(pid_t(pid)) == name ? pid_t(pid) : pid_t(0);
     }
     return 0;
 }
