@@ -7,6 +7,7 @@
 
 #include "codec/aacplusdec.h"
 #include "own_sound_server.h"
+#include "platform/portaudio_worker.h"
 #include "test_environment.h"
 
 #include <sonvia/sonvia.h>
@@ -491,6 +492,10 @@ TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(server.holdMicrophone(true));
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // what was under way arrives
+    // PortAudio's list, read again for each server that came and went before this test, is
+    // read by then: a reading is worth its CPU, and a busy machine may put it off this long.
+    ASSERT_EQ(sonvia::portaudio::run([] { return paNoError; }, 60000),
+        sonvia::portaudio::Outcome::Done);
     const size_t held = channel.packetCount();
     const double before = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
