@@ -248,6 +248,8 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     std::string endpoint;
     if (const sonvia::PortAudioReader reader {}) {
         if (deviceIndex >= 0) {
+            if (sonvia::portAudioListAwaitsServer())
+                return false; // a list without the server's devices, or with a gone server's
             deviceIndex = placeOfNamedDevice(deviceIndex);
             if (deviceIndex < 0) {
                 openRefused = true; // the list has no such device now

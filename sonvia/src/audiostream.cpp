@@ -168,15 +168,18 @@ bool AudioStreamPrivate::stillPlayed(
     return it != players.end() && it->second == decoder;
 }
 
+int AudioStreamPrivate::deviceNamedBy(StreamKeeper::Which stream, int device)
+{
+    const int chosen = deviceForStream(device, stream == StreamKeeper::Microphone);
+    // The opening itself waits for the list and finds the named device in it.
+    return chosen == DeviceNotKnownYet ? device : chosen;
+}
+
 bool AudioStreamPrivate::openStream(StreamKeeper::Which stream, int device)
 {
-    const bool capture = stream == StreamKeeper::Microphone;
-    int chosen = deviceForStream(device, capture);
-    // The opening itself waits for the list and finds the named device in it.
-    if (chosen == DeviceNotKnownYet)
-        chosen = device;
-    return capture ? microphone.open(chosen, SampleRate, true, SamplesPerBuffer)
-                   : output.open(chosen, SampleRate, true, SamplesPerBuffer);
+    return stream == StreamKeeper::Microphone
+        ? microphone.open(device, SampleRate, true, SamplesPerBuffer)
+        : output.open(device, SampleRate, true, SamplesPerBuffer);
 }
 
 float AudioStreamPrivate::masterGain() const
@@ -221,8 +224,9 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
         return false; // the keeper is opening it this very moment
     d->microphone.setHandler(this);
     d->microphone.forgetNamedDevice();
-    const bool opened = d->openStream(Which::Microphone, device);
-    d->keeper->applicationOpened(Which::Microphone, device, opened);
+    const int named = d->deviceNamedBy(Which::Microphone, device);
+    const bool opened = d->openStream(Which::Microphone, named);
+    d->keeper->applicationOpened(Which::Microphone, named, opened);
     return opened;
 }
 
@@ -281,8 +285,9 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
         return false; // the keeper is opening it this very moment
     d->output.setHandler(this);
     d->output.forgetNamedDevice();
-    const bool opened = d->openStream(Which::Output, device);
-    d->keeper->applicationOpened(Which::Output, device, opened);
+    const int named = d->deviceNamedBy(Which::Output, device);
+    const bool opened = d->openStream(Which::Output, named);
+    d->keeper->applicationOpened(Which::Output, named, opened);
     return opened;
 }
 

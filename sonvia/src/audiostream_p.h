@@ -97,8 +97,14 @@ public:
     // change (a retry of a source that keeps failing).
     int restoreCaptureMode(const CaptureSettings &wanted, unsigned choice, bool *made = nullptr,
         bool quietly = false);
-    // Opens the microphone or the output on the application's `device` (-1: the default) in
-    // the engine's one format: the application's openings and the keeper's alike.
+    // The device the application's `device` names, decided once, when the application opens
+    // the stream: a place that PortAudio's list does not hold for the direction is the
+    // default device (-1). The keeper opens what was decided again after a loss, and a named
+    // device is then found by its name: the list may have been read again meanwhile, in
+    // another order or without it, and the default is a device the application did not name.
+    int deviceNamedBy(StreamKeeper::Which stream, int device);
+    // Opens the microphone or the output on `device` as deviceNamedBy decided it, in the
+    // engine's one format: the application's openings and the keeper's alike.
     bool openStream(StreamKeeper::Which stream, int device);
     // Takes `settings` as what the capture path mixes by.
     void storeSettings(const CaptureSettings &settings);

@@ -73,7 +73,7 @@ public:
 private:
     struct Slot {
         bool wanted = false; // the application has it open
-        int device = -1; // as the application named it
+        int device = -1; // as the application named it (AudioStreamPrivate::deviceNamedBy)
         bool needsOpen = false; // wanted, and not open now
         bool lossTold = false; // the channel heard it is lost
         bool missingTold = false; // the channel heard the server lacks the device

@@ -295,7 +295,7 @@ int deviceForStream(int device, bool capture)
     if (device < 0)
         return -1;
     const sonvia::PortAudioReader reader;
-    if (!reader)
+    if (!reader || sonvia::portAudioListAwaitsServer())
         return DeviceNotKnownYet;
     if (device >= Pa_GetDeviceCount())
         return -1;

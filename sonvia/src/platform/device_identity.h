@@ -45,8 +45,9 @@ SONVIA_AUTOTEST_EXPORT bool walkDevices(bool capture, const DeviceReport &report
 // The PortAudio device a stream opens for `device` as the application gives it: a device index
 // of the direction (every index the walk reports) opens that device; anything else (-1
 // included) gives -1, PortAudio's default device of the direction. An index while the list
-// cannot be read (PortAudio not started yet, or reading it again) gives DeviceNotKnownYet:
-// the default would be a device the application did not name.
+// cannot be read (PortAudio not started yet, or reading it again, or about to read it again
+// for a server that came or went) gives DeviceNotKnownYet: the default would be a device the
+// application did not name.
 constexpr int DeviceNotKnownYet = -2;
 SONVIA_AUTOTEST_EXPORT int deviceForStream(int device, bool capture);
 

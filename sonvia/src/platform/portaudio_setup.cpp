@@ -59,13 +59,13 @@ void silenceJack()
 int g_wanted = 0; // starts not ended
 bool g_running = false; // PortAudio is initialised (once, however many starts)
 bool g_listening = false;
-bool g_serverUp = false; // a server answered when the list was read
 std::pair<long long, long long> g_cards { -1, -1 }; // /dev/snd as it was when the list was read
 
 // Read from any thread. `ready`: the list may be read; `rereading`: it is read again, and
 // will be ready in a moment.
 std::atomic<bool> g_ready { false };
 std::atomic<bool> g_rereading { false };
+std::atomic<bool> g_serverUp { false }; // a server answered when the list was read
 std::atomic<int> g_readers { 0 };
 std::atomic<int> g_openStreams { 0 };
 std::atomic<int> g_startsPending { 0 };
@@ -135,12 +135,16 @@ void reread()
     --g_rereadsUnderway;
 }
 
+bool serverUpNow()
+{
+    return ServerWatch::presence(0) != ServerWatch::Presence::Absent;
+}
+
 void refreshIfServerChanged()
 {
     if (g_wanted == 0)
         return;
-    const bool up = ServerWatch::presence() != ServerWatch::Presence::Absent;
-    if (up != g_serverUp)
+    if (serverUpNow() != g_serverUp.load())
         reread();
 }
 
@@ -233,6 +237,14 @@ void terminatePortAudio()
 void refreshPortAudio()
 {
     portaudio::post(reread);
+}
+
+bool portAudioListAwaitsServer()
+{
+    // No reading comes while a PortAudio stream is open, or once the process ends.
+    if (!g_ready.load() || g_openStreams.load() != 0 || g_exiting.load())
+        return false;
+    return serverUpNow() != g_serverUp.load();
 }
 
 void refreshPortAudioIfCardsChanged()

@@ -26,6 +26,10 @@ SONVIA_AUTOTEST_EXPORT void terminatePortAudio();
 SONVIA_AUTOTEST_EXPORT void refreshPortAudio();
 // The same, only when the sound cards (/dev/snd) changed since the list was read.
 SONVIA_AUTOTEST_EXPORT void refreshPortAudioIfCardsChanged();
+// Under a reader: the list was read while the sound server answered and it is gone now, or
+// the other way round, and the list as it is now will be read in a moment. The server's
+// devices are in the list only while it answers: a place in this one may be another device.
+SONVIA_AUTOTEST_EXPORT bool portAudioListAwaitsServer();
 // Waits at most `boundMs` for the starts asked so far to end; true when none is under way.
 // An opening on PortAudio's road waits this way: right after the engine is made, the start is
 // usually a moment from its end.
