@@ -2,6 +2,7 @@
 
 #include "platform/portaudio_worker.h"
 #include "platform/server_watch.h"
+#include "platform/thread_sanitizer.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -21,14 +22,6 @@ namespace {
 
 void quietAlsa(const char *, int, const char *, int, const char *, ...) { }
 void quietJack(const char *) { }
-
-#if defined(__SANITIZE_THREAD__)
-#define SONVIA_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define SONVIA_THREAD_SANITIZER 1
-#endif
-#endif
 
 // Starting PortAudio is mostly ALSA reading its whole configuration, one small allocation
 // after another. Under ThreadSanitizer every one goes through the sanitizer's allocator:

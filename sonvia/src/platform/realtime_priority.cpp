@@ -1,5 +1,7 @@
 #include "platform/realtime_priority.h"
 
+#include "platform/thread_sanitizer.h"
+
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
@@ -192,6 +194,13 @@ bool runThreadOnlyWhenIdle(int threadId)
 
 std::string raiseThreadToRealtime()
 {
+#ifdef SONVIA_THREAD_SANITIZER
+    // The sanitizer holds a signal back until the thread calls into the library: the warning
+    // at the soft limit comes too late to demote a thread that computes, and the kernel kills
+    // the whole process at the hard limit, which a busy machine reaches.
+    return "audio thread: normal priority (real-time scheduling is not asked for under "
+           "ThreadSanitizer)";
+#else
     const pid_t thread = pid_t(currentThreadId());
     limitRealtimeCpu();
     if (askRealtimeKit(thread))
@@ -201,6 +210,7 @@ std::string raiseThreadToRealtime()
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
         return "audio thread: real-time priority (SCHED_FIFO)";
     return "audio thread: normal priority (neither RealtimeKit nor SCHED_FIFO granted)";
+#endif
 }
 
 int realtimeDemotions()
