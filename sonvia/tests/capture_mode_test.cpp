@@ -76,7 +76,6 @@ TEST_F(CaptureModeWithoutServer, SettingsAndTheReasonsTheyFail)
         const char *message;
     };
     const char *invalid = "采集设置无效。";
-    const char *loopbackFailed = "系统声音采集启动失败，请检查声音服务是否正常。";
     const char *playerNotFound = "没有找到播放器程序，请重新选择播放器。";
     const char *waits = "声音服务没有响应，伴奏将在声音服务恢复后开始采集。";
     const Case cases[] = {
