@@ -36,4 +36,4 @@ mapfile -t programs < <(printf '%s\n' "${programs[@]}" | sort -u)
 cmake --build "$build" --parallel "$(nproc)" \
   --target "${programs[@]}" looptap grablet vocamix_tone_player
 cd "$build"
-ctest --output-on-failure --timeout 300 -R "$pattern"
+ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -R "$pattern"
