@@ -8,6 +8,7 @@
 #include "notice_channel.h"
 
 #include "own_sound_server.h"
+#include "platform/portaudio_setup.h"
 #include "pulse_recorder.h"
 #include "test_environment.h"
 #include "tone_analysis.h"
@@ -34,10 +35,18 @@ namespace {
 testsupport::OwnSoundServer server(
     onServerRoad() ? "pulse-engine-notice" : "pulse-engine-notice-portaudio");
 // Devices that name the server's sources "wav_mic" and "own_mic" (which only this test
-// loads), before PortAudio first reads ALSA's
-// configuration (when the engine is made).
-TestAlsaConfig alsaConfig(
-    pulsePcm("test_wav_mic", "wav_mic") + pulsePcm("test_own_mic", "own_mic"));
+// loads), before PortAudio first reads ALSA's configuration (when the engine is made). Three
+// more come before "own_mic" in PortAudio's list until a test takes them out.
+std::string testPcms(bool padded)
+{
+    std::string pcms = pulsePcm("test_wav_mic", "wav_mic");
+    for (const char *name : { "test_pad_1", "test_pad_2", "test_pad_3" }) {
+        if (padded)
+            pcms += pulsePcm(name, "wav_mic");
+    }
+    return pcms + pulsePcm("test_own_mic", "own_mic");
+}
+TestAlsaConfig alsaConfig(testPcms(true));
 
 bool startsWhenBack()
 {
@@ -93,7 +102,9 @@ protected:
 
 // The server comes back without the source the microphone recorded (the test's own, which a
 // new server does not have): the stream is lost, cannot be opened again while the server
-// answers without the source, and comes back with the source.
+// answers without the source, and comes back with the source. Meanwhile PortAudio's list was
+// read again without the devices before it, so that its old place is past the list's end:
+// the device is found by its name, never taken for the default.
 TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
 {
     const std::string load = "load-module module-remap-source master=mic_feed.monitor "
@@ -106,6 +117,13 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     ASSERT_TRUE(stream->openCapture(device, &channel));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2; }));
+    // No list is read again while a PortAudio stream is open: only the server's road can.
+    if (onServerRoad()) {
+        alsaConfig.rewrite(testPcms(false));
+        sonvia::refreshPortAudio();
+        ASSERT_TRUE(waitFor([&] { return deviceNamed(stream, "test_own_mic") == device - 3; }))
+            << "PortAudio's list is read again without the padding";
+    }
 
     server.kill();
     ASSERT_TRUE(server.start());

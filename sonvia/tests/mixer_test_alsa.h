@@ -13,13 +13,16 @@ public:
     // `extra` holds ALSA configuration text.
     explicit TestAlsaConfig(const std::string &extra)
     {
-        const std::string path = m_dir.path() + "/extra.conf";
-        std::ofstream(path) << extra;
-        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + path).c_str(), 1);
+        rewrite(extra);
+        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + path()).c_str(), 1);
     }
     ~TestAlsaConfig() { unsetenv("ALSA_CONFIG_PATH"); }
+    // ALSA reads the new text when its configuration is next updated (PortAudio's next start).
+    void rewrite(const std::string &extra) { std::ofstream(path()) << extra; }
 
 private:
+    std::string path() const { return m_dir.path() + "/extra.conf"; }
+
     testsupport::TempDir m_dir;
 };
 
