@@ -44,7 +44,10 @@ void runWithoutPlugins()
     EXPECT_EQ(d->grablet, nullptr);
 
     ListeningChannel channel(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    const StreamsClosedAtExit closed(stream);
+    // The engine is new: on a busy machine its first connection to the server may take longer
+    // than an opening waits, and the keeper opens the stream then.
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
     ASSERT_TRUE(stream->startCapture());
 
     struct Case {
