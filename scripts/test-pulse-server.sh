@@ -24,11 +24,19 @@ alive() {
   [[ $state != Z* ]]
 }
 
-# Ends a process (TERM, then KILL after 5 s) if it still runs the program it was started as,
-# so a process id that has been reused meanwhile is left alone.
+# Started here: runs `name` with this folder as its runtime folder. A process id that has been
+# reused meanwhile, by another folder's server too, is not.
+ours() {
+  local pid=$1 name=$2 environment
+  [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = "$name" ] || return 1
+  environment=$( { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null) || return 1
+  grep -qxF "XDG_RUNTIME_DIR=$runtime" <<<"$environment"
+}
+
+# Ends a process (TERM, then KILL after 5 s) if it is still one started here.
 end_process() {
   local pid=$1 name=$2
-  [ "$(ps -o comm= -p "$pid" 2>/dev/null)" = "$name" ] || return 0
+  ours "$pid" "$name" || return 0
   # A test may have left it held (SIGSTOP): a held process would not see the TERM.
   kill "$pid" 2>/dev/null || true
   kill -CONT "$pid" 2>/dev/null || true

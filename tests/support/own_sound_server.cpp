@@ -1,8 +1,10 @@
 #include "own_sound_server.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -11,26 +13,35 @@
 namespace testsupport {
 namespace {
 
-// The program a process runs, "" when there is no such process.
-std::string programOf(pid_t pid)
+// Whether process `pid` runs one of `programs` with `runtime` as its runtime folder (the
+// script starts the folder's server and its helpers so).
+bool startedFor(pid_t pid, const std::string &runtime, std::initializer_list<const char *> programs)
 {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::ifstream comm(process + "/comm");
     std::string name;
     std::getline(comm, name);
-    return name;
+    if (std::find(programs.begin(), programs.end(), name) == programs.end())
+        return false;
+    std::ifstream environment(process + "/environ");
+    const std::string wanted = "XDG_RUNTIME_DIR=" + runtime;
+    for (std::string entry; std::getline(environment, entry, '\0');) {
+        if (entry == wanted)
+            return true;
+    }
+    return false;
 }
 
 // The server's process, 0 when none runs. A killed server leaves its pid file behind, and on a
-// long test run its process id soon belongs to another process (a test's, even): only a process
-// that still runs the server counts.
+// long test run its process id soon belongs to another process (a test's, or another folder's
+// server): only this folder's server counts.
 pid_t serverPid(const std::string &runtime)
 {
     std::ifstream file(runtime + "/pulse/pid");
     long pid = 0;
     if (!(file >> pid) || pid <= 0)
         return 0;
-    const std::string program = programOf(pid_t(pid));
-    return program == "pulseaudio" || program == "pipewire-pulse" ? pid_t(pid) : pid_t(0);
+    return startedFor(pid_t(pid), runtime, { "pulseaudio", "pipewire-pulse" }) ? pid_t(pid) : 0;
 }
 
 // The PipeWire daemon that the script started in the folder, 0 on PulseAudio.
@@ -41,7 +52,7 @@ pid_t pipewirePid(const std::string &runtime)
     std::string name;
     while (file >> pid >> name) {
         if (name == "pipewire")
-            return programOf(pid_t(pid)) == name ? pid_t(pid) : pid_t(0);
+            return startedFor(pid_t(pid), runtime, { "pipewire" }) ? pid_t(pid) : pid_t(0);
     }
     return 0;
 }
