@@ -36,4 +36,17 @@ mapfile -t programs < <(printf '%s\n' "${programs[@]}" | sort -u)
 cmake --build "$build" --parallel "$(nproc)" \
   --target "${programs[@]}" looptap grablet vocamix_tone_player
 cd "$build"
-ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -R "$pattern"
+# Side by side, but the tests on PortAudio's road one at a time, after the others: under
+# ThreadSanitizer PortAudio takes seconds to start, and two of those starts at once on a
+# two-core machine outlast what an opening waits for.
+alone=()
+for test in "${tests[@]}"; do
+  if [[ $test == *_portaudio ]]; then alone+=("$test"); fi
+done
+status=0
+ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -R "$pattern" -E '_portaudio$' \
+  || status=$?
+if [ ${#alone[@]} -gt 0 ]; then
+  ctest --output-on-failure --timeout 300 -R "^($(IFS='|'; echo "${alone[*]}"))\$" || status=$?
+fi
+exit "$status"
