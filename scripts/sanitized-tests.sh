@@ -22,7 +22,9 @@ if [ ${#tests[@]} -eq 0 ]; then
   ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -LE fuzz
   exit
 fi
-pattern=$(IFS='|'; echo "^(${tests[*]})\$")
+# A CTest pattern that matches exactly the tests named.
+anyOf() { (IFS='|'; echo "^($*)\$"); }
+pattern=$(anyOf "${tests[@]}")
 # A test may run another test's program: a road's variant (name_portaudio, name_server) runs
 # the program of its plain name. (CTest cannot say which program before it is built.)
 listing=$(ctest --test-dir "$build" -N -R "$pattern")
@@ -47,6 +49,6 @@ status=0
 ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -R "$pattern" -E '_portaudio$' \
   || status=$?
 if [ ${#alone[@]} -gt 0 ]; then
-  ctest --output-on-failure --timeout 300 -R "^($(IFS='|'; echo "${alone[*]}"))\$" || status=$?
+  ctest --output-on-failure --timeout 300 -R "$(anyOf "${alone[@]}")" || status=$?
 fi
 exit "$status"
