@@ -18,6 +18,17 @@
 namespace sonvia {
 namespace {
 
+std::atomic<int> g_demotions { 0 };
+
+bool isRealtimePolicy(int policy)
+{
+    return policy == SCHED_FIFO || policy == SCHED_RR;
+}
+
+// Under ThreadSanitizer no thread is made real-time (see raiseThreadToRealtime): what follows
+// serves only that.
+#ifndef SONVIA_THREAD_SANITIZER
+
 // Low in the real-time range: above every normal thread, below the sound server's own.
 constexpr int Priority = 5;
 // RealtimeKit demands a hard limit on how long a real-time thread may run without sleeping
@@ -29,14 +40,8 @@ constexpr rlim_t RealtimeCpuSoftLimitMicroseconds = 100000;
 constexpr rlim_t RealtimeCpuHardLimitMicroseconds = 200000;
 constexpr int BusTimeoutMilliseconds = 100;
 
-std::atomic<int> g_demotions { 0 };
 std::atomic<rlim_t> g_softLimit { RealtimeCpuSoftLimitMicroseconds };
 struct sigaction g_previousXcpu { };
-
-bool isRealtimePolicy(int policy)
-{
-    return policy == SCHED_FIFO || policy == SCHED_RR;
-}
 
 void onCpuLimit(int signal, siginfo_t *info, void *context)
 {
@@ -175,6 +180,8 @@ bool askRealtimeKit(pid_t thread)
     api.connectionUnref(bus);
     return granted;
 }
+
+#endif
 
 } // namespace
 
