@@ -23,12 +23,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +160,45 @@ private:
     std::vector<int> m_waiting;
 };
 
+// Connections that the running server accepts and that never say a word, until it takes no
+// more: from then on it drops every new connection at once, while those it has (the engine's
+// server watch among them) go on answering, as a server at its client limit does.
+class FullConnectionTable {
+public:
+    explicit FullConnectionTable(const OwnSoundServer &server)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = server.runtime() + "/pulse/native";
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        // A new client is served until the table is full. The server takes the waiting
+        // connections in order, so each one is in the table before the next question.
+        for (int i = 0; i < 256 && server.pactl("info"); ++i) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+                close(fd);
+                return;
+            }
+            m_waiting.push_back(fd);
+        }
+        full = !server.pactl("info");
+    }
+    ~FullConnectionTable()
+    {
+        for (const int fd : m_waiting)
+            close(fd);
+    }
+    FullConnectionTable(const FullConnectionTable &) = delete;
+    FullConnectionTable &operator=(const FullConnectionTable &) = delete;
+
+    bool full = false;
+
+private:
+    std::vector<int> m_waiting;
+};
+
 // Lines of the engine's logs in `folder` that contain `text`.
 int logLinesWith(const std::string &folder, const std::string &text)
 {
@@ -170,40 +211,63 @@ int logLinesWith(const std::string &folder, const std::string &text)
     return lines;
 }
 
-// The server is held while a player is the chosen source, and every connection to it fails at
-// once: the keeper tries the player again less and less often, and says so once.
+// A player is the chosen source while no new connection to the server can be made: the server
+// is held and its listen queue is full (the choice waits for the server), or it answers but
+// drops every new connection at once (the player's capture starts and fails at once). Either
+// way the keeper tries the player again less and less often, and says so once.
 TEST(HeldServer, PlayerThatFailsAtOnceIsRestartedLessAndLessOften)
 {
     if (!serverRoadExpected())
         GTEST_SKIP() << "the accompaniment's restarts do not depend on the device road: run once";
-    TempDir logs;
-    useLogFolder(logs.path());
-    ASSERT_TRUE(server.running());
-    Sonvia holder;
-    IAudioStream *stream = holder.getAudioStream();
-    ASSERT_NE(stream, nullptr);
-    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
-    ASSERT_TRUE(server.holdServer(true));
-    const struct Release {
-        ~Release() { server.holdServer(false); }
-    } release;
-    const FullListenQueue queue(server.runtime() + "/pulse/native");
-    ASSERT_TRUE(queue.full) << "the held server's listen queue did not fill";
+    for (const bool held : { true, false }) {
+        SCOPED_TRACE(held ? "held, its listen queue full" : "answering, its connections full");
+        TempDir logs;
+        useLogFolder(logs.path());
+        ASSERT_TRUE(server.running());
+        Sonvia holder;
+        IAudioStream *stream = holder.getAudioStream();
+        ASSERT_NE(stream, nullptr);
+        AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+        int restores = 0;
+        {
+            std::unique_ptr<FullListenQueue> queue;
+            std::unique_ptr<FullConnectionTable> table;
+            if (held) {
+                ASSERT_TRUE(server.holdServer(true));
+                queue = std::make_unique<FullListenQueue>(server.runtime() + "/pulse/native");
+            } else {
+                table = std::make_unique<FullConnectionTable>(server);
+            }
+            const struct Release {
+                ~Release() { server.holdServer(false); }
+            } release;
+            if (held) {
+                ASSERT_TRUE(queue->full) << "the held server's listen queue did not fill";
+            } else if (!table->full) {
+                // PipeWire's server takes as many connections as it is given.
+                std::printf("the server has no connection limit: the case is left out\n");
+                continue;
+            }
 
-    const CaptureSettings player = captureSettings(2, TONE_PLAYER_PATH, 3);
-    CaptureError error {};
-    stream->setCaptureMode(&player, &error);
-    // The behaviour is a rate: counted over a fixed span, as a user would meet it.
-    std::this_thread::sleep_for(std::chrono::seconds(20));
-    // The choice waits for the server rather than start a capture that fails at once; either
-    // way it is tried less and less often, and said once.
-    const int restores = d->captureModeRestores.load();
-    EXPECT_LE(restores, 6) << "restarts in 20 s";
-    EXPECT_LE(logLinesWith(logs.path(), "Avrt:"), 3) << "a log line for each restart";
-    EXPECT_EQ(logLinesWith(logs.path(), "less and less often"), 1);
+            const CaptureSettings player = captureSettings(2, TONE_PLAYER_PATH, 3);
+            CaptureError error {};
+            stream->setCaptureMode(&player, &error);
+            // The behaviour is a rate: counted over a fixed span, as a user would meet it.
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+            restores = d->captureModeRestores.load();
+        }
+        // Without a pause that grows, a restart would come every quarter of a second.
+        EXPECT_LE(restores, 6) << "restarts in 20 s";
+        if (held)
+            EXPECT_EQ(restores, 0) << "the choice waits for the server: nothing is started";
+        else
+            EXPECT_GE(restores, 2) << "the player's capture is started and fails";
+        EXPECT_LE(logLinesWith(logs.path(), "Avrt:"), 3) << "a log line for each restart";
+        EXPECT_EQ(logLinesWith(logs.path(), "less and less often"), 1);
 
-    const CaptureSettings microphone = captureSettings(1, "", 1);
-    stream->setCaptureMode(&microphone, &error);
+        const CaptureSettings microphone = captureSettings(1, "", 1);
+        stream->setCaptureMode(&microphone, nullptr);
+    }
 }
 
 } // namespace

@@ -266,8 +266,9 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
     const std::pair<double, double> after = record(wanted);
     EXPECT_TRUE(wanted(after.first, after.second))
         << "after the hang: " << after.first << " " << after.second;
-    if (c.karaoke && !karaoke())
+    if (c.karaoke && !karaoke()) {
         EXPECT_FALSE(messages.isEmpty()) << "karaoke was given up without telling the user";
+    }
     if (c.choosesKaraoke) {
         EXPECT_TRUE(karaoke()) << "the choice made during the hang stands";
         EXPECT_TRUE(both(after.first, after.second))
