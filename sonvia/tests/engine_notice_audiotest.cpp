@@ -117,11 +117,15 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     ASSERT_TRUE(stream->openCapture(device, &channel));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2; }));
-    // No list is read again while a PortAudio stream is open: only the server's road can.
-    if (onServerRoad()) {
+    // No list is read again while a PortAudio stream is open: on the server's road it is read
+    // now, on PortAudio's once the lost stream is gone.
+    const auto readListWithoutPadding = [&] {
         alsaConfig.rewrite(testPcms(false));
         sonvia::refreshPortAudio();
-        ASSERT_TRUE(waitFor([&] { return deviceNamed(stream, "test_own_mic") == device - 3; }))
+        return waitFor([&] { return deviceNamed(stream, "test_own_mic") == device - 3; });
+    };
+    if (onServerRoad()) {
+        ASSERT_TRUE(readListWithoutPadding())
             << "PortAudio's list is read again without the padding";
     }
 
@@ -130,6 +134,10 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 15000))
         << "heard: " << text(channel.codesFor(0));
     EXPECT_FALSE(stream->startCapture()) << "nothing to start while the source is missing";
+    if (!onServerRoad()) {
+        ASSERT_TRUE(readListWithoutPadding())
+            << "PortAudio's list is read again without the padding";
+    }
 
     ASSERT_TRUE(server.pactl(load));
     ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000))

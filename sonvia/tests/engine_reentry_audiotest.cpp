@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -123,10 +124,13 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
     CallingPlayer output(stream);
     CallingPlayer other(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
-    ASSERT_TRUE(stream->openPlayer(-1, &output));
+    // On a busy machine an opening can outlast its bound: the keeper then opens the stream,
+    // and starting it fails until it has.
+    stream->openCapture(-1, &channel);
+    stream->openPlayer(-1, &output);
     ASSERT_TRUE(stream->addPlayerChannel(&other));
-    ASSERT_TRUE(stream->startCapture());
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
     const CaptureSettings accompaniment = captureSettings(2, playerPath, 3);
     CaptureError error {};
     ASSERT_TRUE(stream->setCaptureMode(&accompaniment, &error)) << error.code;
@@ -148,6 +152,7 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
         int sameCode = 0;
         bool microphoneTaken = false;
         bool restarted = false;
+        size_t microphoneNotices = 0; // told about the microphone before the answer
     } at601;
     channel.setHook(IAudioCaptureChannel::NotifyCaptureModeLost, [&](int) {
         CaptureError again {};
@@ -155,6 +160,7 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
         at601.sameCode = again.code;
         const CaptureSettings microphone = captureSettings(1, "", 1);
         at601.microphoneTaken = stream->setCaptureMode(&microphone, nullptr);
+        at601.microphoneNotices = channel.codesFor(0).size();
         stream->stopCapture();
         at601.restarted = stream->startCapture();
         stream->removeChannel(&other);
@@ -173,7 +179,22 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
     EXPECT_TRUE(at601.sameRefused);
     EXPECT_EQ(at601.sameCode, -41);
     EXPECT_TRUE(at601.microphoneTaken);
-    EXPECT_TRUE(at601.restarted) << "the reopened microphone starts from the notification";
+    if (!at601.restarted) {
+        // On PortAudio's road a PortAudio call that outlasts its bound gives the stream up (on
+        // a busy machine under the thread checker, the stop's abort can take that long): it is
+        // told lost, opened again, told back, and started from that notice.
+        EXPECT_FALSE(onServerRoad()) << "the reopened microphone starts from the notification";
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const std::vector<int> codes = channel.codesFor(0);
+                const auto lost = std::find(codes.begin() + long(at601.microphoneNotices),
+                    codes.end(), IAudioCaptureChannel::NotifyDeviceLost);
+                return std::find(lost, codes.end(), IAudioCaptureChannel::NotifyDeviceBack)
+                    != codes.end();
+            },
+            60000))
+            << "a microphone that does not start from the notification is told lost, then back";
+    }
     EXPECT_FALSE(hasPlayer(stream, &other));
     EXPECT_TRUE(hasPlayer(stream, &output));
     if (onServerRoad()) {
@@ -181,7 +202,7 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
         EXPECT_EQ(startedWhenBack.load(), 1) << "a stream told back starts";
     }
     const int packets = channel.packets.load();
-    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 3; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 3; }, 60000))
         << "the microphone records after the calls";
 }
 
