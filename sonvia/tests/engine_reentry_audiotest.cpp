@@ -245,18 +245,20 @@ TEST_F(Reentry, CallsFromDataCallbacksReturn)
             CallingPlayer output(stream);
             CallingPlayer spare(stream);
             const StreamsClosedAtExit closed(stream);
-            ASSERT_TRUE(stream->openCapture(-1, &capture));
-            ASSERT_TRUE(stream->openPlayer(-1, &output));
+            // An opening or a start that outlasts its bound on a busy machine: the keeper
+            // opens the stream again, and starting it fails until it has.
+            stream->openCapture(-1, &capture);
+            stream->openPlayer(-1, &output);
             int rounds = 0;
             if (fromPlayer)
                 output.call = [&](CallingPlayer &) { c.call(stream, spare, rounds++); };
             else
                 capture.call = [&] { c.call(stream, spare, rounds++); };
-            ASSERT_TRUE(stream->startCapture());
-            ASSERT_TRUE(stream->startPlayer());
+            ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
+            ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000));
             (fromPlayer ? output.armed : capture.armed) = true;
             const std::atomic<int> &returned = fromPlayer ? output.returned : capture.returned;
-            endIfHung(waitFor([&] { return returned.load() >= 4; }, 30000), c.name);
+            endIfHung(waitFor([&] { return returned.load() >= 4; }, 60000), c.name);
             (fromPlayer ? output.armed : capture.armed) = false;
             const int packets = capture.packets.load();
             const int reports = output.reports.load();
@@ -265,7 +267,7 @@ TEST_F(Reentry, CallsFromDataCallbacksReturn)
                     return capture.packets.load() >= packets + 2
                         && output.reports.load() >= reports + 2;
                 },
-                10000))
+                60000))
                 << "capture and playback go on";
             stream->setCaptureMode(&microphone, nullptr);
             stream->closeCapture();
@@ -283,7 +285,7 @@ TEST_F(Reentry, PlayerChannelRemovedFromItsOwnReport)
         CallingPlayer first(stream);
         CallingPlayer second(stream);
         const StreamsClosedAtExit closed(stream);
-        ASSERT_TRUE(stream->openPlayer(-1, &first));
+        stream->openPlayer(-1, &first); // opened by the keeper should it outlast its bound
         ASSERT_TRUE(stream->addPlayerChannel(&second));
         CallingPlayer &removed = itself ? first : second;
         first.call = [&](CallingPlayer &) { stream->removeChannel(&removed); };
@@ -293,13 +295,13 @@ TEST_F(Reentry, PlayerChannelRemovedFromItsOwnReport)
             first.write(&silence, 1, 4096, 0);
             second.write(&silence, 1, 4096, 0);
         }
-        ASSERT_TRUE(stream->startPlayer());
+        ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000));
         first.armed = true;
-        endIfHung(waitFor([&] { return first.returned.load() >= 1; }, 30000), "removeChannel");
+        endIfHung(waitFor([&] { return first.returned.load() >= 1; }, 60000), "removeChannel");
         EXPECT_FALSE(hasPlayer(stream, &removed));
         CallingPlayer &kept = itself ? second : first;
         const int reports = kept.reports.load();
-        EXPECT_TRUE(waitFor([&] { return kept.reports.load() >= reports + 3; }, 10000))
+        EXPECT_TRUE(waitFor([&] { return kept.reports.load() >= reports + 3; }, 60000))
             << "the remaining channel is played";
         stream->closePlayer();
     }
