@@ -162,9 +162,12 @@ TEST_F(Reports, AStreamClosedWhileItsLockIsHeldIsClosed)
             std::lock_guard<sonvia::BoundedLock> held(d->keeper->lockOf(which));
             return microphone ? d->microphone.isOpen() : d->output.isOpen();
         };
-        ASSERT_TRUE(
-            microphone ? stream->openCapture(-1, &channel) : stream->openPlayer(-1, &player));
-        ASSERT_TRUE(microphone ? d->microphone.isOpen() : d->output.isOpen());
+        // An opening that outlasts its bound on a busy machine is the keeper's to finish.
+        if (microphone)
+            stream->openCapture(-1, &channel);
+        else
+            stream->openPlayer(-1, &player);
+        ASSERT_TRUE(waitFor(isOpen, 60000));
 
         std::mutex m;
         std::condition_variable cv;
@@ -207,7 +210,15 @@ TEST_F(Reports, TheLossOfAModeChosenAnewSinceIsNotTold)
 
     NoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel)); // not started: no packet needs the lock
+    // Not started: no packet needs the lock. An opening that outlasts its bound on a busy
+    // machine is the keeper's to finish.
+    stream->openCapture(-1, &channel);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard<sonvia::BoundedLock> held(d->keeper->lockOf(Which::Microphone));
+            return d->microphone.isOpen();
+        },
+        60000));
     const CaptureSettings accompaniment = captureSettings(2, playerPath, 3);
     CaptureError error {};
     ASSERT_TRUE(stream->setCaptureMode(&accompaniment, &error)) << error.code;

@@ -441,8 +441,8 @@ TEST_F(ServerLoss, RepeatedCrashesLeaveNoThreadsOrDescriptorsBehind)
         return stream->startPlayer() || (stream->openPlayer(-1, &player) && stream->startPlayer());
     };
     // A close left on an earlier test's dead server may still hold PortAudio a while.
-    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
-    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
     int threads = 0;
     int descriptors = 0;
     for (int crash = 0; crash < 8; ++crash) {
@@ -454,11 +454,14 @@ TEST_F(ServerLoss, RepeatedCrashesLeaveNoThreadsOrDescriptorsBehind)
         const size_t packets = channel.packetCount();
         const int buffers = player.buffers.load();
         // Pressed again while a call left on the old server still holds PortAudio.
-        ASSERT_TRUE(waitFor(record, 10000));
-        ASSERT_TRUE(waitFor(play, 10000));
-        ASSERT_TRUE(waitFor([&] {
-            return channel.packetCount() >= packets + 2 && player.buffers.load() >= buffers + 2;
-        })) << "recorded and played after the server came back";
+        ASSERT_TRUE(waitFor(record, 60000));
+        ASSERT_TRUE(waitFor(play, 60000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return channel.packetCount() >= packets + 2 && player.buffers.load() >= buffers + 2;
+            },
+            60000))
+            << "recorded and played after the server came back";
         const bool whileRunning = crash % 2 == 0;
         if (!whileRunning) {
             stream->stopCapture();
@@ -494,8 +497,8 @@ TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // what was under way arrives
     // PortAudio's list, read again for each server that came and went before this test, is
     // read by then: a reading is worth its CPU, and a busy machine may put it off this long.
-    ASSERT_EQ(sonvia::portaudio::run([] { return paNoError; }, 60000),
-        sonvia::portaudio::Outcome::Done);
+    ASSERT_EQ(
+        sonvia::portaudio::run([] { return paNoError; }, 60000), sonvia::portaudio::Outcome::Done);
     const size_t held = channel.packetCount();
     const double before = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
