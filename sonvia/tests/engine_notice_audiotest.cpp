@@ -122,7 +122,9 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     const auto readListWithoutPadding = [&] {
         alsaConfig.rewrite(testPcms(false));
         sonvia::refreshPortAudio();
-        return waitFor([&] { return deviceNamed(stream, "test_own_mic") == device - 3; });
+        // PortAudio reads it after the calls queued before (a close of the lost stream among
+        // them on its road), which a busy machine stretches.
+        return waitFor([&] { return deviceNamed(stream, "test_own_mic") == device - 3; }, 60000);
     };
     if (onServerRoad()) {
         ASSERT_TRUE(readListWithoutPadding())

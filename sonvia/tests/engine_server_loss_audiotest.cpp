@@ -98,6 +98,15 @@ protected:
         if (!server.running()) {
             ASSERT_TRUE(server.start());
         }
+        // A call left on an earlier test's dead server may hold PortAudio a while, and every
+        // opening is refused until it returns: each test begins once one is made.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const bool opened = stream->openPlayer(-1, nullptr);
+                stream->closePlayer();
+                return opened;
+            },
+            60000));
     }
     void TearDown() override
     {
