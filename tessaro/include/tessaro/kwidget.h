@@ -254,6 +254,9 @@ protected:
     LayoutType parentLayoutType() const;
     bool hasTheme() const;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    // Qt's event handlers of the same names as ours stay in reach beside them.
+    using QGraphicsWidget::hideEvent;
+    using QGraphicsWidget::showEvent;
 
     KWidgetPrivate *kd_ptr;
 
