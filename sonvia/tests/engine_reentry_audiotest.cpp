@@ -44,6 +44,15 @@ void endIfHung(bool returned, const char *what)
     std::_Exit(1);
 }
 
+// Calls `start` until it succeeds, for at most `milliseconds`: an opening or a start that
+// outlasts its bound on a busy machine is the keeper's to finish, and starting fails until it
+// has.
+bool startedWithin(const std::function<bool()> &start, int milliseconds)
+{
+    bool started = false;
+    return waitFor([&] { return started || (started = start()); }, milliseconds);
+}
+
 // Runs `call` from its queue report (code 500) while `armed`; counts the calls that returned.
 class CallingPlayer : public IAudioPlayerChannel {
 public:
@@ -129,7 +138,7 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
     stream->openCapture(-1, &channel);
     stream->openPlayer(-1, &output);
     ASSERT_TRUE(stream->addPlayerChannel(&other));
-    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
     const CaptureSettings accompaniment = captureSettings(2, playerPath, 3);
     CaptureError error {};
@@ -254,8 +263,8 @@ TEST_F(Reentry, CallsFromDataCallbacksReturn)
                 output.call = [&](CallingPlayer &) { c.call(stream, spare, rounds++); };
             else
                 capture.call = [&] { c.call(stream, spare, rounds++); };
-            ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
-            ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000));
+            ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
+            ASSERT_TRUE(startedWithin([&] { return stream->startPlayer(); }, 60000));
             (fromPlayer ? output.armed : capture.armed) = true;
             const std::atomic<int> &returned = fromPlayer ? output.returned : capture.returned;
             endIfHung(waitFor([&] { return returned.load() >= 4; }, 60000), c.name);
@@ -295,7 +304,7 @@ TEST_F(Reentry, PlayerChannelRemovedFromItsOwnReport)
             first.write(&silence, 1, 4096, 0);
             second.write(&silence, 1, 4096, 0);
         }
-        ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000));
+        ASSERT_TRUE(startedWithin([&] { return stream->startPlayer(); }, 60000));
         first.armed = true;
         endIfHung(waitFor([&] { return first.returned.load() >= 1; }, 60000), "removeChannel");
         EXPECT_FALSE(hasPlayer(stream, &removed));
