@@ -137,7 +137,7 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
     // and starting it fails until it has.
     stream->openCapture(-1, &channel);
     stream->openPlayer(-1, &output);
-    ASSERT_TRUE(stream->addPlayerChannel(&other));
+    ASSERT_TRUE(waitFor([&] { return stream->addPlayerChannel(&other); }, 60000));
     ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
     const CaptureSettings accompaniment = captureSettings(2, playerPath, 3);
@@ -295,7 +295,8 @@ TEST_F(Reentry, PlayerChannelRemovedFromItsOwnReport)
         CallingPlayer second(stream);
         const StreamsClosedAtExit closed(stream);
         stream->openPlayer(-1, &first); // opened by the keeper should it outlast its bound
-        ASSERT_TRUE(stream->addPlayerChannel(&second));
+        // Added once the output is open.
+        ASSERT_TRUE(waitFor([&] { return stream->addPlayerChannel(&second); }, 60000));
         CallingPlayer &removed = itself ? first : second;
         first.call = [&](CallingPlayer &) { stream->removeChannel(&removed); };
         // Packets waiting, so that each report comes with a decoded buffer.
