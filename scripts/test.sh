@@ -42,6 +42,8 @@ failure_lines() {
     /^ +Start +[0-9]+: / { next }
     /^The following tests FAILED:/ || /^[0-9]+% tests passed/ { current = ""; next }
     current == "" { next }
+    /^\[ RUN      \] / { running[current] = $0 }
+    /^\[       OK \] / { running[current] = "" }
     /\[  FAILED  \] [A-Za-z_0-9\/]+\.[A-Za-z_0-9\/]+/ && !/ms\)$/ && !seen[current, $0]++ {
       cases[current] = cases[current] "    " $0 "\n"
     }
@@ -58,6 +60,8 @@ failure_lines() {
       for (i = 1; i <= count; i++) {
         t = order[i]
         printf "  %s (%s)\n%s%s", t, how[t], cases[t], first[t]
+        # A test that hung or crashed: the case it was in.
+        if (first[t] == "" && running[t] != "") printf "    ended in: %s\n", running[t]
       }
     }
   ' "$log"
