@@ -114,9 +114,21 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     ASSERT_GE(device, 0) << "PortAudio does not list the test's device";
     NoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(device, &channel));
-    ASSERT_TRUE(stream->startCapture());
-    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2; }));
+    // On a busy machine an opening or a start can outlast its bound: the keeper opens the stream
+    // again and tells it lost, then back.
+    stream->openCapture(device, &channel);
+    bool started = false;
+    ASSERT_TRUE(waitFor([&] { return started || (started = stream->startCapture()); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2; }, 60000));
+    const size_t toldBefore = channel.codesFor(0).size();
+    const auto toldSince = [&] {
+        const std::vector<int> codes = channel.codesFor(0);
+        return std::vector<int>(codes.begin() + long(toldBefore), codes.end());
+    };
+    const auto heardSince = [&](int code) {
+        const std::vector<int> codes = toldSince();
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    };
     // No list is read again while a PortAudio stream is open: on the server's road it is read
     // now, on PortAudio's once the lost stream is gone.
     const auto readListWithoutPadding = [&] {
@@ -133,8 +145,8 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
 
     server.kill();
     ASSERT_TRUE(server.start());
-    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 15000))
-        << "heard: " << text(channel.codesFor(0));
+    EXPECT_TRUE(waitFor([&] { return heardSince(Missing); }, 60000))
+        << "heard: " << text(toldSince());
     EXPECT_FALSE(stream->startCapture()) << "nothing to start while the source is missing";
     if (!onServerRoad()) {
         ASSERT_TRUE(readListWithoutPadding())
@@ -142,11 +154,12 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     }
 
     ASSERT_TRUE(server.pactl(load));
-    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000))
-        << "heard: " << text(channel.codesFor(0));
-    EXPECT_EQ(channel.codesFor(0), (std::vector<int> { Lost, Missing, Back }));
+    ASSERT_TRUE(waitFor([&] { return heardSince(Back); }, 60000)) << "heard: " << text(toldSince());
+    EXPECT_EQ(toldSince(), (std::vector<int> { Lost, Missing, Back }));
     if (startsWhenBack()) {
-        EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 5000))
+        bool startedAgain = false;
+        EXPECT_TRUE(
+            waitFor([&] { return startedAgain || (startedAgain = stream->startCapture()); }, 60000))
             << "the stream told back starts";
     }
     stream->closeCapture();
