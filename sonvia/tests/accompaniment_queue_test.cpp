@@ -430,30 +430,44 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
     using S = accompanimentsim::Stall;
     const Scenario rows[] = {
         { "one clock, quanta, now and then two at once" },
-        { "one clock, quanta, busy machine", 0, 0.1, S::None, S::None, 20, 0, 90, true },
-        { "producer 0.05 % fast", 0.0005, 0.05, S::None, S::None, 20, 0, 120 },
-        { "producer 0.05 % slow", -0.0005, 0.05, S::None, S::None, 20, 0, 120 },
+        { "one clock, quanta, busy machine, a third two at once", 0, 0.3, S::None, S::None, 20, 0,
+            90, true },
+        { "one clock, busy machine, the quantum goes from 1024 to 2048", 0, 0.1, S::None, S::None,
+            20, 0, 90, true, 30, 2048 },
+        { "producer 0.05 % fast", 0.0005, 0.05, S::None, S::None, 20, 0, 150 },
+        { "producer 0.05 % slow", -0.0005, 0.05, S::None, S::None, 20, 0, 150 },
         { "producer stalls 300 ms, its audio lost", 0, 0.05, S::Lost, S::None },
         { "microphone stalls 300 ms, its audio lost", 0, 0.05, S::None, S::Lost },
         { "producer held 300 ms, then a burst", 0, 0.05, S::HeldThenBurst, S::None },
         { "microphone held 300 ms, then a burst", 0, 0.05, S::None, S::HeldThenBurst },
         { "producer 0.05 % slow, held 300 ms, then a burst", -0.0005, 0.05, S::HeldThenBurst,
-            S::None, 60, 0.3, 120 },
+            S::None, 60, 0.3, 150 },
+        { "one clock, the quantum goes from 1024 to 256", 0, 0.05, S::None, S::None, 20, 0, 90,
+            false, 30, 256 },
+        { "producer 0.05 % fast, the quantum goes from 1024 to 2048", 0.0005, 0.05, S::None,
+            S::None, 20, 0, 150, false, 40, 2048 },
     };
     for (const Scenario &row : rows) {
         SCOPED_TRACE(row.name);
         AccompanimentQueue queue(Packet, Rate);
         const Measured m = accompanimentsim::run(row, queue);
         if (std::getenv("ACCOMPANIMENT_QUEUE_VERBOSE"))
-            std::printf("%-50s cents %.3f rate %.6f sync %.0f (unsynced %.3f s) steps %d dry %d "
-                        "latency %.1f ms dropped %ld inserted %ld\n",
-                row.name, m.largestCents, m.largestRate, m.syncSpread, m.unsyncedSeconds, m.steps,
-                m.dryTakes, m.latencyMs, m.dropped, m.inserted);
+            std::printf("%-50s cents %.3f rate %.6f settled %.6f slew %.6f sync %.0f (unsynced "
+                        "%.3f s) steps %d "
+                        "dry %d latency %.1f ms dropped %ld inserted %ld\n",
+                row.name, m.largestCents, m.largestRate, m.settledRate, m.largestSlew, m.syncSpread,
+                m.unsyncedSeconds, m.steps, m.dryTakes, m.latencyMs, m.dropped, m.inserted);
         // Under two cents in every 100 ms, whatever happens.
         EXPECT_LT(m.largestCents, 2) << "the pitch was heard to move";
         // On one clock the rate stays within a hundredth of a percent throughout; across
         // clocks it strays from their ratio by no more than the drift itself while learning.
         EXPECT_LT(m.largestRate, std::abs(row.drift) + 0.0001);
+        // It moves slowly: a hundredth of a percent (a sixth of a cent) a second at most.
+        EXPECT_LE(m.largestSlew, 0.0001);
+        // Once learnt (a side slower than the monotonic clock shows only once its earliest
+        // calls have aged out of its line), the drift is taken up to within a hundredth of a
+        // percent.
+        EXPECT_LT(m.settledRate, 0.0001);
         // The song stays in sync with the microphone within a packet, but for the moment a
         // stall takes to be told from a hold.
         EXPECT_LT(m.syncSpread, Packet) << "the sources drifted apart";

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace accompanimentsim {
@@ -21,7 +22,6 @@ namespace accompanimentsim {
 constexpr int Packet = 2048;
 constexpr int Rate = 44100;
 constexpr int Channels = AccompanimentQueue::Channels;
-constexpr double Quantum = 1024.0 / 48000;
 using Clock = AccompanimentQueue::Clock;
 
 inline Clock::time_point moment(double seconds)
@@ -75,11 +75,15 @@ struct Scenario {
     double stall = 0.3;
     double seconds = 90;
     bool busy = false; // wake-ups late by milliseconds, now and then by tens
+    double quantumChangeAt = 0; // seconds; 0: never
+    int quantumAfter = 256; // frames at 48 kHz
 };
 
 struct Measured {
     double largestCents = 0; // the pitch against the song's own, over any 100 ms
     double largestRate = 0; // the queue's rate, against the clocks' true ratio
+    double largestSlew = 0; // the rate's largest change within a second
+    double settledRate = 0; // the rate against the clocks' ratio, after 80 s
     double syncSpread = 0; // frames: how far the sync moved from the first frame heard on
     double unsyncedSeconds = 0; // beyond a packet out of sync
     int steps = 0; // 100 ms windows with a break in the song position
@@ -89,38 +93,49 @@ struct Measured {
     long inserted = 0;
 };
 
-// A side's wake-ups: the moments its callbacks run, each with the quanta it handles.
+// A side's quanta and wake-ups: the moments its callbacks run, each with the quanta it
+// handles. The server's quantum may change partway (it follows the shortest latency any of
+// its streams asks for).
 class Waker {
 public:
-    Waker(double period, double twoAtOnce, bool busy, unsigned seed)
-        : m_period(period)
-        , m_twoAtOnce(twoAtOnce)
-        , m_busy(busy)
+    Waker(const Scenario &s, double clock, double start, unsigned seed)
+        : m_scenario(s)
+        , m_clock(clock)
+        , m_tick(start)
         , m_random(seed)
     {
     }
-    // The next quantum's moment and the moment its callback runs.
-    double quantumAt(long k) const { return double(k + 1) * m_period; }
-    double wakeFor(long k)
+    // Moves on to the next quantum: its moment, the frames at 44.1 kHz captured by its end,
+    // and the moment its callback runs.
+    void next()
     {
+        const bool changed = m_scenario.quantumChangeAt > 0 && m_tick >= m_changeAt();
+        const int frames = changed ? m_scenario.quantumAfter : 1024;
+        const double period = frames / 48000.0 / m_clock;
+        m_tick += period;
+        m_frames48 += frames;
         std::uniform_real_distribution<double> uniform(0, 1);
-        std::exponential_distribution<double> late(1 / (m_busy ? 0.003 : 0.0005));
-        double wake = quantumAt(k) + late(m_random);
-        if (uniform(m_random) < m_twoAtOnce)
-            wake += m_period;
-        if (m_busy && uniform(m_random) < 0.01)
+        std::exponential_distribution<double> late(1 / (m_scenario.busy ? 0.003 : 0.0005));
+        double wake = m_tick + late(m_random);
+        if (uniform(m_random) < m_scenario.twoAtOnce)
+            wake += period;
+        if (m_scenario.busy && uniform(m_random) < 0.01)
             wake += 0.02 + 0.03 * uniform(m_random);
         // Callbacks run in order.
-        m_last = std::max(m_last, wake);
-        return m_last;
+        m_wake = std::max(m_wake, wake);
     }
+    double tick() const { return m_tick; }
+    long captured() const { return long(std::floor(double(m_frames48) * Rate / 48000.0)); }
+    double wake() const { return m_wake; }
 
 private:
-    double m_period;
-    double m_twoAtOnce;
-    bool m_busy;
+    double m_changeAt() const { return 2 + m_scenario.quantumChangeAt; }
+    const Scenario &m_scenario;
+    double m_clock;
+    double m_tick;
+    long m_frames48 = 0;
     std::mt19937 m_random;
-    double m_last = 0;
+    double m_wake = 0;
 };
 
 // Runs the scenario through `queue` (fresh).
@@ -129,8 +144,8 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
     Measured result;
     const double producerRate = Rate * (1 + s.drift); // song frames per microphone second
     const double lead = 2; // the microphone runs before the producer starts
-    Waker producerWaker(Quantum / (1 + s.drift), s.twoAtOnce, s.busy, 3);
-    Waker consumerWaker(Quantum, s.twoAtOnce, s.busy, 5);
+    Waker producerWaker(s, 1 + s.drift, lead, 3);
+    Waker consumerWaker(s, 1, 0, 5);
     const double stallFrom = lead + s.stallAt;
     const double stallTo = stallFrom + s.stall;
 
@@ -146,12 +161,13 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
         long packed = 0; // song frames in packets so far (lost ones skipped)
         long packetFirst = -1;
         int inPacket = 0;
-        for (long k = 0;; ++k) {
-            const double tick = lead + producerWaker.quantumAt(k);
+        for (;;) {
+            producerWaker.next();
+            const double tick = producerWaker.tick();
             if (tick > lead + s.seconds)
                 break;
-            double wake = lead + producerWaker.wakeFor(k);
-            const long total = long(std::floor(double(k + 1) * 1024 * Rate / 48000.0));
+            double wake = producerWaker.wake();
+            const long total = producerWaker.captured();
             const long fresh = total - song;
             song = total;
             const bool inStall = tick >= stallFrom && tick < stallTo;
@@ -188,12 +204,13 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
     {
         long captured = 0;
         long taken = 0;
-        for (long k = 0;; ++k) {
-            const double tick = consumerWaker.quantumAt(k);
+        for (;;) {
+            consumerWaker.next();
+            const double tick = consumerWaker.tick();
             if (tick > lead + s.seconds - 0.5)
                 break;
-            double wake = consumerWaker.wakeFor(k);
-            captured = long(std::floor(double(k + 1) * 1024 * Rate / 48000.0));
+            double wake = consumerWaker.wake();
+            captured = consumerWaker.captured();
             const bool inStall = tick >= stallFrom && tick < stallTo;
             if (inStall && s.consumerStall == Stall::Lost) {
                 taken = captured - (captured - taken) % Packet;
@@ -215,7 +232,8 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
     // Song positions of the frames heard, for the windows.
     std::vector<double> window;
     const int windowFrames = Rate / 10;
-    double lastRateCheck = 0;
+    std::vector<std::pair<double, double>> rates; // (moment, rate) at each take
+    size_t firstRate = 0;
     for (const Take &take : takes) {
         for (; next < deliveries.size() && deliveries[next].at <= take.at; ++next) {
             const Delivery &d = deliveries[next];
@@ -229,14 +247,19 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
         const int real = queue.take(out.data(), Packet, moment(take.at));
         if (heard && real < Packet)
             ++result.dryTakes;
-        if (take.at > lead + 1) {
-            const double adjustment = queue.rateAdjustment();
-            if (take.at - lastRateCheck > 0) {
-                result.largestRate
-                    = std::max(result.largestRate, std::abs((1 + adjustment) / (1 + s.drift) - 1));
-                lastRateCheck = take.at;
-            }
-        }
+        const double adjustment = queue.rateAdjustment();
+        if (take.at > lead + 1)
+            result.largestRate
+                = std::max(result.largestRate, std::abs((1 + adjustment) / (1 + s.drift) - 1));
+        if (take.at > lead + 80)
+            result.settledRate
+                = std::max(result.settledRate, std::abs((1 + adjustment) / (1 + s.drift) - 1));
+        rates.emplace_back(take.at, adjustment);
+        while (take.at - rates[firstRate].first > 1)
+            ++firstRate;
+        for (size_t j = firstRate; j < rates.size(); ++j)
+            result.largestSlew
+                = std::max(result.largestSlew, std::abs(adjustment - rates[j].second));
         for (int i = 0; i < Packet; ++i) {
             const double micTime = take.micTime + double(i) / Rate;
             const double expected = heard ? (micTime - firstLatency) * producerRate : 0;
