@@ -123,9 +123,10 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
             // Audio lost on one side, or a side back from away: made up here and now.
             // What the latency did up to here says nothing of the drift any more.
             forgetSlope();
-            if (!m_mixing)
+            if (!m_mixing) {
                 m_skew -= error;
-            else if (error > 0)
+                (error > 0 ? m_dropped : m_inserted) += std::lround(std::abs(error));
+            } else if (error > 0)
                 dropWithCrossfade(int(std::lround(error)));
             else
                 insertSilence(int(std::lround(-error)));
@@ -138,6 +139,7 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
                 const int dropped = std::min(int(std::lround(-m_skew)), m_count);
                 dropOldest(dropped);
                 m_skew += dropped;
+                m_dropped += dropped;
             }
             if (m_skew > -0.5 && !m_producer.farBehind()
                 && m_count + std::max(m_skew, 0.0) >= frames * step + 2) {

@@ -78,7 +78,8 @@ public:
     bool mixing() const;
     // Input frames read per output frame, minus 1.
     double rateAdjustment() const;
-    // Steps made up since construction: frames dropped and inserted.
+    // Made up since construction: frames dropped (a step, audio that came too late) and
+    // silence inserted (a step).
     long droppedFrames() const;
     long insertedFrames() const;
 

@@ -273,7 +273,7 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
                 if (real == Packet && i == 0) {
                     heard = true;
                     firstLatency = micTime - p / producerRate;
-                    result.latencyMs = firstLatency * 1000;
+                    result.latencyMs = (firstLatency - lead) * 1000;
                 } else {
                     p = NAN;
                 }
