@@ -119,8 +119,12 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
             // Either side's earliest calls are still being learnt: a line that moves earlier
             // tells a latency that was longer from the start, and is kept as it is.
             m_held = std::min(m_held + error, m_target + MostRebasePackets * m_packetFrames);
-        } else if (std::abs(error) > StepPackets * m_packetFrames) {
-            // Audio lost on one side, or a side back from away: made up here and now.
+        } else if (error > StepPackets * m_packetFrames
+            || (error < -StepPackets * m_packetFrames && m_producer.losses() != m_lossesMadeUp)) {
+            // Audio lost on one side, or a consumer back from away: made up here and now. (Less
+            // latency than held comes only of the producer's loss: a consumer's calls that come
+            // earlier than ever only tell how early they can be.)
+            m_lossesMadeUp = m_producer.losses();
             // What the latency did up to here says nothing of the drift any more.
             forgetSlope();
             if (!m_mixing) {
@@ -478,6 +482,7 @@ double AccompanimentQueue::Timeline::note(
             for (double &least : m_least)
                 least += shift;
             late -= shift;
+            ++m_losses;
             m_farBehind = false;
         }
     }
