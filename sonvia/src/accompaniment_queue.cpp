@@ -16,6 +16,8 @@ constexpr double TimelineBlockSeconds = 4;
 // A side later than this many packets for this long lost that audio.
 constexpr double LostPackets = 1.25;
 constexpr double LostAfterSeconds = 0.2;
+// A side that comes this much less late than it was since it fell behind is catching up.
+constexpr double CatchingUpSeconds = 0.01;
 // How late a side usually is against its line, averaged over about this long.
 constexpr double UsualLateSeconds = 2;
 // The error of the latency is averaged over this long for the small correction below.
@@ -120,11 +122,13 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
             // tells a latency that was longer from the start, and is kept as it is.
             m_held = std::min(m_held + error, m_target + MostRebasePackets * m_packetFrames);
         } else if (error > StepPackets * m_packetFrames
-            || (error < -StepPackets * m_packetFrames && m_producer.losses() != m_lossesMadeUp)) {
+            || (error < -StepPackets * m_packetFrames
+                && m_producer.changes() + m_consumer.changes() != m_changesMadeUp)) {
             // Audio lost on one side, or a consumer back from away: made up here and now. (Less
-            // latency than held comes only of the producer's loss: a consumer's calls that come
-            // earlier than ever only tell how early they can be.)
-            m_lossesMadeUp = m_producer.losses();
+            // latency than held comes of a loss, or of a loss that turns out to have been a
+            // hold: a consumer's calls that come earlier than ever otherwise only tell how
+            // early they can be.)
+            m_changesMadeUp = m_producer.changes() + m_consumer.changes();
             // What the latency did up to here says nothing of the drift any more.
             forgetSlope();
             if (!m_mixing) {
@@ -460,9 +464,14 @@ double AccompanimentQueue::Timeline::note(
     const double before = least();
     m_least[m_block] = std::min(m_least[m_block], behind);
     if (behind < before && std::isfinite(before)) {
-        // Earlier than ever: the calls before were later than they seemed.
+        // Earlier than ever: the calls before were later than they seemed, and a loss taken
+        // up before was (in part) a hold after all.
         m_usualLate += before - behind;
         m_leastWhileBehind += before - behind;
+        if (m_takenUp > 0) {
+            m_takenUp = std::max(m_takenUp - (before - behind), 0.0);
+            ++m_changes;
+        }
     }
     double late = behind - least();
     // Held up, a side catches up within moments; one that stays far behind its usual lateness
@@ -476,13 +485,17 @@ double AccompanimentQueue::Timeline::note(
         m_farBehindSince = now;
         m_leastWhileBehind = late;
     } else {
+        // One that is catching up, however slowly, is not lost.
+        if (late < m_leastWhileBehind - CatchingUpSeconds)
+            m_farBehindSince = now;
         m_leastWhileBehind = std::min(m_leastWhileBehind, late);
         if (Seconds(now - m_farBehindSince).count() > LostAfterSeconds) {
             const double shift = m_leastWhileBehind;
             for (double &least : m_least)
                 least += shift;
             late -= shift;
-            ++m_losses;
+            m_takenUp += shift;
+            ++m_changes;
             m_farBehind = false;
         }
     }
@@ -514,5 +527,6 @@ void AccompanimentQueue::Timeline::startAt(Clock::time_point now)
     m_blockStart = now;
     m_farBehind = false;
     m_usualLate = 0;
+    m_takenUp = 0;
     std::fill(std::begin(m_least), std::end(m_least), std::numeric_limits<double>::infinity());
 }

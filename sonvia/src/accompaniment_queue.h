@@ -100,8 +100,8 @@ private:
         // ...and the frames that were due by `now`.
         double framesBy(Clock::time_point now, double rate) const;
         bool farBehind() const { return m_farBehind; }
-        // Losses taken up since the line started.
-        int losses() const { return m_losses; }
+        // Counts the losses taken up, and those found to have been holds.
+        int changes() const { return m_changes; }
         double frames() const { return m_frames; }
         Clock::time_point last() const { return m_last; }
 
@@ -118,7 +118,8 @@ private:
         double m_least[Blocks] = {}; // seconds behind, at the earliest, per block
         int m_block = 0;
         bool m_farBehind = false;
-        int m_losses = 0;
+        int m_changes = 0;
+        double m_takenUp = 0; // seconds the line moved for losses
         Clock::time_point m_farBehindSince {};
         double m_leastWhileBehind = 0;
         double m_usualLate = 0; // seconds
@@ -157,7 +158,7 @@ private:
     // Frames of latency not in the queue: > 0 silence still to go out before the queued audio;
     // < 0 (the queue ran dry) audio to drop once it comes, where the reading would be.
     double m_skew = 0;
-    int m_lossesMadeUp = 0; // the producer's losses made up
+    int m_changesMadeUp = 0; // both lines' changes made up
     long m_dropped = 0;
     long m_inserted = 0;
 

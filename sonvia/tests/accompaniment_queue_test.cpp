@@ -440,6 +440,8 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
         { "microphone stalls 300 ms, its audio lost", 0, 0.05, S::None, S::Lost },
         { "producer held 300 ms, then a burst", 0, 0.05, S::HeldThenBurst, S::None },
         { "microphone held 300 ms, then a burst", 0, 0.05, S::None, S::HeldThenBurst },
+        { "microphone held 300 ms, catching up slowly", 0, 0.05, S::None, S::HeldThenBurst, 20, 0.3,
+            90, false, 0, 256, 0.03 },
         { "producer 0.05 % slow, held 300 ms, then a burst", -0.0005, 0.05, S::HeldThenBurst,
             S::None, 60, 0.3, 150 },
         { "one clock, the quantum goes from 1024 to 256", 0, 0.05, S::None, S::None, 20, 0, 90,

@@ -77,6 +77,7 @@ struct Scenario {
     bool busy = false; // wake-ups late by milliseconds, now and then by tens
     double quantumChangeAt = 0; // seconds; 0: never
     int quantumAfter = 256; // frames at 48 kHz
+    double catchUp = 0; // seconds between the takes held back, once the consumer goes on
 };
 
 struct Measured {
@@ -218,8 +219,13 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
             }
             if (s.consumerStall == Stall::HeldThenBurst && wake >= stallFrom && wake < stallTo)
                 wake = stallTo;
-            for (; taken + Packet <= captured; taken += Packet)
+            for (; taken + Packet <= captured; taken += Packet) {
+                // A busy machine works off what was held a take at a time.
+                if (s.consumerStall == Stall::HeldThenBurst && !takes.empty()
+                    && takes.back().at >= stallTo)
+                    wake = std::max(wake, takes.back().at + s.catchUp);
                 takes.push_back({ wake, double(taken) / Rate });
+            }
         }
     }
 
