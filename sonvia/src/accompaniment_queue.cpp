@@ -479,7 +479,10 @@ double AccompanimentQueue::Timeline::note(
     // line moves by the least it was behind meanwhile.
     if (late <= m_usualLate + lost) {
         m_farBehind = false;
-        m_usualLate += (late - m_usualLate) * std::min(gap / UsualLateSeconds, 1.0);
+        // (At first, the mean of what was seen.)
+        const double age = Seconds(now - m_epoch).count();
+        m_usualLate
+            += (late - m_usualLate) * std::min(gap / std::clamp(age, 0.001, UsualLateSeconds), 1.0);
     } else if (!m_farBehind) {
         m_farBehind = true;
         m_farBehindSince = now;
@@ -489,7 +492,9 @@ double AccompanimentQueue::Timeline::note(
         if (late < m_leastWhileBehind - CatchingUpSeconds)
             m_farBehindSince = now;
         m_leastWhileBehind = std::min(m_leastWhileBehind, late);
-        if (Seconds(now - m_farBehindSince).count() > LostAfterSeconds) {
+        // (A line younger than UsualLateSeconds does not yet know what is usual.)
+        if (Seconds(now - m_farBehindSince).count() > LostAfterSeconds
+            && Seconds(now - m_epoch).count() > UsualLateSeconds) {
             const double shift = m_leastWhileBehind;
             for (double &least : m_least)
                 least += shift;
