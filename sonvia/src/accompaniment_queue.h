@@ -152,7 +152,6 @@ private:
     int m_count = 0; // queued frames
     short m_previous[Channels] = {}; // the frame before m_read
     double m_phase = 0; // fraction of a frame already read past m_read
-    double m_pushed = 0; // frames pushed since the producer's line started
     Timeline m_producer;
     Timeline m_consumer;
     double m_held = 0; // the latency held
