@@ -20,7 +20,6 @@ constexpr double LostAfterSeconds = 0.2;
 constexpr double CatchingUpSeconds = 0.01;
 // How late a side usually is against its line, averaged over about this long.
 constexpr double UsualLateSeconds = 2;
-constexpr double SpreadsBehind = 4;
 // The error of the latency is averaged over this long for the small correction below.
 constexpr double SmoothingSeconds = 2;
 // Within this many packets of the latency held the rate corrects nothing: the sync needs no
@@ -149,14 +148,6 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
                 dropOldest(dropped);
                 m_skew += dropped;
                 m_dropped += dropped;
-                // A producer on its usual pace whose audio stays behind the reading by more
-                // than the latency lost it without ever seeming late (the pace it lost it at
-                // was taken for its usual one): its line moves by as much.
-                if (-m_skew > m_held) {
-                    m_producer.shift(-m_skew / m_sampleRate);
-                    m_skew -= latency(due) - m_held;
-                    m_changesMadeUp = m_producer.changes() + m_consumer.changes();
-                }
             }
             if (m_skew > -0.5 && !m_producer.farBehind()
                 && m_count + std::max(m_skew, 0.0) >= frames * step + 2) {
@@ -486,15 +477,12 @@ double AccompanimentQueue::Timeline::note(
     // Held up, a side catches up within moments; one that stays far behind its usual lateness
     // lost the audio of the gap (a server drops what a client does not read in time): its
     // line moves by the least it was behind meanwhile.
-    // Far behind: beyond what is usual by `lost`, or by several times the usual spread where a
-    // server hands over audio in large blocks.
-    if (late <= m_usualLate + std::max(lost, SpreadsBehind * m_usualSpread)) {
+    if (late <= m_usualLate + lost) {
         m_farBehind = false;
         // (At first, the mean of what was seen.)
         const double age = Seconds(now - m_epoch).count();
-        const double weight = std::min(gap / std::clamp(age, 0.001, UsualLateSeconds), 1.0);
-        m_usualSpread += (std::abs(late - m_usualLate) - m_usualSpread) * weight;
-        m_usualLate += (late - m_usualLate) * weight;
+        m_usualLate
+            += (late - m_usualLate) * std::min(gap / std::clamp(age, 0.001, UsualLateSeconds), 1.0);
     } else if (!m_farBehind) {
         m_farBehind = true;
         m_farBehindSince = now;
@@ -517,15 +505,6 @@ double AccompanimentQueue::Timeline::note(
         }
     }
     return late;
-}
-
-void AccompanimentQueue::Timeline::shift(double seconds)
-{
-    for (double &least : m_least)
-        least += seconds;
-    m_takenUp += seconds;
-    m_farBehind = false;
-    ++m_changes;
 }
 
 double AccompanimentQueue::Timeline::framesBy(Clock::time_point now, double rate) const
@@ -553,7 +532,6 @@ void AccompanimentQueue::Timeline::startAt(Clock::time_point now)
     m_blockStart = now;
     m_farBehind = false;
     m_usualLate = 0;
-    m_usualSpread = 0;
     m_takenUp = 0;
     std::fill(std::begin(m_least), std::end(m_least), std::numeric_limits<double>::infinity());
 }

@@ -100,8 +100,6 @@ private:
         // ...and the frames that were due by `now`.
         double framesBy(Clock::time_point now, double rate) const;
         bool farBehind() const { return m_farBehind; }
-        // Moves the line later: the side lost that much audio.
-        void shift(double seconds);
         // Counts the losses taken up, and those found to have been holds.
         int changes() const { return m_changes; }
         double frames() const { return m_frames; }
@@ -125,7 +123,6 @@ private:
         Clock::time_point m_farBehindSince {};
         double m_leastWhileBehind = 0;
         double m_usualLate = 0; // seconds
-        double m_usualSpread = 0; // seconds, the mean distance from the usual lateness
     };
 
     const short *frameAt(int index) const;
