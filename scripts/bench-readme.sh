@@ -25,6 +25,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # A program named with a folder (bench/...) is a script of the source tree, not a built program.
 benchmarks=(
   "bench_capture_playback|Engine: CPU time per 2048-frame packet (46.4 ms) of the capture and playback paths, against libavcodec called directly (goal: at most 1 % of a core, at most 10 % overhead)|text|2000"
+  "bench_accompaniment_queue|Accompaniment queue: the latency, pitch and sync it holds against simulated sound-server deliveries (goal: pitch within 2 cents over every 100 ms, on one clock a rate within 0.01 %, sync within a packet)|markdown|"
   "bench_window_build|Window descriptions: building with KXmlUI::windowFromMemory against the same tree built in code (goal: at most 2x), and descriptions whose nesting or attribute count grows (goal: time in proportion to the size)|window|"
   "bench_theme_pixmaps|Themed pixmaps: cold load (decode and recolour), cached load, and a theme change over 100 cached images (decoded: images decoded in the whole run, their first load included)|gbench|"
   "bench/device_streams.sh|Device streams: whole-process CPU of 10 s of recording against the ffmpeg command line doing the same job on the same server (goal: at most 1.0x), and the program's idle CPU (goal: below 0.1 % of a core)|markdown|"

@@ -7,39 +7,46 @@
 
 namespace {
 
-// The latency seen at each take wobbles with the scheduling of both threads and with how the
-// server's periods fall against the packets; the steering follows its average over some
-// seconds.
-constexpr double SmoothingSeconds = 4;
-// Near the latency held, the average still sways with jitter: one side holds a packet back for
-// tens of seconds and then hands it over, a server's period beats against the packet length.
-// In that band the rate answers only gently, hundredths of a percent, so jitter changes
-// neither the pitch nor the audio's place. The band is narrower below the latency held, where
-// two late packets must still find something queued (see LatencyMargin).
-constexpr double BandAbovePackets = 1;
-constexpr double BandBelowPackets = 0.5;
-// Rate adjustment per packet of smoothed excess latency (enough to damp the slow loop that the
-// integral below makes), and per packet beyond the band, where the clocks have drifted apart
-// for real or audio was lost on one side.
-constexpr double GentleGain = 0.0006;
-constexpr double FirmGain = 0.004;
-// Per second and packet of excess: the rate learns a steady drift in two or three minutes (a
-// drift of 0.05 %, more than between two sound cards, from within the band), while a packet of
-// jitter held for half a minute moves it by some 0.01 %.
-constexpr double IntegralGain = 4e-6;
-// A schedule is learnt over blocks of this many seconds: long enough to see a call on time,
-// short enough that clocks a little apart move it by little.
-constexpr double ScheduleBlockSeconds = 1;
-// A consumer more than LostPackets behind its schedule for this long is not catching up.
-constexpr double LostAfterSeconds = 0.5;
-constexpr double LostPackets = 2;
-// What the producer may have in hand since its last delivery counts up to this many packets;
-// a producer silent for longer has stopped, and the queue runs dry.
-constexpr double MostInHand = 3;
+using Seconds = std::chrono::duration<double>;
+
+// A timeline learns from blocks of this many seconds; with AccompanimentQueue::Timeline's
+// blocks it spans more than half a minute, longer than a busy server takes to fall behind by
+// a packet and catch up again.
+constexpr double TimelineBlockSeconds = 4;
+// A side later than this many packets for this long lost that audio.
+constexpr double LostPackets = 1.25;
+constexpr double LostAfterSeconds = 0.2;
+// A side that comes this much less late than it was since it fell behind is catching up.
+constexpr double CatchingUpSeconds = 0.01;
+// How late a side usually is against its line, averaged over about this long.
+constexpr double UsualLateSeconds = 2;
+// The error of the latency is averaged over this long for the small correction below.
+constexpr double SmoothingSeconds = 2;
+// Within this many packets of the latency held the rate corrects nothing: the sync needs no
+// better, and a rate that chased it would be heard.
+constexpr double CorrectionBandPackets = 0.1;
+// Beyond the band, the rate corrects by this much per frame of error, up to MostCorrection:
+// hundreds of frames are worked off over minutes, at a few thousandths of a cent.
+constexpr double CorrectionGain = 1e-7;
+constexpr double MostCorrection = 0.00005;
+// The drift is the slope of the latency over blocks of this many seconds, learnt once
+// SettleBlocks have passed since mixing started (both timelines have seen their earliest
+// calls by then) and MinDriftBlocks are at hand.
+constexpr double DriftBlockSeconds = 4;
+constexpr int SettleBlocks = 2;
+constexpr int MinDriftBlocks = 4;
+// For this long after mixing starts, both lines may still move earlier.
+constexpr double SettleSeconds = 4;
+constexpr int MostRebasePackets = 3;
 
 short between(float t, short at, short next)
 {
     return short(std::lrint(float(at) + t * float(next - at)));
+}
+
+short scaled(short sample, float gain)
+{
+    return short(std::lrint(float(sample) * gain));
 }
 
 } // namespace
@@ -49,8 +56,8 @@ AccompanimentQueue::AccompanimentQueue(int packetFrames, int sampleRate)
     , m_sampleRate(std::max(sampleRate, 1))
     , m_capacity(m_packetFrames * CapacityPackets)
     , m_target(m_packetFrames * (LatencyPackets + LatencyMargin))
+    , m_fade(std::max(1, int(std::lround(FadeSeconds * m_sampleRate))))
     , m_ring(size_t(m_capacity) * Channels)
-    , m_held(m_target)
 {
 }
 
@@ -60,6 +67,15 @@ void AccompanimentQueue::push(const short *samples, int count, Clock::time_point
     if (frames == 0)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_producer.started() && Seconds(now - m_producer.last()).count() > StoppedSeconds) {
+        // The producer stopped: its audio starts anew.
+        m_producer.restart();
+        m_started = false;
+        m_mixing = false;
+        m_skew = 0;
+    }
+    m_producer.note(frames, now, m_sampleRate, LostPackets * m_packetFrames / m_sampleRate,
+        std::numeric_limits<double>::infinity());
     if (frames > m_capacity) {
         if (samples)
             samples += size_t(frames - m_capacity) * Channels;
@@ -81,7 +97,6 @@ void AccompanimentQueue::push(const short *samples, int count, Clock::time_point
         write = (write + run) % m_capacity;
     }
     m_count += frames;
-    m_lastPush = now;
 }
 
 int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
@@ -90,37 +105,97 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
     // Learnt at every take, mixing or not, so that it is known when a take starts.
-    m_consumerLate = m_consumer.late(
-        frames, now, m_sampleRate, frames + m_capacity, LostPackets * m_packetFrames);
-    if (!m_mixing && m_count < StartPackets * m_packetFrames) {
+    m_consumer.note(frames, now, m_sampleRate, LostPackets * m_packetFrames / m_sampleRate,
+        double(frames + m_capacity) / m_sampleRate);
+    const Clock::time_point due = m_consumer.dueAt(m_consumer.frames(), m_sampleRate);
+    const double step = 1 + m_adjustment;
+    if (!m_started) {
+        if (!m_producer.started() || m_count < StartPackets * m_packetFrames) {
+            std::fill_n(out, size_t(frames) * Channels, short(0));
+            return 0;
+        }
+        start(latency(due));
+    } else {
+        const double error = latency(due) - m_held;
+        if (m_mixing && error > 0 && m_seconds < SettleSeconds) {
+            // Either side's earliest calls are still being learnt: a line that moves earlier
+            // tells a latency that was longer from the start, and is kept as it is.
+            m_held = std::min(m_held + error, m_target + MostRebasePackets * m_packetFrames);
+        } else if (error > StepPackets * m_packetFrames
+            || (error < -StepPackets * m_packetFrames
+                && m_producer.changes() + m_consumer.changes() != m_changesMadeUp)) {
+            // Audio lost on one side, or a consumer back from away: made up here and now. (Less
+            // latency than held comes of a loss, or of a loss that turns out to have been a
+            // hold: a consumer's calls that come earlier than ever otherwise only tell how
+            // early they can be.)
+            m_changesMadeUp = m_producer.changes() + m_consumer.changes();
+            // What the latency did up to here says nothing of the drift any more.
+            forgetSlope();
+            if (!m_mixing) {
+                m_skew -= error;
+                (error > 0 ? m_dropped : m_inserted) += std::lround(std::abs(error));
+            } else if (error > 0)
+                dropWithCrossfade(int(std::lround(error)));
+            else
+                insertSilence(int(std::lround(-error)));
+        }
+        if (!m_mixing) {
+            // Dry: audio the producer delivered late is dropped up to where the reading is (a
+            // producer far behind its line may yet turn out to have lost it instead), and the
+            // audio goes on from there.
+            if (m_skew < 0 && !m_producer.farBehind()) {
+                const int dropped = std::min(int(std::lround(-m_skew)), m_count);
+                dropOldest(dropped);
+                m_skew += dropped;
+                m_dropped += dropped;
+            }
+            if (m_skew > -0.5 && !m_producer.farBehind()
+                && m_count + std::max(m_skew, 0.0) >= frames * step + 2) {
+                m_skew = std::max(m_skew, 0.0);
+                m_mixing = true;
+                fadeIn();
+            }
+        }
+        if (m_mixing)
+            learn(latency(due) - m_held, frames / double(m_sampleRate));
+    }
+    m_readExtra += frames * m_adjustment;
+    if (!m_mixing) {
+        m_skew -= frames * step;
         std::fill_n(out, size_t(frames) * Channels, short(0));
         return 0;
     }
-    const double hand = inHand(now);
-    const double measured = latency(hand);
-    // What was queued when the consumer's buffer was due: a consumer held up finds more, and
-    // takes it in the buffers that follow at once.
-    const double due = m_count + std::min(hand, 0.0);
-    if (!m_mixing || due > CeilingPackets * m_packetFrames + (m_held - m_target)) {
-        // (Re)starts at the latency to be held: silence for the part the queue lacks, or the
-        // oldest audio dropped where it holds more (the consumer was away).
-        if (!m_mixing && m_ranDry)
-            m_held = std::clamp(measured, m_held, m_target + MostRaisePackets * m_packetFrames);
-        m_ranDry = false;
-        m_mixing = true;
-        const double excess = measured - m_held;
-        if (excess > 0)
-            dropOldest(int(std::lround(excess)));
-        else
-            m_silenceOwed = int(std::lround(-excess));
-        m_smoothedLatency = m_held;
-    } else {
-        steer(measured, frames / double(m_sampleRate));
-    }
-    const int silence = std::min(m_silenceOwed, frames);
-    m_silenceOwed -= silence;
+    const int silence = std::clamp(int(m_skew), 0, frames);
+    m_skew -= silence;
     std::fill_n(out, size_t(silence) * Channels, short(0));
     return read(out + size_t(silence) * Channels, frames - silence);
+}
+
+void AccompanimentQueue::start(double latency)
+{
+    // The latency to be held: silence for the part the queue lacks, or the oldest audio
+    // dropped where it holds more (the consumer was away).
+    m_held = m_target;
+    const double excess = latency - m_held;
+    if (excess > 0)
+        dropOldest(int(std::lround(excess)));
+    else
+        m_skew = std::round(-excess);
+    m_started = true;
+    m_mixing = true;
+    m_smoothedError = 0;
+    m_readExtra = 0;
+    m_seconds = 0;
+    forgetSlope();
+    m_settleBlocks = SettleBlocks;
+}
+
+void AccompanimentQueue::forgetSlope()
+{
+    m_blockSum = 0;
+    m_blockSeconds = 0;
+    m_blocks = 0;
+    m_settleBlocks = 1;
 }
 
 int AccompanimentQueue::read(short *out, int frames)
@@ -133,8 +208,8 @@ int AccompanimentQueue::read(short *out, int frames)
     const int lastWhole = int(last);
     const int needed = std::max(lastWhole + (last > lastWhole ? 2 : 1), int(end));
     if (m_count < needed) {
-        // Ran dry: what is left goes out as it is, then silence until StartPackets are
-        // queued again.
+        // Ran dry: what is left goes out as it is, then silence; the reading goes on meanwhile,
+        // so that what comes late is dropped up to where it would be.
         const int copied = std::min(m_count, frames);
         for (int i = 0; i < copied; ++i)
             std::memcpy(out + size_t(i) * Channels, frameAt(i), Channels * sizeof(short));
@@ -142,8 +217,7 @@ int AccompanimentQueue::read(short *out, int frames)
         m_phase = 0;
         dropOldest(copied);
         m_mixing = false;
-        m_ranDry = true;
-        m_silenceOwed = 0;
+        m_skew -= (frames - copied) * step;
         return copied;
     }
 
@@ -178,6 +252,67 @@ int AccompanimentQueue::read(short *out, int frames)
     return frames;
 }
 
+void AccompanimentQueue::dropWithCrossfade(int frames)
+{
+    // Silence still owed goes first.
+    const int owed = std::clamp(int(m_skew), 0, frames);
+    m_skew -= owed;
+    frames -= owed;
+    frames = std::min(frames, m_count);
+    if (frames <= 0)
+        return;
+    // The oldest frames fade into those `frames` later, which take their place.
+    const int fade = std::min(m_fade, m_count - frames);
+    for (int i = 0; i < fade; ++i) {
+        const float in = (float(i) + 0.5f) / float(fade);
+        const short *from = frameAt(i);
+        short *to = ringAt(frames + i);
+        for (int c = 0; c < Channels; ++c)
+            to[c] = short(std::lrint(float(from[c]) * (1 - in) + float(to[c]) * in));
+    }
+    dropOldest(frames);
+    m_dropped += frames;
+}
+
+void AccompanimentQueue::insertSilence(int frames)
+{
+    frames = std::min(frames, m_capacity - m_count);
+    if (frames <= 0)
+        return;
+    // The oldest frames fade out and move `frames` ahead; silence follows them, then the
+    // rest fades in.
+    const int fade = std::min(m_fade, m_count);
+    const int read = (m_read + m_capacity - frames) % m_capacity;
+    for (int i = 0; i < fade; ++i) {
+        const float out = 1 - (float(i) + 0.5f) / float(fade);
+        const short *from = frameAt(i);
+        short *to = m_ring.data() + size_t((read + i) % m_capacity) * Channels;
+        for (int c = 0; c < Channels; ++c)
+            to[c] = scaled(from[c], out);
+    }
+    for (int i = fade; i < fade + frames; ++i)
+        std::fill_n(m_ring.data() + size_t((read + i) % m_capacity) * Channels, Channels, short(0));
+    m_read = read;
+    m_count += frames;
+    for (int i = fade + frames; i < std::min(2 * fade + frames, m_count); ++i) {
+        const float in = (float(i - fade - frames) + 0.5f) / float(m_fade);
+        short *at = ringAt(i);
+        for (int c = 0; c < Channels; ++c)
+            at[c] = scaled(at[c], in);
+    }
+    m_inserted += frames;
+}
+
+void AccompanimentQueue::fadeIn()
+{
+    for (int i = 0; i < std::min(m_fade, m_count); ++i) {
+        const float in = (float(i) + 0.5f) / float(m_fade);
+        short *at = ringAt(i);
+        for (int c = 0; c < Channels; ++c)
+            at[c] = scaled(at[c], in);
+    }
+}
+
 void AccompanimentQueue::restart()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -185,13 +320,12 @@ void AccompanimentQueue::restart()
     m_count = 0;
     std::fill(std::begin(m_previous), std::end(m_previous), short(0));
     m_phase = 0;
-    m_lastPush = {};
+    m_producer.restart();
+    m_started = false;
     m_mixing = false;
-    m_ranDry = false;
-    m_held = m_target;
-    m_silenceOwed = 0;
-    m_smoothedLatency = 0;
-    m_integral = 0;
+    m_skew = 0;
+    m_smoothedError = 0;
+    m_drift = 0;
     m_adjustment = 0;
 }
 
@@ -213,6 +347,18 @@ double AccompanimentQueue::rateAdjustment() const
     return m_adjustment;
 }
 
+long AccompanimentQueue::droppedFrames() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_dropped;
+}
+
+long AccompanimentQueue::insertedFrames() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_inserted;
+}
+
 const short *AccompanimentQueue::frameAt(int index) const
 {
     // Before the queue: the frame last read. Past its end (only the interpolation's last
@@ -221,6 +367,14 @@ const short *AccompanimentQueue::frameAt(int index) const
         return m_previous;
     int at = m_read + std::min(index, m_count - 1);
     if (at >= m_capacity) // the ring wraps at most once: no division per frame
+        at -= m_capacity;
+    return m_ring.data() + size_t(at) * Channels;
+}
+
+short *AccompanimentQueue::ringAt(int index)
+{
+    int at = m_read + index;
+    if (at >= m_capacity)
         at -= m_capacity;
     return m_ring.data() + size_t(at) * Channels;
 }
@@ -235,80 +389,149 @@ void AccompanimentQueue::dropOldest(int frames)
     m_count -= frames;
 }
 
-double AccompanimentQueue::Schedule::late(
-    int frames, Clock::time_point now, int sampleRate, double away, double lost)
+double AccompanimentQueue::latency(Clock::time_point due) const
 {
-    const double gap = std::chrono::duration<double>(now - m_last).count() * sampleRate;
-    if (m_block < 0 || gap > away || gap < 0)
+    // What the producer had captured by the moment the consumer's buffer was due, less what
+    // has been read; silence owed counts as queued.
+    const double inHand = m_producer.framesBy(due, m_sampleRate) - m_producer.frames();
+    return inHand + m_count - m_phase + m_skew;
+}
+
+void AccompanimentQueue::learn(double error, double seconds)
+{
+    m_smoothedError += (error - m_smoothedError) * std::min(seconds / SmoothingSeconds, 1.0);
+    // The latency as it would have been read one frame per frame: its slope is the drift
+    // alone (a step moves the latency and makes it up at once).
+    const double unrated = error + m_readExtra;
+    m_blockSum += unrated * seconds;
+    m_blockSeconds += seconds;
+    m_seconds += seconds;
+    if (m_blockSeconds >= DriftBlockSeconds) {
+        if (m_settleBlocks > 0) {
+            --m_settleBlocks;
+        } else {
+            std::move(std::begin(m_blockTime) + 1, std::end(m_blockTime), std::begin(m_blockTime));
+            std::move(std::begin(m_blockMean) + 1, std::end(m_blockMean), std::begin(m_blockMean));
+            m_blockTime[DriftBlocks - 1] = m_seconds - m_blockSeconds / 2;
+            m_blockMean[DriftBlocks - 1] = m_blockSum / m_blockSeconds;
+            m_blocks = std::min(m_blocks + 1, DriftBlocks);
+            if (m_blocks >= MinDriftBlocks) {
+                // Least squares over the blocks at hand.
+                double t = 0;
+                double y = 0;
+                for (int i = DriftBlocks - m_blocks; i < DriftBlocks; ++i) {
+                    t += m_blockTime[i];
+                    y += m_blockMean[i];
+                }
+                t /= m_blocks;
+                y /= m_blocks;
+                double ty = 0;
+                double tt = 0;
+                for (int i = DriftBlocks - m_blocks; i < DriftBlocks; ++i) {
+                    ty += (m_blockTime[i] - t) * (m_blockMean[i] - y);
+                    tt += (m_blockTime[i] - t) * (m_blockTime[i] - t);
+                }
+                m_drift = std::clamp(ty / tt / m_sampleRate, -MaxRateAdjustment, MaxRateAdjustment);
+            }
+        }
+        m_blockSum = 0;
+        m_blockSeconds = 0;
+    }
+    const double band = CorrectionBandPackets * m_packetFrames;
+    const double off = m_smoothedError > band ? m_smoothedError - band
+        : m_smoothedError < -band             ? m_smoothedError + band
+                                              : 0;
+    const double correction = std::clamp(off * CorrectionGain, -MostCorrection, MostCorrection);
+    const double wanted = std::clamp(m_drift + correction, -MaxRateAdjustment, MaxRateAdjustment);
+    const double most = MaxRateSlew * seconds;
+    m_adjustment += std::clamp(wanted - m_adjustment, -most, most);
+}
+
+double AccompanimentQueue::Timeline::note(
+    double frames, Clock::time_point now, double rate, double lost, double away)
+{
+    if (!m_started || now < m_last || Seconds(now - m_last).count() > away)
         startAt(now);
+    const double gap = Seconds(now - m_last).count();
     m_last = now;
     m_frames += frames;
-    const double behind
-        = std::chrono::duration<double>(now - m_epoch).count() - m_frames / sampleRate;
-    if (std::chrono::duration<double>(now - m_blockStart).count() >= ScheduleBlockSeconds) {
+    const double behind = Seconds(now - m_epoch).count() - m_frames / rate;
+    if (Seconds(now - m_blockStart).count() >= TimelineBlockSeconds) {
         m_block = (m_block + 1) % Blocks;
-        m_earliest[m_block] = behind;
+        m_least[m_block] = behind;
         m_blockStart = now;
     }
-    m_earliest[m_block] = std::min(m_earliest[m_block], behind);
-    const double late
-        = std::max(behind - *std::min_element(std::begin(m_earliest), std::end(m_earliest)), 0.0);
-    // Held up, a consumer catches up within moments; one that stays far behind lost the audio
-    // of the gap (a server drops what a client does not read in time): it is on time again,
-    // from here on, and the latency it gained is taken up like audio lost on its side.
-    if (late * sampleRate <= lost) {
+    const double before = least();
+    m_least[m_block] = std::min(m_least[m_block], behind);
+    if (behind < before && std::isfinite(before)) {
+        // Earlier than ever: the calls before were later than they seemed, and a loss taken
+        // up before was (in part) a hold after all.
+        m_usualLate += before - behind;
+        m_leastWhileBehind += before - behind;
+        if (m_takenUp > 0) {
+            m_takenUp = std::max(m_takenUp - (before - behind), 0.0);
+            ++m_changes;
+        }
+    }
+    double late = behind - least();
+    // Held up, a side catches up within moments; one that stays far behind its usual lateness
+    // lost the audio of the gap (a server drops what a client does not read in time): its
+    // line moves by the least it was behind meanwhile.
+    if (late <= m_usualLate + lost) {
         m_farBehind = false;
+        // (At first, the mean of what was seen.)
+        const double age = Seconds(now - m_epoch).count();
+        m_usualLate
+            += (late - m_usualLate) * std::min(gap / std::clamp(age, 0.001, UsualLateSeconds), 1.0);
     } else if (!m_farBehind) {
         m_farBehind = true;
         m_farBehindSince = now;
-    } else if (std::chrono::duration<double>(now - m_farBehindSince).count() > LostAfterSeconds) {
-        startAt(now);
-        return 0;
+        m_leastWhileBehind = late;
+    } else {
+        // One that is catching up, however slowly, is not lost.
+        if (late < m_leastWhileBehind - CatchingUpSeconds)
+            m_farBehindSince = now;
+        m_leastWhileBehind = std::min(m_leastWhileBehind, late);
+        // (A line younger than UsualLateSeconds does not yet know what is usual.)
+        if (Seconds(now - m_farBehindSince).count() > LostAfterSeconds
+            && Seconds(now - m_epoch).count() > UsualLateSeconds) {
+            const double shift = m_leastWhileBehind;
+            for (double &least : m_least)
+                least += shift;
+            late -= shift;
+            m_takenUp += shift;
+            ++m_changes;
+            m_farBehind = false;
+        }
     }
     return late;
 }
 
-void AccompanimentQueue::Schedule::startAt(Clock::time_point now)
+double AccompanimentQueue::Timeline::framesBy(Clock::time_point now, double rate) const
 {
+    return (Seconds(now - m_epoch).count() - least()) * rate;
+}
+
+AccompanimentQueue::Clock::time_point AccompanimentQueue::Timeline::dueAt(
+    double frames, double rate) const
+{
+    return m_epoch + std::chrono::duration_cast<Clock::duration>(Seconds(frames / rate + least()));
+}
+
+double AccompanimentQueue::Timeline::least() const
+{
+    return *std::min_element(std::begin(m_least), std::end(m_least));
+}
+
+void AccompanimentQueue::Timeline::startAt(Clock::time_point now)
+{
+    m_started = true;
     m_block = 0;
     m_epoch = now;
     m_frames = 0;
     m_blockStart = now;
     m_farBehind = false;
-    std::fill(std::begin(m_earliest), std::end(m_earliest), std::numeric_limits<double>::infinity());
-}
-
-double AccompanimentQueue::inHand(Clock::time_point now) const
-{
-    // What the producer has captured since its last delivery, up to when the consumer's buffer
-    // was due; less than nothing where the consumer is held up and deliveries came meanwhile
-    // (at a take's start, even more than the queue holds: the consumer's buffer was due before
-    // the producer started, and silence makes up the difference).
-    // (A delivery comes once its audio is there, never early: its own moment is when that
-    // audio was due, near enough.) Whole frames, so that a consumer in step with the producer
-    // reads exactly one frame per frame.
-    const double seconds
-        = std::chrono::duration<double>(now - m_lastPush).count() - m_consumerLate;
-    return std::clamp(
-        std::round(seconds * m_sampleRate), -double(m_capacity), MostInHand * m_packetFrames);
-}
-
-double AccompanimentQueue::latency(double inHand) const
-{
-    return m_silenceOwed + m_count - m_phase + inHand;
-}
-
-void AccompanimentQueue::steer(double latency, double seconds)
-{
-    m_smoothedLatency
-        += (latency - m_smoothedLatency) * std::min(seconds / SmoothingSeconds, 1.0);
-    const double excess = (m_smoothedLatency - m_held) / m_packetFrames;
-    const double beyond = excess > 0 ? std::max(excess - BandAbovePackets, 0.0)
-                                     : std::min(excess + BandBelowPackets, 0.0);
-    m_integral = std::clamp(
-        m_integral + IntegralGain * excess * seconds, -MaxRateAdjustment, MaxRateAdjustment);
-    const double wanted = std::clamp(GentleGain * excess + FirmGain * beyond + m_integral,
-        -MaxRateAdjustment, MaxRateAdjustment);
-    const double most = MaxRateSlew * seconds;
-    m_adjustment += std::clamp(wanted - m_adjustment, -most, most);
+    m_usualLate = 0;
+    m_takenUp = 0;
+    std::fill(std::begin(m_least), std::end(m_least), std::numeric_limits<double>::infinity());
 }

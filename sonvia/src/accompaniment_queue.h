@@ -8,24 +8,29 @@
 // The accompaniment on its way from a producer (a plug-in's thread, the second capture
 // stream) to the microphone's callback, which mixes it: a FIFO of 16-bit stereo frames.
 //
-// Both sides run on clocks of their own and move whole packets, late or early by a packet
-// or two when the machine is busy. The queue holds a steady latency that absorbs that
-// jitter: what is queued plus what the producer has captured since its last delivery, up to
-// the moment the consumer's buffer was due (measured with the monotonic clock, so a packet that
-// comes late, a delivery that slides from just before a take to just after it, or a consumer
-// that works off a backlog of buffers, does not look like a change of fill). Where the clocks
-// drift apart, it reads slightly faster or slower than one frame per frame (linear
-// interpolation at a ratio at most MaxRateAdjustment from 1), so drift costs a slow, inaudible
-// change of pitch, not dropped or repeated packets. The rate follows the latency averaged over
-// seconds and changes by at most MaxRateSlew a second: jitter only lets the latency sway within
-// the margin held for it, and the pitch never moves by more than a tenth of a cent within
-// 100 ms. Where both sides run on one clock the rate stays within a few hundredths of a percent
-// (well below a cent).
+// Both sides run on clocks of their own and move whole packets, late or early by a packet or
+// two when the machine is busy. Each side's timeline is learnt from the earliest of its calls
+// over half a minute (frames handed over against the monotonic clock): a call that comes late
+// is late against that line, and moves nothing. The latency is the producer's line at the
+// moment the consumer's buffer was due, less what has been read.
 //
-// Mixing starts once StartPackets are queued and stops when the queue runs dry; a consumer
-// that was away (the microphone stopped for longer than the queue holds while the producer
-// went on) starts again from the newest audio. These are the only steps: audio is never dropped or silence inserted while
-// both sides keep going.
+// Two things move that latency, and each is answered in its own way:
+// - Drift: two clocks differ by some hundredths of a percent. It is learnt from the slope of
+//   the latency over tens of seconds, and taken up by reading slightly faster or slower than
+//   one frame per frame (linear interpolation), at most MaxRateAdjustment from 1 (under two
+//   cents) and changing by at most MaxRateSlew a second. On one clock the rate stays within
+//   a hundredth of a percent.
+// - A step: audio lost on either side (the server drops what a client does not read in
+//   time), a side that was away, a burst after a hold longer than the latency. A side whose
+//   calls stay far behind its line for a while lost that audio: its line moves by as much, and
+//   the latency changes at once by a step that is made up at once: frames dropped or silence
+//   inserted, with a crossfade of a few milliseconds, so the sources stay in sync and the pitch
+//   does not bend. A producer that holds back longer than the latency runs the queue dry: what
+//   it delivers late is dropped up to where the reading would be, then the audio goes on in
+//   sync.
+//
+// Mixing starts once StartPackets are queued; a producer silent for longer than StoppedSeconds
+// has stopped, and its next audio starts anew.
 //
 // Every call takes the queue's own lock only, and nothing allocates after construction: both
 // sides call it from real-time threads.
@@ -39,22 +44,19 @@ public:
     // The latency held, in packets: at least StartPackets are queued at every take, so two
     // late packets never leave the queue dry.
     static constexpr int LatencyPackets = StartPackets + 1;
-    // Beyond that, room for the steering, which lets the latency sway by half a packet below
-    // the latency held before it answers firmly.
+    // Beyond that, room for a packet that comes half a packet late.
     static constexpr double LatencyMargin = 0.625;
-    // More than this many queued at a take: the consumer was away. Well above what the latency
-    // held, the sway above it and a burst of early packets add up to. (Above the latency held
-    // while it is raised, see MostRaisePackets.)
-    static constexpr int CeilingPackets = LatencyPackets + 5;
-    // A producer that stalls for longer than the latency and then hands over everything at once
-    // runs the queue dry; when mixing starts again, the latency held grows to what the burst
-    // brought, by at most this many packets, so the next stall of the kind is absorbed. It
-    // comes back down with restart().
-    static constexpr int MostRaisePackets = 4;
     static constexpr int CapacityPackets = 20;
-    static constexpr double MaxRateAdjustment = 0.01;
-    // The most the rate changes in a second: 0.05 % (under a cent).
-    static constexpr double MaxRateSlew = 0.0005;
+    // Input frames read per output frame differ from 1 by at most this (1.7 cents)...
+    static constexpr double MaxRateAdjustment = 0.001;
+    // ...and change by at most this much a second (under a tenth of a cent).
+    static constexpr double MaxRateSlew = 0.00005;
+    // A latency this far off the one held, in packets, is made up at once.
+    static constexpr double StepPackets = 0.5;
+    // Crossfade of a step, in seconds.
+    static constexpr double FadeSeconds = 0.004;
+    // A producer silent this long has stopped.
+    static constexpr double StoppedSeconds = 0.6;
 
     AccompanimentQueue(int packetFrames, int sampleRate);
     AccompanimentQueue(const AccompanimentQueue &) = delete;
@@ -76,59 +78,101 @@ public:
     bool mixing() const;
     // Input frames read per output frame, minus 1.
     double rateAdjustment() const;
+    // Made up since construction: frames dropped (a step, audio that came too late) and
+    // silence inserted (a step).
+    long droppedFrames() const;
+    long insertedFrames() const;
 
 private:
+    // When a side's frames are due: a line through the earliest of its calls (seconds behind
+    // the first call, less frames over the nominal rate), over blocks of some seconds.
+    class Timeline {
+    public:
+        // Notes `frames` more at `now`. Returns how late they came against the line, in
+        // seconds. A side that stays more than `lost` seconds late for a while lost that
+        // audio: the line moves by as much. One back after more than `away` seconds starts
+        // anew.
+        double note(double frames, Clock::time_point now, double rate, double lost, double away);
+        void restart() { m_started = false; }
+        bool started() const { return m_started; }
+        // When frame `frames` (counted from the first call) was due...
+        Clock::time_point dueAt(double frames, double rate) const;
+        // ...and the frames that were due by `now`.
+        double framesBy(Clock::time_point now, double rate) const;
+        bool farBehind() const { return m_farBehind; }
+        // Counts the losses taken up, and those found to have been holds.
+        int changes() const { return m_changes; }
+        double frames() const { return m_frames; }
+        Clock::time_point last() const { return m_last; }
+
+    private:
+        double least() const;
+        void startAt(Clock::time_point now);
+
+        static constexpr int Blocks = 9;
+        bool m_started = false;
+        double m_frames = 0;
+        Clock::time_point m_epoch {};
+        Clock::time_point m_last {};
+        Clock::time_point m_blockStart {};
+        double m_least[Blocks] = {}; // seconds behind, at the earliest, per block
+        int m_block = 0;
+        bool m_farBehind = false;
+        int m_changes = 0;
+        double m_takenUp = 0; // seconds the line moved for losses
+        Clock::time_point m_farBehindSince {};
+        double m_leastWhileBehind = 0;
+        double m_usualLate = 0; // seconds
+    };
+
     const short *frameAt(int index) const;
+    short *ringAt(int index);
     void dropOldest(int frames);
-    double inHand(Clock::time_point now) const;
-    double latency(double inHand) const;
-    void steer(double latency, double seconds);
+    double latency(Clock::time_point due) const;
+    void start(double latency);
+    void dropWithCrossfade(int frames);
+    void insertSilence(int frames);
+    void fadeIn();
+    void learn(double error, double seconds);
+    void forgetSlope();
     int read(short *out, int frames);
 
     const int m_packetFrames;
     const int m_sampleRate;
     const int m_capacity;
     const double m_target; // the latency held at first
+    const int m_fade; // frames
 
     mutable std::mutex m_lock;
     std::vector<short> m_ring; // m_capacity frames
     int m_read = 0; // ring index of the oldest queued frame
     int m_count = 0; // queued frames
-    short m_previous[Channels] = {}; // the frame before m_read, for the interpolation
+    short m_previous[Channels] = {}; // the frame before m_read
     double m_phase = 0; // fraction of a frame already read past m_read
-    Clock::time_point m_lastPush {};
+    Timeline m_producer;
+    Timeline m_consumer;
+    double m_held = 0; // the latency held
+    bool m_started = false; // mixing started since the producer did
     bool m_mixing = false;
-    bool m_ranDry = false;
-    double m_held = 0; // the latency held now
-    int m_silenceOwed = 0; // frames of silence still to go out before the queued audio
-    double m_smoothedLatency = 0;
-    double m_integral = 0;
+    // Frames of latency not in the queue: > 0 silence still to go out before the queued audio;
+    // < 0 (the queue ran dry) audio to drop once it comes, where the reading would be.
+    double m_skew = 0;
+    int m_changesMadeUp = 0; // both lines' changes made up
+    long m_dropped = 0;
+    long m_inserted = 0;
+
+    // The rate. The latency as it would be without the rate and the steps, averaged over
+    // blocks; its slope over the last blocks is the drift.
+    static constexpr int DriftBlocks = 8;
+    double m_smoothedError = 0;
+    double m_readExtra = 0; // frames read beyond one per frame
+    double m_blockSum = 0;
+    double m_blockSeconds = 0;
+    double m_seconds = 0; // of the consumer's frames since mixing started
+    double m_blockTime[DriftBlocks] = {};
+    double m_blockMean[DriftBlocks] = {};
+    int m_blocks = 0; // blocks learnt, up to DriftBlocks
+    int m_settleBlocks = 0;
+    double m_drift = 0;
     double m_adjustment = 0;
-    // When the consumer's buffers were due: learnt from the earliest of its takes over the last
-    // few seconds (frames taken against the monotonic clock), so that a consumer held up shows
-    // as late rather than as a change of fill.
-    class Schedule {
-    public:
-        // Notes `frames` taken at `now`; returns how many seconds late that was. A consumer
-        // back after a gap longer than `away` frames stopped meanwhile: its schedule starts
-        // anew.
-        // One that stays more than `lost` frames late lost that audio: it is on time again.
-        double late(
-            int frames, Clock::time_point now, int sampleRate, double away, double lost);
-
-    private:
-        void startAt(Clock::time_point now);
-
-        static constexpr int Blocks = 4;
-        double m_frames = 0;
-        Clock::time_point m_epoch {};
-        Clock::time_point m_last {};
-        Clock::time_point m_blockStart {};
-        double m_earliest[Blocks] = {}; // seconds behind the schedule, at the earliest, per block
-        int m_block = -1; // the current one; -1: nothing learnt
-        bool m_farBehind = false;
-        Clock::time_point m_farBehindSince {};
-    };
-    Schedule m_consumer;
-    double m_consumerLate = 0; // seconds, at the take under way
 };

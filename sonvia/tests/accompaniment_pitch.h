@@ -52,7 +52,8 @@ inline Wobble measure(const std::vector<float> &mono, double rate, double freque
     std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
     const double usual = sorted[sorted.size() / 2];
     constexpr size_t Window = 10; // blocks: 100 ms
-    const double centsPerRad = 1200 / std::log(2.0) / (2 * M_PI * frequency * Window * block / rate);
+    const double centsPerRad
+        = 1200 / std::log(2.0) / (2 * M_PI * frequency * Window * block / rate);
     double sum = 0;
     for (size_t k = 0; k < steps.size(); ++k) {
         const double step = std::abs(steps[k] - usual);

@@ -6,6 +6,7 @@
 // apart), so a packet dropped, repeated or zeroed in what comes out shows as a step of
 // thousands between neighbouring frames.
 #include "accompaniment_queue.h"
+#include "accompaniment_simulation.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ using Clock = AccompanimentQueue::Clock;
 // The latency the queue holds, in frames.
 constexpr int Latency
     = int((AccompanimentQueue::LatencyPackets + AccompanimentQueue::LatencyMargin) * Packet);
+// Jitter never leaves more than this queued: the latency and a burst of early packets.
+constexpr int MostQueued = (AccompanimentQueue::LatencyPackets + 5) * Packet;
 
 // The moment `packets` packet times after the start.
 Clock::time_point at(double packets)
@@ -198,16 +201,16 @@ TEST(AccompanimentQueue, JitterAndDriftLoseNothingAndStayContinuous)
         { "two packets early now and then", 1.0, 41, -2, 1500, 0.5 },
         { "late bursts with the callbacks close together", 1.0, 29, 2, 1500, 0.98 },
         { "early bursts with the callbacks close together", 1.0, 29, -2, 1500, 0.02 },
-        { "producer 0.5 % fast", 1.005, 0, 0, 5000, 0.5 },
-        { "producer 0.5 % slow", 0.995, 0, 0, 5000, 0.5 },
-        { "producer 0.5 % fast, late bursts", 1.005, 53, 1, 5000, 0.3 },
-        { "producer 0.5 % slow, late bursts", 0.995, 53, 1, 5000, 0.9 },
-        { "producer 0.5 % slow, early bursts", 0.995, 53, -2, 5000, 0.7 },
+        { "producer 0.05 % fast", 1.0005, 0, 0, 5000, 0.5 },
+        { "producer 0.05 % slow", 0.9995, 0, 0, 5000, 0.5 },
+        { "producer 0.08 % fast, late bursts", 1.0008, 53, 1, 5000, 0.3 },
+        { "producer 0.08 % slow, late bursts", 0.9992, 53, 1, 5000, 0.9 },
+        { "producer 0.05 % slow, early bursts", 0.9995, 53, -2, 5000, 0.7 },
         { "producer 0.05 % slow, late bursts", 0.9995, 47, 2, 5000, 0.1 },
         { "busy machine", 1.0, 0, 0, 4000, 0.5, true },
         { "busy machine, late bursts", 1.0, 31, 1, 4000, 0.5, true },
         { "busy machine, producer 0.02 % fast, late bursts", 1.0002, 31, 1, 5000, 0.5, true },
-        { "busy machine, producer 0.5 % slow", 0.995, 0, 0, 5000, 0.5, true },
+        { "busy machine, producer 0.05 % slow", 0.9995, 0, 0, 5000, 0.5, true },
     };
     for (const Producer &run : runs) {
         SCOPED_TRACE(run.name);
@@ -220,12 +223,12 @@ TEST(AccompanimentQueue, JitterAndDriftLoseNothingAndStayContinuous)
         // A step of the triangle is 1 (2 now and then while the rate is adjusted).
         EXPECT_LE(o.largestStep, 2);
         // Never at the ceiling, where the oldest audio would be dropped.
-        EXPECT_LE(o.mostQueued, AccompanimentQueue::CeilingPackets * Packet);
+        EXPECT_LE(o.mostQueued, MostQueued);
         // Drift is taken up by the rate, not by a queue that keeps growing or shrinking.
-        EXPECT_NEAR(o.meanAdjustment, run.rate - 1, 0.0005);
-        // Jitter does not move the rate: a change of pitch by a tenth of a percent for a few
-        // seconds already shows as a break in the tone's phase.
-        EXPECT_LT(o.largestSwing, 0.001) << "the rate chased jitter";
+        EXPECT_NEAR(o.meanAdjustment, run.rate - 1, 0.0001);
+        // Jitter does not move the rate: it stays within a hundredth of a percent of the
+        // clocks' ratio.
+        EXPECT_LT(o.largestSwing, 0.0001) << "the rate chased jitter";
     }
 }
 
@@ -287,17 +290,17 @@ Heard listen(const Take &run)
                     = lead + double((delivered + 1) * run.block) / (Rate * run.producerRate);
                 if (complete > at)
                     break;
-                queue.push(signal(delivered * run.block, run.block).data(),
-                    run.block * Channels, Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(at))));
+                queue.push(signal(delivered * run.block, run.block).data(), run.block * Channels,
+                    Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(at))));
             }
             wake += run.leastWake + (run.mostWake - run.leastWake) * uniform(random);
         }
         std::vector<short> out(size_t(run.takeFrames) * Channels);
         const int queued = queue.queuedFrames();
         const int real = queue.take(out.data(), run.takeFrames,
-            Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(now))));
+            Clock::time_point(
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(now))));
         if (!started) {
             if (real == 0)
                 continue;
@@ -346,8 +349,10 @@ Heard listen(const Take &run)
 
 TEST(AccompanimentQueue, OnOneClockTheRateIsNeverHeardAndDriftCostsNoPacket)
 {
-    // Two cents, the least change of pitch anyone hears: 0.12 %.
-    constexpr double Audible = 0.0012;
+    // On one clock the rate stays within a hundredth of a percent (a sixth of a cent); across
+    // two it strays from their ratio by no more than that once the drift is learnt, and by
+    // the drift itself before.
+    constexpr double Unheard = 0.0001;
     const Take takes[] = {
         { "packets on time", 1.0, Packet, 0.046, 0.047, 0, 0 },
         { "10 ms blocks, a wake-up every 10 to 60 ms", 1.0, 441, 0.01, 0.06, 0, 0 },
@@ -372,12 +377,12 @@ TEST(AccompanimentQueue, OnOneClockTheRateIsNeverHeardAndDriftCostsNoPacket)
         EXPECT_EQ(h.shortTakes, 0) << "the accompaniment ran dry";
         EXPECT_LE(h.largestStep, 2) << "a frame dropped or repeated";
         // The latency stays bounded: a microphone held up finds what came meanwhile queued too.
-        EXPECT_LE(h.mostQueued, AccompanimentQueue::CeilingPackets * Packet + run.stall * Rate);
-        EXPECT_LT(h.largestOffset, Audible) << "the pitch was heard to move";
-        EXPECT_LT(h.largestSwing, Audible / 10);
-        // Drift is taken up by the rate (where wake-ups beat against the blocks, the latency
-        // sways slowly, and the rate by a few hundredths of a percent with it).
-        EXPECT_NEAR(h.meanLastMinute, run.producerRate - 1, 0.0003);
+        EXPECT_LE(h.mostQueued, MostQueued + run.stall * Rate);
+        EXPECT_LT(h.largestOffset, std::abs(run.producerRate - 1) + Unheard)
+            << "the pitch was heard to move";
+        EXPECT_LT(h.largestSwing, Unheard / 10);
+        // Drift is taken up by the rate.
+        EXPECT_NEAR(h.meanLastMinute, run.producerRate - 1, Unheard / 2);
     }
 }
 
@@ -415,22 +420,85 @@ TEST(AccompanimentQueue, AConsumerThatFallsBehindAndCatchesUpMovesNeitherRateNor
     }
     EXPECT_EQ(shortTakes, 0);
     EXPECT_LE(largestStep, 2);
-    EXPECT_LT(largestAdjustment, 0.0005);
+    EXPECT_LT(largestAdjustment, 0.0001);
 }
 
-TEST(AccompanimentQueue, AProducerThatStallsLongerThanTheLatencyRaisesItOnce)
+TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
+{
+    using accompanimentsim::Measured;
+    using accompanimentsim::Scenario;
+    using S = accompanimentsim::Stall;
+    const Scenario rows[] = {
+        { "one clock, quanta, now and then two at once" },
+        { "one clock, quanta, busy machine, a third two at once", 0, 0.3, S::None, S::None, 20, 0,
+            90, true },
+        { "one clock, busy machine, the quantum goes from 1024 to 2048", 0, 0.1, S::None, S::None,
+            20, 0, 90, true, 30, 2048 },
+        { "producer 0.05 % fast", 0.0005, 0.05, S::None, S::None, 20, 0, 150 },
+        { "producer 0.05 % slow", -0.0005, 0.05, S::None, S::None, 20, 0, 150 },
+        { "producer stalls 300 ms, its audio lost", 0, 0.05, S::Lost, S::None },
+        { "microphone stalls 300 ms, its audio lost", 0, 0.05, S::None, S::Lost },
+        { "producer held 300 ms, then a burst", 0, 0.05, S::HeldThenBurst, S::None },
+        { "microphone held 300 ms, then a burst", 0, 0.05, S::None, S::HeldThenBurst },
+        { "microphone held 300 ms, catching up slowly", 0, 0.05, S::None, S::HeldThenBurst, 20, 0.3,
+            90, false, 0, 256, 0.03 },
+        { "producer 0.05 % slow, held 300 ms, then a burst", -0.0005, 0.05, S::HeldThenBurst,
+            S::None, 60, 0.3, 150 },
+        { "one clock, the quantum goes from 1024 to 256", 0, 0.05, S::None, S::None, 20, 0, 90,
+            false, 30, 256 },
+        { "producer 0.05 % fast, the quantum goes from 1024 to 2048", 0.0005, 0.05, S::None,
+            S::None, 20, 0, 150, false, 40, 2048 },
+    };
+    for (const Scenario &row : rows) {
+        SCOPED_TRACE(row.name);
+        AccompanimentQueue queue(Packet, Rate);
+        const Measured m = accompanimentsim::run(row, queue);
+        if (std::getenv("ACCOMPANIMENT_QUEUE_VERBOSE"))
+            std::printf("%-50s cents %.3f rate %.6f settled %.6f slew %.6f sync %.0f (unsynced "
+                        "%.3f s) steps %d "
+                        "dry %d latency %.1f ms dropped %ld inserted %ld\n",
+                row.name, m.largestCents, m.largestRate, m.settledRate, m.largestSlew, m.syncSpread,
+                m.unsyncedSeconds, m.steps, m.dryTakes, m.latencyMs, m.dropped, m.inserted);
+        // Under two cents in every 100 ms, whatever happens.
+        EXPECT_LT(m.largestCents, 2) << "the pitch was heard to move";
+        // On one clock the rate stays within a hundredth of a percent throughout; across
+        // clocks it strays from their ratio by no more than the drift itself while learning.
+        EXPECT_LT(m.largestRate, std::abs(row.drift) + 0.0001);
+        // It moves slowly: a hundredth of a percent (a sixth of a cent) a second at most.
+        EXPECT_LE(m.largestSlew, 0.0001);
+        // Once learnt (a side slower than the monotonic clock shows only once its earliest
+        // calls have aged out of its line), the drift is taken up to within a hundredth of a
+        // percent.
+        EXPECT_LT(m.settledRate, 0.0001);
+        // The song stays in sync with the microphone within a packet, but for the moment a
+        // stall takes to be told from a hold.
+        EXPECT_LT(m.syncSpread, Packet) << "the sources drifted apart";
+        EXPECT_LT(m.unsyncedSeconds, 0.5);
+        const bool stalled = row.producerStall != S::None || row.consumerStall != S::None;
+        if (!stalled) {
+            EXPECT_EQ(m.steps, 0) << "a frame dropped or repeated";
+            EXPECT_EQ(m.dryTakes, 0);
+        } else {
+            // One place where audio is missing or skipped, and the steps that make it up.
+            EXPECT_LE(m.steps, 3);
+        }
+    }
+}
+
+TEST(AccompanimentQueue, AProducerThatStallsLongerThanTheLatencyLosesOnlyWhatCameTooLate)
 {
     // Seen with a starved sound server: the plug-in's thread gets nothing for a quarter to half
-    // a second, then everything at once, again and again. The first such stall runs the queue
-    // dry; the latency held then grows to what the burst brought, and the next stalls of the
-    // kind pass without a break.
+    // a second, then everything at once, again and again. Each stall runs the queue dry; what
+    // comes too late for its place is dropped and the audio goes on in sync, without a change
+    // of rate and without the latency growing.
     AccompanimentQueue queue(Packet, Rate);
-    constexpr int Stall = 7; // packets, longer than the latency held at first
+    constexpr int Stall = 7; // packets, longer than the latency held
     int next = 0;
     int dryRuns = 0;
-    int lastDry = -1;
     bool wasMixing = false;
     int mostQueued = 0;
+    double largestAdjustment = 0;
+    long shortFrames = 0;
     for (int n = 0; n < 1000; ++n) {
         // Packet k is captured at time k; in every 50 packets the last Stall come late, all
         // at once.
@@ -438,81 +506,26 @@ TEST(AccompanimentQueue, AProducerThatStallsLongerThanTheLatencyRaisesItOnce)
         for (; next < stalled; ++next)
             pushPackets(queue, next, 1, n);
         mostQueued = std::max(mostQueued, queue.queuedFrames());
-        take(queue, n + 0.5);
-        if (wasMixing && !queue.mixing()) {
+        int real = 0;
+        const std::vector<short> out = take(queue, n + 0.5, &real);
+        if (wasMixing && !queue.mixing())
             ++dryRuns;
-            lastDry = n;
-        }
         wasMixing = queue.mixing();
-    }
-    EXPECT_GE(dryRuns, 1) << "the stall should be longer than the latency held at first";
-    EXPECT_LE(dryRuns, 2);
-    EXPECT_LT(lastDry, 150);
-    // Raised by no more than MostRaisePackets, and never to the ceiling.
-    EXPECT_LE(mostQueued,
-        (AccompanimentQueue::CeilingPackets + AccompanimentQueue::MostRaisePackets) * Packet);
-    // A new producer starts from the latency held at first.
-    queue.restart();
-    pushPackets(queue, 0, AccompanimentQueue::LatencyPackets, 0);
-    int real = 0;
-    take(queue, 0, &real);
-    EXPECT_EQ(real, Packet - (Latency - AccompanimentQueue::LatencyPackets * Packet));
-}
-
-TEST(AccompanimentQueue, AudioLostOnOneSideIsTakenUpByTheRate)
-{
-    // Packet k is due at time k, the microphone takes at k + 0.5. At take 100 two packets'
-    // worth of audio are lost on one side: the producer's packets 100 and 101 never come, or
-    // the microphone's takes 100 and 101 are never made. The queue inserts no silence and
-    // skips nothing for it: the latency moves by two packets, and the rate brings it back
-    // within a few hundred takes, by a fraction of a percent.
-    for (const bool producerLost : { true, false }) {
-        SCOPED_TRACE(producerLost ? "producer" : "microphone");
-        AccompanimentQueue queue(Packet, Rate);
-        long pushed = 0;
-        long silentFrames = 0;
-        int breaks = 0; // places where neighbouring frames step beyond the triangle's own
-        bool inBreak = false;
-        short previous[Channels] = {};
-        double largestAdjustment = 0;
-        int queuedAtEnd = 0;
-        for (int n = 0; n < 800; ++n) {
-            if (producerLost && (n == 100 || n == 101)) {
-                ++pushed; // its audio is gone
-            } else {
-                pushPackets(queue, pushed++, 1, n);
-            }
-            if (!producerLost && (n == 100 || n == 101))
-                continue;
-            queuedAtEnd = queue.queuedFrames();
-            int real = 0;
-            const std::vector<short> out = take(queue, n + 0.5, &real);
-            if (n < 10)
-                continue;
-            ASSERT_TRUE(queue.mixing()) << "ran dry at " << n;
-            for (int i = 0; i < Packet; ++i) {
-                const short *frame = out.data() + size_t(i) * Channels;
-                if (frame[0] == 0 && frame[1] == 0)
-                    ++silentFrames;
-                const bool step = (n > 10 || i > 0)
-                    && (std::abs(frame[0] - previous[0]) > 2
-                        || std::abs(frame[1] - previous[1]) > 2);
-                // The interpolation spreads one step over a few frames.
-                if (step && !inBreak)
-                    ++breaks;
-                inBreak = step;
-                std::copy(frame, frame + Channels, previous);
-            }
-            largestAdjustment = std::max(largestAdjustment, std::abs(queue.rateAdjustment()));
+        if (n < 10)
+            continue;
+        shortFrames += Packet - real;
+        largestAdjustment = std::max(largestAdjustment, std::abs(queue.rateAdjustment()));
+        // Whatever is heard is where it belongs: the packet captured Latency frames before.
+        if (real == Packet && n % 50 > 2 && n % 50 < 50 - Stall) {
+            EXPECT_EQ(out, signal(long(n + 1) * Packet + Packet / 2 - Latency, Packet)) << n;
         }
-        EXPECT_LE(silentFrames, 4);
-        // Where the producer lost audio, its own gap; nothing where the microphone did.
-        EXPECT_EQ(breaks, producerLost ? 1 : 0);
-        EXPECT_LT(largestAdjustment, 0.01);
-        // Back within the band the latency may sway in (what waits at a take is the latency
-        // less half a packet in the producer's hands).
-        EXPECT_NEAR(queuedAtEnd, Latency - Packet / 2, Packet);
     }
+    EXPECT_EQ(dryRuns, 20);
+    EXPECT_LE(mostQueued, Latency + Stall * Packet);
+    EXPECT_LT(largestAdjustment, 1e-6);
+    // What is missing: what each stall held back beyond the latency (the producer is silent
+    // for Stall + 1 packets), and a packet for where the takes fall.
+    EXPECT_LE(shortFrames, 20L * ((Stall + 1) * Packet - Latency + Packet));
 }
 
 TEST(AccompanimentQueue, WithoutJitterOrDriftTheAudioPassesUnchanged)
