@@ -15,6 +15,7 @@ vocamix_add_test(engine_channel_test SOURCES engine_channel_test.cpp LIBS ${ENGI
 vocamix_add_test(engine_noserver_test SOURCES engine_noserver_test.cpp LIBS ${ENGINE_TEST_LIBS})
 vocamix_add_test(engine_device_audiotest SOURCES engine_device_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS} AUDIO)
+vocamix_add_test(stream_policy_test SOURCES stream_policy_test.cpp LIBS ${ENGINE_TEST_LIBS})
 vocamix_add_test(engine_capture_test SOURCES engine_capture_test.cpp LIBS ${ENGINE_TEST_LIBS})
 vocamix_add_test(engine_playback_test SOURCES engine_playback_test.cpp LIBS ${ENGINE_TEST_LIBS})
 
