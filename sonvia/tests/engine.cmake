@@ -52,6 +52,18 @@ get_test_property(engine_held_server_audiotest ENVIRONMENT held_server_env)
 set_property(TEST engine_held_server_audiotest APPEND PROPERTY ENVIRONMENT
   SONVIA_DEVICE_ROAD=portaudio)
 
+# The engine's decision table walked on a sound server of its own, which it kills and holds,
+# on both device roads.
+vocamix_add_test(engine_table_audiotest SOURCES engine_table_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
+add_dependencies(engine_table_audiotest looptap grablet vocamix_tone_player)
+set_property(TEST engine_table_audiotest APPEND PROPERTY LABELS audio)
+get_test_property(engine_table_audiotest ENVIRONMENT table_env)
+set_property(TEST engine_table_audiotest APPEND PROPERTY ENVIRONMENT SONVIA_DEVICE_ROAD=server)
+add_test(NAME engine_table_audiotest_portaudio COMMAND engine_table_audiotest)
+set_tests_properties(engine_table_audiotest_portaudio PROPERTIES
+  ENVIRONMENT "${table_env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 300)
+
 # The device audio tests once more on the PortAudio road.
 foreach(test engine_device_audiotest engine_stream_audiotest)
   add_test(NAME ${test}_portaudio COMMAND ${test})
