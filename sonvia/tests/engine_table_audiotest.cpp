@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -30,6 +31,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace enginetest;
@@ -294,9 +296,16 @@ protected:
                 == 0;
         });
     }
+    // Opens and starts the microphone, waiting by the clock: the first opening on PortAudio's
+    // road waits for PortAudio's start, which takes long under the thread checker.
     void openAndStart()
     {
-        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, channel.get()); }, 15000));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool open = false;
+        while (!(open = stream->openCapture(-1, channel.get()))
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(open) << "the microphone opens";
         ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 10000));
     }
     bool choose(int source, int mode, const std::string &player, int *code)
