@@ -176,12 +176,14 @@ enum class Given {
     MicrophonesUnplugged, // the server has no microphone: only the outputs' monitors
     KaraokeOnTheSystemSound, // recording it
     AccompanimentOnTheSystemSound, // recording it
+    KaraokeOnThePlayerByTheCardMixers, // recording it on the road of a run without a server
 };
 // What happens.
 enum class Happens {
     ChooseKaraoke, // on the system sound
     OpenTheMicrophone, // the application opens it, as at the program's start
     ChooseAMissingPlayerThenThePreviousAgain, // as the window does after the refusal
+    ChooseAMissingPlayer,
     ChooseKaraokeOnTheSameSource, // from accompaniment only
     // Karaoke on the system sound is chosen; as the server returns and the microphone is told
     // back, the server is held and a player chosen, which waits.
@@ -230,6 +232,9 @@ const Row Rows[] = {
         policy::Choice::Made, policy::Event::Choose, Given::KaraokeOnTheSystemSound,
         Happens::ChooseAMissingPlayerThenThePreviousAgain, true, 0, Then::Nothing, {},
         { 0.2, 0.2, SystemSound, true } },
+    { "RefusedChoiceOnTheCardMixersKeepsWhatRuns", policy::Server::NeverSeen, policy::Device::There,
+        policy::Choice::Made, policy::Event::Choose, Given::KaraokeOnThePlayerByTheCardMixers,
+        Happens::ChooseAMissingPlayer, false, -41, Then::Nothing, {}, { 0.2, 0.2, Player, true } },
     { "SwitchOnTheSameSourceLeavesItsCaptureRunning", policy::Server::Answering,
         policy::Device::There, policy::Choice::Made, policy::Event::Choose,
         Given::AccompanimentOnTheSystemSound, Happens::ChooseKaraokeOnTheSameSource, true, 0,
@@ -260,6 +265,7 @@ protected:
     void TearDown() override
     {
         server.holdServer(false);
+        unsetenv("SONVIA_CAPTURE_ROAD");
         const CaptureSettings microphone = captureSettings(1, "", 1);
         stream->setCaptureMode(&microphone, nullptr);
         stream->stopCapture();
@@ -385,21 +391,26 @@ TEST_P(EngineTable, Row)
         ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
         break;
     case Given::KaraokeOnTheSystemSound:
-    case Given::AccompanimentOnTheSystemSound: {
+    case Given::AccompanimentOnTheSystemSound:
+    case Given::KaraokeOnThePlayerByTheCardMixers: {
+        const bool mixers = row.given == Given::KaraokeOnThePlayerByTheCardMixers;
+        if (mixers)
+            setenv("SONVIA_CAPTURE_ROAD", "mixer", 1);
         ASSERT_NO_FATAL_FAILURE(openAndStart());
-        const int mode = row.given == Given::KaraokeOnTheSystemSound ? 3 : 2;
-        ASSERT_TRUE(choose(1, mode, "", &code)) << code;
+        const int mode = row.given == Given::AccompanimentOnTheSystemSound ? 2 : 3;
+        const double tone = mixers ? Player : SystemSound;
+        ASSERT_TRUE(choose(mixers ? 2 : 1, mode, mixers ? playerPath : "", &code)) << code;
         ASSERT_EQ(code, 0);
         const std::pair<double, double> s
-            = waitForTake({ mode == 3 ? 0.2 : 0, 0.2, SystemSound, false }, channel->frames());
-        ASSERT_GE(s.second, 0.2) << "the system sound before the event";
+            = waitForTake({ mode == 3 ? 0.2 : 0, 0.2, tone, false }, channel->frames());
+        ASSERT_GE(s.second, 0.2) << "the accompaniment before the event";
         // ... steadily: the half second before the event has no hole of its own.
         ASSERT_TRUE(waitFor(
             [&] {
                 const size_t now = channel->frames();
                 int at = 0;
                 return now > size_t(Rate)
-                    && longestHole(channel->from(now - Rate / 2), SystemSound, &at) == 0;
+                    && longestHole(channel->from(now - Rate / 2), tone, &at) == 0;
             },
             30000));
         break;
@@ -433,6 +444,9 @@ TEST_P(EngineTable, Row)
         accepted = choose(1, 3, "", &code);
         break;
     }
+    case Happens::ChooseAMissingPlayer:
+        accepted = choose(2, 3, folder->path() + "/uninstalled_player", &code);
+        break;
     case Happens::ChooseKaraokeOnTheSameSource:
         accepted = choose(1, 3, "", &code);
         break;
