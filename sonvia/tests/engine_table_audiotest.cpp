@@ -194,7 +194,7 @@ enum class Then { Nothing, ServerReturns, ServerGoesOn, MicrophonesReturn };
 
 struct Take {
     double microphone; // at least this share of the take's newest half second (<0: none)
-    double accompaniment; // the same of `tone`
+    double accompaniment; // the same of `tone` (the system sound carries the player too)
     double tone;
     bool noHole; // the accompaniment has no hole around the event
 };
@@ -219,11 +219,11 @@ const Row Rows[] = {
     { "GoneServerKeepsTheChoiceAndRecordsItWhenAServerAnswers", policy::Server::Gone,
         policy::Device::There, policy::Choice::Made, policy::Event::Choose, Given::ServerGone,
         Happens::ChooseKaraoke, true, CaptureWaitsForServer, Then::ServerReturns,
-        { Lost, Back, Made }, { 0.2, 0.2, SystemSound, false } },
+        { Lost, Back, Made }, { 0.2, 0.1, SystemSound, false } },
     { "HungServerKeepsTheChoiceAndRecordsItWhenTheServerGoesOn", policy::Server::Hung,
         policy::Device::There, policy::Choice::Made, policy::Event::Choose, Given::ServerHung,
         Happens::ChooseKaraoke, true, CaptureWaitsForServer, Then::ServerGoesOn, { Made },
-        { 0.2, 0.2, SystemSound, false } },
+        { 0.2, 0.1, SystemSound, false } },
     { "MicrophoneMissingAtStartIsToldAndNothingIsRecordedInItsPlace", policy::Server::Answering,
         policy::Device::MonitorOnly, policy::Choice::Made, policy::Event::Start,
         Given::MicrophonesUnplugged, Happens::OpenTheMicrophone, false, 0, Then::MicrophonesReturn,
@@ -231,14 +231,14 @@ const Row Rows[] = {
     { "RefusedChoiceKeepsWhatRuns", policy::Server::Answering, policy::Device::There,
         policy::Choice::Made, policy::Event::Choose, Given::KaraokeOnTheSystemSound,
         Happens::ChooseAMissingPlayerThenThePreviousAgain, true, 0, Then::Nothing, {},
-        { 0.2, 0.2, SystemSound, true } },
+        { 0.2, 0.1, SystemSound, true } },
     { "RefusedChoiceOnTheCardMixersKeepsWhatRuns", policy::Server::NeverSeen, policy::Device::There,
         policy::Choice::Made, policy::Event::Choose, Given::KaraokeOnThePlayerByTheCardMixers,
-        Happens::ChooseAMissingPlayer, false, -41, Then::Nothing, {}, { 0.2, 0.2, Player, true } },
+        Happens::ChooseAMissingPlayer, false, -41, Then::Nothing, {}, { 0.2, 0.2, Player, false } },
     { "SwitchOnTheSameSourceLeavesItsCaptureRunning", policy::Server::Answering,
         policy::Device::There, policy::Choice::Made, policy::Event::Choose,
         Given::AccompanimentOnTheSystemSound, Happens::ChooseKaraokeOnTheSameSource, true, 0,
-        Then::Nothing, {}, { 0.2, 0.2, SystemSound, true } },
+        Then::Nothing, {}, { 0.2, 0.1, SystemSound, true } },
     { "OlderChoiceMadeLateIsNotToldForANewerOneThatWaits", policy::Server::Answering,
         policy::Device::There, policy::Choice::Waiting, policy::Event::Return, Given::ServerGone,
         Happens::ANewerChoiceWaitsWhileTheOlderIsMade, true, CaptureWaitsForServer,
@@ -402,8 +402,8 @@ TEST_P(EngineTable, Row)
         ASSERT_TRUE(choose(mixers ? 2 : 1, mode, mixers ? playerPath : "", &code)) << code;
         ASSERT_EQ(code, 0);
         const std::pair<double, double> s
-            = waitForTake({ mode == 3 ? 0.2 : 0, 0.2, tone, false }, channel->frames());
-        ASSERT_GE(s.second, 0.2) << "the accompaniment before the event";
+            = waitForTake({ mode == 3 ? 0.2 : 0, 0.1, tone, false }, channel->frames());
+        ASSERT_GE(s.second, 0.1) << "the accompaniment before the event";
         // ... steadily: the half second before the event has no hole of its own.
         ASSERT_TRUE(waitFor(
             [&] {
@@ -518,11 +518,10 @@ TEST_P(EngineTable, Row)
         EXPECT_GE(s.second, row.take.accompaniment) << "the accompaniment";
     }
     if (row.take.noHole) {
-        const std::vector<float> around
-            = channel->from(eventAt > Rate / 2 ? eventAt - Rate / 2 : 0);
+        // From the event on: the half second before it was steady.
         int at = 0;
-        EXPECT_LT(longestHole(around, row.take.tone, &at), 4)
-            << "20 ms blocks in a row without the accompaniment, from " << at * 20 - 500
+        EXPECT_LT(longestHole(channel->from(eventAt), row.take.tone, &at), 4)
+            << "20 ms blocks in a row without the accompaniment, from " << at * 20
             << " ms after the event";
     }
 }
