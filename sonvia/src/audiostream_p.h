@@ -146,6 +146,10 @@ public:
     // modeChoices, and equal to it while no call is under way.
     std::atomic<unsigned> modeChoicesAsked { 0 };
     bool quietModeChange = false; // under the mode lock: a change logs nothing
+    // Under the mode lock: the source the loopback road's plug-ins capture now (1 the system
+    // sound, 2 the player `playerRunning`), 0 none. A choice that keeps it leaves it running.
+    int sourceRunning = 0;
+    int playerRunning = 0;
     bool keepersChange = false; // under the mode lock: the keeper makes the change
     std::atomic<int> captureModeRestores { 0 }; // the keeper's restores so far
     void *grabletModule = nullptr;

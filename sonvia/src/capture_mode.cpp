@@ -12,6 +12,7 @@
 #include "platform/loopback_probe.h"
 #include "platform/mixer_routing.h"
 #include "platform/server_watch.h"
+#include "stream_policy.h"
 
 #include <sonvia/captureerror.h>
 #include <sonvia/iaudiocapturechannel.h>
@@ -84,26 +85,36 @@ constexpr int KeeperAnswerBoundMs = 1000;
 constexpr std::chrono::milliseconds ModeLockBound { 100 };
 
 // Whether the accompaniment of `source` cannot be started now because the server does not
-// answer, or (for the system sound) has no output to record from.
+// answer, or (for the system sound) has no output to record from. A server that went after it
+// answered is not asked: the choice waits for the next one, as for one that hangs.
 bool serverAway(const AudioStreamPrivate &d, int source)
 {
-    const auto reply = sonvia::ServerWatch::ask(
-        d.keepersChange ? KeeperAnswerBoundMs : ServerAnswerBoundMs);
+    using namespace sonvia::policy;
+    if (decide(d.keeper->serverState(), Device::There, Choice::Made, Event::Choose).action
+        == Action::KeepChoice)
+        return true;
+    const auto reply
+        = sonvia::ServerWatch::ask(d.keepersChange ? KeeperAnswerBoundMs : ServerAnswerBoundMs);
     return reply == sonvia::ServerWatch::Reply::None
         || (source == 1 && reply == sonvia::ServerWatch::Reply::NoOutput);
 }
 
 // Mode lock held, engine lock not: the producers deliver under the accompaniment lock only
-// and their starts wait for the server. The new source is made to run before the old one is
-// let go: a refused one leaves what was recorded before as it was (but a new start of the
-// system sound needs the one loopback capture there is, so a refusal of that leaves the
-// microphone alone).
-bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error)
+// and their starts wait for the server. Everything a choice needs is checked before anything
+// that runs is touched: a refused choice leaves what was recorded before as it was (but a new
+// start of the system sound needs the one loopback capture there is, so a refusal of that
+// leaves the microphone alone). A choice that keeps the source that runs (another mode on the
+// same system sound or player) only changes the mix: the capture and what it queued go on.
+// The keeper's restores start the source afresh: the one that ran went with its server.
+bool selectModeWithLoopback(
+    AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error)
 {
     const CaptureFailure *failure = nullptr;
     bool away = false;
     bool systemSound = false;
+    bool sameSource = false;
     int player = 0;
+    const bool running = !d.keepersChange && !d.accompanimentLost.load();
     if (needsAccompaniment(wanted.mode)) {
         if (wanted.source == 1) {
             if (!d.quietModeChange)
@@ -112,10 +123,14 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
                 d.loadLooptap();
             if (!d.looptap) {
                 failure = &NoLoopbackPlugin;
+            } else if (running && d.sourceRunning == 1) {
+                systemSound = sameSource = true;
             } else if (serverAway(d, 1)) {
                 away = true;
             } else {
                 d.looptap->stop();
+                if (d.sourceRunning == 1)
+                    d.sourceRunning = 0;
                 d.accompanimentLost = false;
                 systemSound = d.looptap->start();
                 if (!systemSound)
@@ -132,6 +147,8 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
                 // the server is there: the server watch can.
                 if (player <= 0)
                     failure = &PlayerNotFound;
+                else if (running && d.sourceRunning == 2 && d.playerRunning == player)
+                    sameSource = true;
                 else if (serverAway(d, 2))
                     away = true;
             }
@@ -157,6 +174,11 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
             d.storeSettings(microphoneOnly(before));
         return false;
     }
+    if (sameSource) {
+        std::lock_guard<std::recursive_mutex> guard(d.engineLock);
+        d.settings = wanted;
+        return true;
+    }
 
     // The new source runs (or none is wanted): the old one goes.
     if (d.looptap && !systemSound)
@@ -167,6 +189,8 @@ bool selectModeWithLoopback(AudioStreamPrivate &d, const CaptureSettings &wanted
     d.accompanimentLost = false;
     if (player > 0)
         d.grablet->start(player);
+    d.sourceRunning = systemSound ? 1 : player > 0 ? 2 : 0;
+    d.playerRunning = player;
     d.storeSettings(wanted);
     return true;
 }
@@ -190,7 +214,13 @@ void AudioStreamPrivate::logLine(const std::string &line)
 bool AudioStreamPrivate::decideCaptureRoad()
 {
     const int forced = sonvia::forcedCaptureRoad();
-    return forced >= 0 ? forced == 1 : !sonvia::soundServerAbsent();
+    if (forced >= 0)
+        return forced == 1;
+    // The card mixers only where no server has answered in this run: a choice made while
+    // the server is away waits for it on the loopback road.
+    using namespace sonvia::policy;
+    return decide(keeper->serverState(), Device::There, Choice::Made, Event::Choose).action
+        != Action::OnCards;
 }
 
 bool AudioStreamPrivate::applyCaptureMode(
@@ -205,6 +235,7 @@ bool AudioStreamPrivate::applyCaptureMode(
     // Producers of the other road would keep feeding the queue.
     if (looptap)
         looptap->stop();
+    sourceRunning = 0;
     accompanimentLost = false;
     return setCaptureModeWithMixer(&wanted, error);
 }
@@ -290,6 +321,7 @@ int AudioStreamPrivate::restoreCaptureMode(
             looptap->stop();
         if (grablet)
             grablet->stop();
+        sourceRunning = 0;
         storeSettings(microphoneOnly(wanted));
         return error.code;
     }

@@ -143,6 +143,19 @@ bool AudioStreamPrivate::setCaptureModeWithMixer(
     const int source = requested->source;
     const int mode = requested->mode;
 
+    // A player that cannot be captured is refused before the mixers are touched: a refused
+    // choice changes nothing that runs.
+    if ((mode == 2 || mode == 3) && source == 2) {
+        const CaptureFailure *failure = !grablet ? &NoPlayerPlugin
+            : grablet->findPlayer(player) <= 0   ? &PlayerNotFound
+            : sonvia::soundServerAbsent()        ? &NoServerForPlayer
+                                                 : nullptr;
+        if (failure) {
+            setCaptureError(error, *failure);
+            return false;
+        }
+    }
+
     // The inventory never changes once built; reading it again keeps this engine's copy
     // current should it have been empty at construction.
     soundCardCount = enumerateSoundCards(soundCards);

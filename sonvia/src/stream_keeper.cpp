@@ -227,6 +227,15 @@ void StreamKeeper::wake()
     m_wake.notify_all();
 }
 
+sonvia::policy::Server StreamKeeper::serverState()
+{
+    const auto presence = sonvia::ServerWatch::presence();
+    if (presence == sonvia::ServerWatch::Presence::Ready)
+        m_serverSeen = true;
+    return sonvia::policy::serverState(presence == sonvia::ServerWatch::Presence::Ready,
+        presence == sonvia::ServerWatch::Presence::Absent, m_serverSeen.load());
+}
+
 bool StreamKeeper::hasWork() const
 {
     for (const Slot &slot : m_slots) {
@@ -326,7 +335,8 @@ void StreamKeeper::attempt()
     // be told as a missing device.
     const auto presence = sonvia::ServerWatch::presence();
     const bool awaitServer = serverAwaited(presence);
-    m_serverSeen = m_serverSeen || m_serverAnswered;
+    if (m_serverAnswered)
+        m_serverSeen = true;
     // No server, and none to wait for: the streams are on the cards themselves, and one that
     // will not open lacks its device.
     m_serverless = !awaitServer && presence == sonvia::ServerWatch::Presence::Absent;
@@ -339,7 +349,8 @@ void StreamKeeper::attempt()
                 continue;
             // A device that went while its server stayed, or any stream where no server is
             // to be had, is missing; the rest went with their server.
-            if (std::exchange(slot.deviceWent, false) || m_serverless) {
+            const bool deviceWent = std::exchange(slot.deviceWent, false);
+            if (notOpenCode(deviceWent, presence) == IAudioCaptureChannel::NotifyDeviceMissing) {
                 slot.missingTold = true;
                 slot.lossTold = false;
                 notices.push_back({ IAudioCaptureChannel::NotifyDeviceMissing, int(i) });
@@ -452,7 +463,8 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
         notices.push_back(
             { IAudioCaptureChannel::NotifyCaptureModeLost, refused, m_restoreChoice });
     } else if (made && m_restoringKept) {
-        notices.push_back({ IAudioCaptureChannel::NotifyCaptureModeMade, m_restoreWanted.mode });
+        notices.push_back(
+            { IAudioCaptureChannel::NotifyCaptureModeMade, m_restoreWanted.mode, m_restoreChoice });
     }
 }
 
@@ -492,10 +504,12 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
     const bool opened = m_engine.openStream(which, device);
     // A server that answers and says no lacks the device; one that keeps us waiting is
     // stalled, which is as good as gone for now.
+    const auto presence = sonvia::ServerWatch::presence();
     const bool refused = !opened
-        && (m_serverless
-            || (onDevice(which, [](const auto &device) { return device.openRefused(); })
-                && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready));
+        && notOpenCode(onDevice(which, [](const auto &device) { return device.openRefused(); })
+                   && presence == sonvia::ServerWatch::Presence::Ready,
+               presence)
+            == IAudioCaptureChannel::NotifyDeviceMissing;
     // PortAudio's list is the one it read at its start: a card that came since is only in a
     // list read again.
     if (!opened && !sonvia::deviceStreamsOnServer())
@@ -527,10 +541,25 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
         slot.needsOpen = false;
         slot.lossTold = false;
         slot.missingTold = false;
-        if (told)
-            notices.push_back({ IAudioCaptureChannel::NotifyDeviceBack, int(which) });
+        using namespace sonvia::policy;
+        const Cell back = decide(m_serverless ? Server::NeverSeen : Server::Answering,
+            Device::There, Choice::Made, Event::Return);
+        if (told && back.streamCode)
+            notices.push_back({ back.streamCode, int(which) });
     }
     m_engine.logLine(which == Microphone ? "microphone: open again" : "output: open again");
+}
+
+int StreamKeeper::notOpenCode(bool deviceAway, sonvia::ServerWatch::Presence presence) const
+{
+    using namespace sonvia::policy;
+    // A stream whose server is awaited counts as one on a server that went.
+    const Server server = m_serverless ? Server::NeverSeen
+        : deviceAway                   ? Server::Answering
+                     : sonvia::policy::serverState(presence == sonvia::ServerWatch::Presence::Ready,
+                         presence == sonvia::ServerWatch::Presence::Absent, true);
+    return decide(server, deviceAway ? Device::Missing : Device::There, Choice::Made, Event::Loss)
+        .streamCode;
 }
 
 void StreamKeeper::tell(const std::vector<Notice> &notices)
@@ -548,9 +577,10 @@ void StreamKeeper::tell(const std::vector<Notice> &notices)
         return;
     for (const Notice &notice : notices) {
         // Checked under the channel call lock, which a new choice is counted under: a choice
-        // made since the restore replaced the mode that was lost, and stands.
-        if (notice.code == IAudioCaptureChannel::NotifyCaptureModeLost
-            && m_engine.modeChoicesAsked.load() != notice.choice)
+        // made since replaced the one the notice is about, and stands (it may still wait).
+        const bool aboutChoice = notice.code == IAudioCaptureChannel::NotifyCaptureModeLost
+            || notice.code == IAudioCaptureChannel::NotifyCaptureModeMade;
+        if (aboutChoice && m_engine.modeChoicesAsked.load() != notice.choice)
             continue;
         channel->on_notify(notice.code, notice.value, 0);
     }

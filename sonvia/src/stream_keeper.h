@@ -13,6 +13,7 @@
 // stream is being reconnected, starting it fails at once.
 #include "platform/bounded_lock.h"
 #include "platform/server_watch.h"
+#include "stream_policy.h"
 
 #include <sonvia/capturesettings.h>
 #include <sonvia/sonvia_global.h>
@@ -69,6 +70,8 @@ public:
     void keepChoice(const CaptureSettings &wanted, unsigned choice);
     // Any thread: something may have changed (the server watch calls this).
     void wake();
+    // Any thread: the server's state as the engine's table knows it (see stream_policy.h).
+    sonvia::policy::Server serverState();
 
 private:
     struct Slot {
@@ -87,7 +90,7 @@ private:
     struct Notice {
         int code;
         int value;
-        unsigned choice = 0; // of a capture mode's loss: the choice its restore belongs to
+        unsigned choice = 0; // of a capture mode's loss or making: the choice it is about
     };
 
     void run();
@@ -108,6 +111,9 @@ private:
     // Keeper's thread only: captures the chosen accompaniment again, trying for a while.
     void restoreAccompaniment(std::vector<Notice> &notices);
     void tell(const std::vector<Notice> &notices);
+    // Keeper's thread: what a wanted stream that is not open is told, as the table says
+    // (`deviceAway`: its server says it lacks the device).
+    int notOpenCode(bool deviceAway, sonvia::ServerWatch::Presence presence) const;
     // Calls `call` with the device of the microphone or the output.
     template <class Call> auto onDevice(Which stream, Call call) const;
 
@@ -121,7 +127,7 @@ private:
     bool m_woken = false;
     bool m_waitForServer = false; // no server answers: only a wake-up brings work
     bool m_serverAnswered = false; // keeper's thread: the server answered when last asked
-    bool m_serverSeen = false; // keeper's thread: a server has answered in this run
+    std::atomic<bool> m_serverSeen { false }; // a server has answered in this run
     bool m_serverless = false; // keeper's thread: no server, and none awaited
     bool m_quit = false;
     std::chrono::steady_clock::time_point m_nextAttempt {};

@@ -15,6 +15,7 @@ vocamix_add_test(engine_channel_test SOURCES engine_channel_test.cpp LIBS ${ENGI
 vocamix_add_test(engine_noserver_test SOURCES engine_noserver_test.cpp LIBS ${ENGINE_TEST_LIBS})
 vocamix_add_test(engine_device_audiotest SOURCES engine_device_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS} AUDIO)
+vocamix_add_test(stream_policy_test SOURCES stream_policy_test.cpp LIBS ${ENGINE_TEST_LIBS})
 vocamix_add_test(engine_capture_test SOURCES engine_capture_test.cpp LIBS ${ENGINE_TEST_LIBS})
 vocamix_add_test(engine_playback_test SOURCES engine_playback_test.cpp LIBS ${ENGINE_TEST_LIBS})
 
@@ -50,6 +51,18 @@ add_dependencies(engine_held_server_audiotest grablet vocamix_tone_player)
 get_test_property(engine_held_server_audiotest ENVIRONMENT held_server_env)
 set_property(TEST engine_held_server_audiotest APPEND PROPERTY ENVIRONMENT
   SONVIA_DEVICE_ROAD=portaudio)
+
+# The engine's decision table walked on a sound server of its own, which it kills and holds,
+# on both device roads.
+vocamix_add_test(engine_table_audiotest SOURCES engine_table_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
+add_dependencies(engine_table_audiotest looptap grablet vocamix_tone_player)
+set_property(TEST engine_table_audiotest APPEND PROPERTY LABELS audio)
+get_test_property(engine_table_audiotest ENVIRONMENT table_env)
+set_property(TEST engine_table_audiotest APPEND PROPERTY ENVIRONMENT SONVIA_DEVICE_ROAD=server)
+add_test(NAME engine_table_audiotest_portaudio COMMAND engine_table_audiotest)
+set_tests_properties(engine_table_audiotest_portaudio PROPERTIES
+  ENVIRONMENT "${table_env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 300)
 
 # The device audio tests once more on the PortAudio road.
 foreach(test engine_device_audiotest engine_stream_audiotest)

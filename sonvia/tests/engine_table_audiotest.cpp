@@ -1,0 +1,546 @@
+// The engine's decision table walked on a real server: each row brings the server and the
+// microphone into a state, makes an event happen, and checks what the capture channel is told,
+// what the choice gives, that the row's cell of the table says the same, and what the take
+// holds. The microphone is an 880 Hz source, the system sound a 440 Hz tone and the player a
+// 660 Hz one. The server is this program's own, so killing or holding it disturbs no other
+// test. It runs on each device road and, in the PipeWire pass, on PipeWire.
+#include "engine_test_support.h"
+
+#include "audiostream.h"
+#include "audiostream_p.h"
+#include "own_sound_server.h"
+#include "platform/server_watch.h"
+#include "pulse_recorder.h"
+#include "stream_policy.h"
+#include "test_environment.h"
+#include "tone_analysis.h"
+
+#include <sonvia/sonvia.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace enginetest;
+namespace policy = sonvia::policy;
+
+namespace {
+
+// One folder per road: both runs may go on at once.
+testsupport::OwnSoundServer server(
+    onServerRoad() ? "pulse-engine-table" : "pulse-engine-table-portaudio");
+
+constexpr int Rate = 44100;
+constexpr double Microphone = 880;
+constexpr double SystemSound = 440;
+constexpr double Player = 660;
+constexpr int Lost = IAudioCaptureChannel::NotifyDeviceLost;
+constexpr int Back = IAudioCaptureChannel::NotifyDeviceBack;
+constexpr int Missing = IAudioCaptureChannel::NotifyDeviceMissing;
+constexpr int Made = IAudioCaptureChannel::NotifyCaptureModeMade;
+constexpr int ModeLost = IAudioCaptureChannel::NotifyCaptureModeLost;
+
+std::string text(const std::vector<int> &codes)
+{
+    std::ostringstream out;
+    for (const int code : codes)
+        out << code << ' ';
+    return out.str();
+}
+
+// Keeps the notices in order (running a hook of the row's inside one) and the take's mixed
+// sound, frame by frame.
+class TableChannel : public IAudioCaptureChannel {
+public:
+    explicit TableChannel(IAudioStream *stream)
+        : IAudioCaptureChannel(stream)
+    {
+        setVolume(1.0f);
+    }
+    using Hook = std::function<void()>;
+
+    int on_notify(int code, int value, int) override
+    {
+        Hook hook;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_notices.emplace_back(code, value);
+            const auto it = m_hooks.find(code);
+            if (it != m_hooks.end()) {
+                hook = std::move(it->second);
+                m_hooks.erase(it);
+            }
+        }
+        if (hook)
+            hook();
+        return 0;
+    }
+    void on_pcm_buffer(short *samples, int count, int, int) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (int i = 0; i + 1 < count; i += 2)
+            m_mono.push_back(samples ? (float(samples[i]) + float(samples[i + 1])) / 65536.f : 0.f);
+    }
+    void on_aac_buffer(unsigned char *, int, int, double) override { }
+
+    // Runs `hook` once, inside the next notice of `code`.
+    void once(int code, Hook hook)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_hooks[code] = std::move(hook);
+    }
+    std::vector<int> codes()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<int> all;
+        for (const auto &notice : m_notices)
+            all.push_back(notice.first);
+        return all;
+    }
+    std::vector<int> valuesOf(int code)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<int> values;
+        for (const auto &notice : m_notices) {
+            if (notice.first == code)
+                values.push_back(notice.second);
+        }
+        return values;
+    }
+    bool heard(int code) { return !valuesOf(code).empty(); }
+    size_t frames()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_mono.size();
+    }
+    std::vector<float> from(size_t first, size_t count = size_t(-1))
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        first = std::min(first, m_mono.size());
+        const size_t end
+            = count == size_t(-1) ? m_mono.size() : std::min(m_mono.size(), first + count);
+        return std::vector<float>(m_mono.begin() + long(first), m_mono.begin() + long(end));
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<int, int>> m_notices;
+    std::map<int, Hook> m_hooks;
+    std::vector<float> m_mono;
+};
+
+// The longest stretch, in 20 ms blocks, in which `frequency` falls below a tenth of its usual
+// power, among those that begin within `startsBy` blocks: a hole in a tone that is there
+// throughout. `at`: the block it begins with.
+int longestHole(
+    const std::vector<float> &mono, double frequency, int *at, size_t startsBy = size_t(-1))
+{
+    constexpr size_t Block = Rate / 50;
+    std::vector<double> powers;
+    for (size_t i = 0; i + Block <= mono.size(); i += Block) {
+        const std::vector<float> block(mono.begin() + long(i), mono.begin() + long(i + Block));
+        powers.push_back(testsupport::tonePower(block, Rate, frequency));
+    }
+    if (powers.empty())
+        return 0;
+    std::vector<double> sorted = powers;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const double usual = sorted[sorted.size() / 2];
+    int longest = 0;
+    int run = 0;
+    for (size_t i = 0; i < powers.size(); ++i) {
+        run = powers[i] < usual / 10 ? run + 1 : 0;
+        const size_t begins = i + 1 - size_t(run);
+        if (run > longest && begins <= startsBy) {
+            longest = run;
+            *at = int(begins);
+        }
+    }
+    return longest;
+}
+
+// The state a row starts from.
+enum class Given {
+    ServerGone, // the microphone records; the server is killed
+    ServerHung, // the microphone records; the server is held
+    MicrophonesUnplugged, // the server has no microphone: only the outputs' monitors
+    KaraokeOnTheSystemSound, // recording it
+    AccompanimentOnTheSystemSound, // recording it
+    KaraokeOnThePlayerByTheCardMixers, // recording it on the road of a run without a server
+};
+// What happens.
+enum class Happens {
+    ChooseKaraoke, // on the system sound
+    OpenTheMicrophone, // the application opens it, as at the program's start
+    ChooseAMissingPlayerThenThePreviousAgain, // as the window does after the refusal
+    ChooseAMissingPlayer,
+    ChooseKaraokeOnTheSameSource, // from accompaniment only
+    // Karaoke on the system sound is chosen; as the server returns and the microphone is told
+    // back, the server is held and a player chosen, which waits.
+    ANewerChoiceWaitsWhileTheOlderIsMade,
+};
+// What comes after.
+enum class Then { Nothing, ServerReturns, ServerGoesOn, MicrophonesReturn };
+
+struct Take {
+    double microphone; // at least this share of the take's newest half second (<0: none)
+    double accompaniment; // the same of `tone` (the system sound carries the player too)
+    double tone;
+    bool noHole; // the accompaniment has no hole around the event
+};
+
+struct Row {
+    const char *name;
+    // The cell of the table the row walks.
+    policy::Server server;
+    policy::Device device;
+    policy::Choice choice;
+    policy::Event event;
+    Given given;
+    Happens happens;
+    bool accepted; // what the call of the event returns
+    int choiceCode; // the choice's CaptureError code (the last one made)
+    Then then;
+    std::vector<int> told; // the codes told from the state on, in order
+    Take take;
+};
+
+const Row Rows[] = {
+    { "GoneServerKeepsTheChoiceAndRecordsItWhenAServerAnswers", policy::Server::Gone,
+        policy::Device::There, policy::Choice::Made, policy::Event::Choose, Given::ServerGone,
+        Happens::ChooseKaraoke, true, CaptureWaitsForServer, Then::ServerReturns,
+        { Lost, Back, Made }, { 0.2, 0.1, SystemSound, false } },
+    { "HungServerKeepsTheChoiceAndRecordsItWhenTheServerGoesOn", policy::Server::Hung,
+        policy::Device::There, policy::Choice::Made, policy::Event::Choose, Given::ServerHung,
+        Happens::ChooseKaraoke, true, CaptureWaitsForServer, Then::ServerGoesOn, { Made },
+        { 0.2, 0.1, SystemSound, false } },
+    { "MicrophoneMissingAtStartIsToldAndNothingIsRecordedInItsPlace", policy::Server::Answering,
+        policy::Device::MonitorOnly, policy::Choice::Made, policy::Event::Start,
+        Given::MicrophonesUnplugged, Happens::OpenTheMicrophone, false, 0, Then::MicrophonesReturn,
+        { Missing, Back }, { 0.5, -1, SystemSound, false } },
+    { "RefusedChoiceKeepsWhatRuns", policy::Server::Answering, policy::Device::There,
+        policy::Choice::Made, policy::Event::Choose, Given::KaraokeOnTheSystemSound,
+        Happens::ChooseAMissingPlayerThenThePreviousAgain, true, 0, Then::Nothing, {},
+        { 0.2, 0.1, SystemSound, true } },
+    { "RefusedChoiceOnTheCardMixersKeepsWhatRuns", policy::Server::NeverSeen, policy::Device::There,
+        policy::Choice::Made, policy::Event::Choose, Given::KaraokeOnThePlayerByTheCardMixers,
+        Happens::ChooseAMissingPlayer, false, -41, Then::Nothing, {}, { 0.2, 0.2, Player, false } },
+    { "SwitchOnTheSameSourceLeavesItsCaptureRunning", policy::Server::Answering,
+        policy::Device::There, policy::Choice::Made, policy::Event::Choose,
+        Given::AccompanimentOnTheSystemSound, Happens::ChooseKaraokeOnTheSameSource, true, 0,
+        Then::Nothing, {}, { 0.2, 0.1, SystemSound, true } },
+    { "OlderChoiceMadeLateIsNotToldForANewerOneThatWaits", policy::Server::Answering,
+        policy::Device::There, policy::Choice::Waiting, policy::Event::Return, Given::ServerGone,
+        Happens::ANewerChoiceWaitsWhileTheOlderIsMade, true, CaptureWaitsForServer,
+        Then::ServerGoesOn, { Lost, Back, Made }, { 0.2, 0.2, Player, false } },
+};
+
+void PrintTo(const Row &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class EngineTable : public SharedEngineTest, public ::testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(stream, nullptr);
+        d = static_cast<AudioStream *>(stream)->d_func();
+        folder = std::make_unique<testsupport::TempDir>();
+        playerPath = copyOfTonePlayer(folder->path(), "table_player");
+        ASSERT_FALSE(playerPath.empty());
+        ASSERT_NO_FATAL_FAILURE(startServerAndSounds());
+        channel = std::make_unique<TableChannel>(stream);
+    }
+    void TearDown() override
+    {
+        server.holdServer(false);
+        unsetenv("SONVIA_CAPTURE_ROAD");
+        const CaptureSettings microphone = captureSettings(1, "", 1);
+        stream->setCaptureMode(&microphone, nullptr);
+        stream->stopCapture();
+        stream->closeCapture(); // no callback reaches the channel after this
+        channel.reset();
+        sounds.clear();
+        if (!server.running())
+            server.start();
+        loadMicrophones();
+    }
+
+    // The server up with its microphones, the system sound and the player playing.
+    void startServerAndSounds()
+    {
+        sounds.clear();
+        if (!server.running()) {
+            ASSERT_TRUE(server.start());
+        }
+        loadMicrophones();
+        sounds.push_back(
+            std::make_unique<testsupport::TonePlayer>(TONE_PLAYER_PATH, SystemSound, 0.3));
+        sounds.push_back(std::make_unique<testsupport::TonePlayer>(playerPath, Player, 0.3));
+    }
+    // The server's microphone as it starts with it, where a row took it out.
+    static void loadMicrophones()
+    {
+        std::system("pactl list short sources | cut -f2 | grep -qx test_mic || pactl load-module "
+                    "module-remap-source master=sine_feed.monitor source_name=test_mic "
+                    ">/dev/null 2>&1");
+        // PipeWire makes the source a moment after the module is loaded.
+        waitFor([] {
+            return std::system("pactl set-default-source test_mic >/dev/null 2>&1 && "
+                               "[ \"$(pactl get-default-source)\" = test_mic ]")
+                == 0;
+        });
+    }
+    // Opens and starts the microphone, waiting by the clock: the first opening on PortAudio's
+    // road waits for PortAudio's start, which takes long under the thread checker.
+    void openAndStart()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool open = false;
+        while (!(open = stream->openCapture(-1, channel.get()))
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(open) << "the microphone opens";
+        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 10000));
+    }
+    bool choose(int source, int mode, const std::string &player, int *code)
+    {
+        const CaptureSettings settings = captureSettings(source, player, mode);
+        CaptureError error {};
+        const bool accepted = stream->setCaptureMode(&settings, &error);
+        *code = error.code;
+        return accepted;
+    }
+    void killServer()
+    {
+        server.kill();
+        sounds.clear(); // their streams died with the server
+        ASSERT_TRUE(waitFor([&] { return channel->heard(Lost); }, 15000)) << "the loss is told";
+        ASSERT_TRUE(waitFor(
+            [] { return sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Absent; },
+            15000));
+    }
+    // Waits until the newest half second holds what `take` says; its shares.
+    std::pair<double, double> waitForTake(const Take &take, size_t from)
+    {
+        std::pair<double, double> shares { 0, 0 };
+        bool held = false; // kept once it holds: waitFor asks once more at its end
+        waitFor(
+            [&] {
+                if (held)
+                    return true;
+                const size_t now = channel->frames();
+                if (now < from + Rate / 2)
+                    return false;
+                const std::vector<float> last = channel->from(now - Rate / 2);
+                shares = { testsupport::toneShare(last, Rate, Microphone),
+                    testsupport::toneShare(last, Rate, take.tone) };
+                held = shares.first >= take.microphone && shares.second >= take.accompaniment;
+                return held;
+            },
+            30000);
+        return shares;
+    }
+
+    AudioStreamPrivate *d = nullptr;
+    std::unique_ptr<testsupport::TempDir> folder;
+    std::string playerPath;
+    std::vector<std::unique_ptr<testsupport::TonePlayer>> sounds;
+    std::unique_ptr<TableChannel> channel;
+};
+
+TEST_P(EngineTable, Row)
+{
+    const Row &row = GetParam();
+    const policy::Cell cell = policy::decide(row.server, row.device, row.choice, row.event);
+    // The row is the cell's: what it expects is what the table says.
+    if (row.event == policy::Event::Choose && row.accepted) {
+        EXPECT_EQ(row.choiceCode, cell.choiceCode) << "the table's cell";
+    }
+    if (row.event == policy::Event::Start) {
+        EXPECT_EQ(row.told.front(), cell.streamCode) << "the table's cell";
+    }
+    if (row.choice == policy::Choice::Waiting) {
+        EXPECT_EQ(row.told.back(), cell.choiceCode) << "the table's cell";
+    }
+
+    // The state.
+    size_t eventAt = 0;
+    int code = 0;
+    switch (row.given) {
+    case Given::ServerGone:
+        ASSERT_NO_FATAL_FAILURE(openAndStart());
+        ASSERT_NO_FATAL_FAILURE(killServer());
+        EXPECT_FALSE(stream->startCapture()) << "Record while no server answers";
+        break;
+    case Given::ServerHung:
+        ASSERT_NO_FATAL_FAILURE(openAndStart());
+        ASSERT_TRUE(server.holdServer(true));
+        break;
+    case Given::MicrophonesUnplugged:
+        if (!onServerRoad())
+            GTEST_SKIP() << "on PortAudio's road the server itself places the ALSA plug-in's "
+                            "stream on what it has: only the server's own road can refuse it";
+        ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
+        break;
+    case Given::KaraokeOnTheSystemSound:
+    case Given::AccompanimentOnTheSystemSound:
+    case Given::KaraokeOnThePlayerByTheCardMixers: {
+        const bool mixers = row.given == Given::KaraokeOnThePlayerByTheCardMixers;
+        if (mixers)
+            setenv("SONVIA_CAPTURE_ROAD", "mixer", 1);
+        ASSERT_NO_FATAL_FAILURE(openAndStart());
+        const int mode = row.given == Given::AccompanimentOnTheSystemSound ? 2 : 3;
+        const double tone = mixers ? Player : SystemSound;
+        ASSERT_TRUE(choose(mixers ? 2 : 1, mode, mixers ? playerPath : "", &code)) << code;
+        ASSERT_EQ(code, 0);
+        const std::pair<double, double> s
+            = waitForTake({ mode == 3 ? 0.2 : 0, 0.1, tone, false }, channel->frames());
+        ASSERT_GE(s.second, 0.1) << "the accompaniment before the event";
+        // ... steadily: the half second before the event has no hole of its own.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const size_t now = channel->frames();
+                int at = 0;
+                return now > size_t(Rate)
+                    && longestHole(channel->from(now - Rate / 2), tone, &at) == 0;
+            },
+            30000));
+        break;
+    }
+    }
+
+    // The event.
+    eventAt = channel->frames();
+    bool accepted = false;
+    switch (row.happens) {
+    case Happens::ChooseKaraoke:
+        accepted = choose(1, 3, "", &code);
+        break;
+    case Happens::OpenTheMicrophone: {
+        accepted = stream->openCapture(-1, channel.get());
+        EXPECT_TRUE(waitFor([&] { return channel->heard(Missing); }, 15000))
+            << "heard: " << text(channel->codes());
+        EXPECT_FALSE(stream->startCapture()) << "Record while the microphone is missing";
+        // Were the speakers recorded in its place, they would be by now.
+        waitFor([&] { return channel->frames() >= size_t(Rate); }, 2000);
+        const std::vector<float> meanwhile = channel->from(0);
+        EXPECT_TRUE(
+            meanwhile.empty() || testsupport::toneShare(meanwhile, Rate, SystemSound) < 0.05)
+            << "the speakers recorded as the microphone";
+        break;
+    }
+    case Happens::ChooseAMissingPlayerThenThePreviousAgain: {
+        const std::string gone = folder->path() + "/uninstalled_player";
+        EXPECT_FALSE(choose(2, 3, gone, &code));
+        EXPECT_EQ(code, -41) << "the player is not there";
+        accepted = choose(1, 3, "", &code);
+        break;
+    }
+    case Happens::ChooseAMissingPlayer:
+        accepted = choose(2, 3, folder->path() + "/uninstalled_player", &code);
+        break;
+    case Happens::ChooseKaraokeOnTheSameSource:
+        accepted = choose(1, 3, "", &code);
+        break;
+    case Happens::ANewerChoiceWaitsWhileTheOlderIsMade: {
+        EXPECT_TRUE(choose(1, 2, "", &code));
+        EXPECT_EQ(code, CaptureWaitsForServer) << "the older choice waits";
+        std::atomic<bool> chosen { false };
+        std::atomic<bool> started { false };
+        bool newer = false;
+        int newerCode = 0;
+        channel->once(Back, [&] {
+            // Once the server's start has done its own work with it.
+            waitFor([&] { return started.load(); }, 30000);
+            server.holdServer(true);
+            newer = choose(2, 3, playerPath, &newerCode);
+            chosen = true;
+        });
+        startServerAndSounds();
+        started = true;
+        ASSERT_TRUE(waitFor([&] { return chosen.load(); }, 30000))
+            << "heard: " << text(channel->codes());
+        accepted = newer;
+        code = newerCode;
+        break;
+    }
+    }
+    EXPECT_EQ(accepted, row.accepted);
+    EXPECT_EQ(code, row.choiceCode);
+
+    // What comes after.
+    switch (row.then) {
+    case Then::Nothing:
+        break;
+    case Then::ServerReturns:
+        startServerAndSounds();
+        break;
+    case Then::ServerGoesOn:
+        ASSERT_TRUE(server.holdServer(false));
+        break;
+    case Then::MicrophonesReturn:
+        loadMicrophones();
+        break;
+    }
+    if (!row.told.empty()) {
+        EXPECT_TRUE(waitFor([&] { return channel->codes().size() >= row.told.size(); }, 30000));
+        // On a busy machine a stream opened again as the server comes back may be lost once
+        // more: a loss and return before the last loss count once.
+        std::vector<int> codes = channel->codes();
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        for (size_t i = 0; i + 2 < codes.size();) {
+            if (codes[i] == Lost && codes[i + 1] == Back && codes[i + 2] == Lost)
+                codes.erase(codes.begin() + long(i), codes.begin() + long(i + 2));
+            else
+                ++i;
+        }
+        EXPECT_EQ(codes, row.told) << "heard: " << text(channel->codes());
+    }
+    if (row.happens == Happens::ANewerChoiceWaitsWhileTheOlderIsMade) {
+        // Told once the newer choice is made, and never for the older one.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const std::vector<int> modes = channel->valuesOf(Made);
+                return std::find(modes.begin(), modes.end(), 3) != modes.end();
+            },
+            30000));
+        EXPECT_EQ(channel->valuesOf(Made), std::vector<int> { 3 }) << "the modes told made";
+    }
+    EXPECT_FALSE(channel->heard(ModeLost));
+    if (row.then != Then::Nothing || row.given == Given::ServerHung) {
+        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000)) << "Record";
+    }
+    const std::pair<double, double> s = waitForTake(row.take, channel->frames());
+    EXPECT_GE(s.first, row.take.microphone) << "the microphone";
+    if (row.take.accompaniment >= 0) {
+        EXPECT_GE(s.second, row.take.accompaniment) << "the accompaniment";
+    }
+    if (row.take.noHole) {
+        // A capture made anew leaves a hole of 180 ms or more where the choice is made; the half
+        // second before was steady. (A busy machine's own short gaps come anywhere.)
+        int at = 0;
+        EXPECT_LT(longestHole(channel->from(eventAt), row.take.tone, &at, 5), 6)
+            << "20 ms blocks in a row without the accompaniment, from " << at * 20
+            << " ms after the event";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, EngineTable, ::testing::ValuesIn(Rows),
+    [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+} // namespace
