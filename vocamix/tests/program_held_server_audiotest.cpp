@@ -266,13 +266,14 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
     const std::pair<double, double> after = record(wanted);
     EXPECT_TRUE(wanted(after.first, after.second))
         << "after the hang: " << after.first << " " << after.second;
-    if (c.karaoke && !karaoke())
+    if (c.karaoke && !karaoke()) {
         EXPECT_FALSE(messages.isEmpty()) << "karaoke was given up without telling the user";
+    }
     if (c.choosesKaraoke) {
         EXPECT_TRUE(karaoke()) << "the choice made during the hang stands";
         EXPECT_TRUE(both(after.first, after.second))
-            << "the take after the hang holds both tones: " << after.first << " "
-            << after.second << "; told: " << messages.join(QLatin1Char('|')).toStdString();
+            << "the take after the hang holds both tones: " << after.first << " " << after.second
+            << "; told: " << messages.join(QLatin1Char('|')).toStdString();
     }
 }
 
@@ -292,8 +293,10 @@ protected:
     // The server's own devices, as scripts/test-pulse-server.sh makes them on PulseAudio.
     bool loadDevices()
     {
-        return server.pactl("load-module module-null-sink sink_name=test_sink rate=44100 channels=2")
-            && server.pactl("load-module module-null-sink sink_name=sine_feed rate=44100 channels=2")
+        return server.pactl(
+                   "load-module module-null-sink sink_name=test_sink rate=44100 channels=2")
+            && server.pactl(
+                "load-module module-null-sink sink_name=sine_feed rate=44100 channels=2")
             && server.pactl("load-module module-sine sink=sine_feed frequency=880")
             && server.pactl("load-module module-remap-source master=sine_feed.monitor "
                             "source_name=test_mic")
