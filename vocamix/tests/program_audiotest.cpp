@@ -130,6 +130,38 @@ bool playing(const std::string &binary)
     return streams.find("\"" + binary + "\"") != std::string::npos;
 }
 
+// Whether the server runs a playback stream of this program: one that is there and not corked.
+bool outputRuns()
+{
+    std::string streams;
+    pactl({ "list", "sink-inputs" }, &streams);
+    const QStringList inputs
+        = QString::fromStdString(streams).split(QStringLiteral("Sink Input #"));
+    for (const QString &input : inputs) {
+        if (input.contains(QStringLiteral("\"program_audiotest\""))
+            && input.contains(QStringLiteral("Corked: no")))
+            return true;
+    }
+    return false;
+}
+
+// Play counts down to 0 without Stop: once the take has played out the output rests, as it
+// does after Stop.
+TEST_F(ProgramOnServer, PlaybackThatEndsLetsTheOutputRest)
+{
+    click("btnRecord");
+    ASSERT_TRUE(waitFor([&] { return counter() >= 20; }, 20000)) << "counter " << counter();
+    click("btnStop");
+    ASSERT_TRUE(waitFor([] { return !outputRuns(); }, 10000));
+
+    click("btnPlay");
+    EXPECT_TRUE(waitFor([] { return outputRuns(); }, 10000)) << "the output plays the take";
+    ASSERT_TRUE(waitFor([&] { return counter() == 0; }, 20000)) << "counter " << counter();
+    EXPECT_TRUE(waitFor([] { return !outputRuns(); }, 10000))
+        << "the output still runs after the take";
+    EXPECT_EQ(timeStamps(vocamix->written), timeStamps(recorded())) << "the whole take was played";
+}
+
 TEST_F(ProgramOnServer, RecordsThePlayerChosenInTheMenuAlone)
 {
     // The player is a copy of the tone player under a name of its own, known through its
