@@ -157,11 +157,6 @@ bool Vocamix::init()
     return true;
 }
 
-IAudioStream *Vocamix::makeEngine(Sonvia *engineHolder)
-{
-    return engineHolder->getAudioStream();
-}
-
 void Vocamix::startAudio()
 {
     // The holder only is made here; the engine itself, on the start thread.
@@ -170,9 +165,10 @@ void Vocamix::startAudio()
     openingStreams = { 0, 1 };
     showAudioState();
     const CaptureSettings first = captureSettings;
-    starter = std::thread([this, engineHolder, first] {
+    const std::function<IAudioStream *(Sonvia *)> source = engineSource;
+    starter = std::thread([this, engineHolder, first, source] {
         StartResult result;
-        result.stream = makeEngine(engineHolder);
+        result.stream = source ? source(engineHolder) : engineHolder->getAudioStream();
         if (result.stream) {
             result.capture = new MyAudioCaptureChannel(result.stream, this);
             result.player = new MyAudioPlayerChannel(result.stream, this);

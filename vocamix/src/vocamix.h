@@ -13,6 +13,7 @@
 #include <QtCore/QVariant>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 class KLabel;
@@ -22,7 +23,7 @@ class MyAudioPlayerChannel;
 
 // The program's one controller: it owns the window, the engine holder and the two engine
 // channels, the known player programs, the accompaniment settings and the recorded packets.
-// Everything but the report and push methods that the channels call, and makeEngine(), runs
+// Everything but the report and push methods that the channels call, and engineSource, runs
 // on the GUI thread.
 class Vocamix : public QObject {
     Q_OBJECT
@@ -109,9 +110,9 @@ protected:
 
     // Queues one packet on the engine's player channel.
     virtual void writeToPlayer(const AacFrame &frame);
-    // The engine the program talks to, from the process's holder. Runs on the thread that
-    // opens the streams at start, never on the window's.
-    virtual IAudioStream *makeEngine(Sonvia *engineHolder);
+    // Where the engine the program talks to comes from: empty for the process's holder. Taken
+    // when the streams are opened at start, and called on the thread that opens them.
+    std::function<IAudioStream *(Sonvia *)> engineSource;
 
 private Q_SLOTS:
     // Builds the accompaniment menu from the current state and runs it at the cursor.

@@ -388,15 +388,9 @@ private:
 class GatedVocamix : public WatchedVocamix {
 public:
     explicit GatedVocamix(IAudioStream *engine)
-        : m_engine(engine)
     {
+        engineSource = [engine](Sonvia *) { return engine; };
     }
-
-protected:
-    IAudioStream *makeEngine(Sonvia *) override { return m_engine; }
-
-private:
-    IAudioStream *m_engine;
 };
 
 // Runs `step` on the window's thread once the window is shown, in its first turn of the event
