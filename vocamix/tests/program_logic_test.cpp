@@ -248,8 +248,13 @@ TEST_F(ProgramLogic, LostServerNoticeReadsAsAWarning)
     ASSERT_NE(label, nullptr);
     // No server and no sound card here: the engine tells the microphone missing (on its own
     // thread, so the notice comes a moment later), not a lost server. The subtitle's look first.
-    EXPECT_TRUE(
-        waitFor([&] { return label->text() == QString::fromUtf8("没有找到麦克风"); }, 10000));
+    // The start is over, too, and has told of both streams: nothing else changes the label.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return VocamixInspector::startSettled(vocamix)
+                && label->text() == QString::fromUtf8("没有找到麦克风");
+        },
+        10000));
     VocamixInspector::showServerState(vocamix, false);
     const QString subtitle = label->text();
     const QColor subtitleColor = label->textColor();

@@ -322,6 +322,8 @@ struct VocamixInspector {
     static IAudioPlayerChannel *playerChannel(const Vocamix &v) { return v.playerChannel; }
     static bool captureOpen(const Vocamix &v) { return v.captureOpen; }
     static bool playerOpen(const Vocamix &v) { return v.playerOpen; }
+    // The start is over and the engine has told what became of every stream it did not open.
+    static bool startSettled(const Vocamix &v) { return !v.starting && v.openingStreams.isEmpty(); }
     static const QList<AacFrame> &recordedFrames(const Vocamix &v) { return v.recordedFrames; }
     static const QList<AacFrame> &playQueue(const Vocamix &v) { return v.playQueue; }
 
