@@ -343,8 +343,16 @@ bool Vocamix::applyCaptureMode(const CaptureSettings &fallback)
 
     qDebug("bad set capture mode.");
     // The engine checks a choice before it lets go of what runs: a refused one leaves that
-    // recording, untouched (were it lost, the engine would tell so). The record follows.
+    // recording, untouched (were it lost, the engine would tell so). The record follows. The
+    // one exception: there is one capture of the system sound, so a new start of it that
+    // fails leaves the microphone alone.
+    const bool systemSoundAgain = captureSettings.source == 1 && captureSettings.mode != 1
+        && fallback.source == 1 && fallback.mode != 1;
     captureSettings = fallback;
+    if (systemSoundAgain) {
+        captureSettings.mode = 1;
+        clearPlayerPath(captureSettings);
+    }
     showInformation(QStringLiteral("设置错误"), engineMessage(error));
     return false;
 }

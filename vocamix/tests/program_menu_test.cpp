@@ -465,6 +465,16 @@ TEST_F(AccompanimentMenu, ARefusedModeIsReportedAndNotShownAsChosen)
     EXPECT_EQ(menu.at(1), QStringLiteral("  [x] 系统声音 #996"));
     EXPECT_EQ(menu.at(3), QStringLiteral("  ( ) QQ音乐 #997"));
     EXPECT_EQ(menu.at(10), QStringLiteral("[x] 播放卡拉OK #1002"));
+
+    // The system sound started anew for another mode fails: its one capture is gone, and the
+    // microphone alone is ticked.
+    engine.refuses = [](const ModeCall &call) { return call.source == 1 && call.mode == 2; };
+    engine.reason = QStringLiteral("系统声音采集启动失败，请检查声音服务是否正常。");
+    engine.calls.clear();
+    choose({ accompanimentOnly });
+    EXPECT_EQ(engine.calls, (QList<ModeCall> { { 1, QString(), 2 } }));
+    EXPECT_EQ(record().mode, 1);
+    EXPECT_EQ(shownMenu().at(8), QStringLiteral("[x] 仅播放麦克风 #1000"));
 }
 
 TEST_F(AccompanimentMenu, PlayersThatAreGoneOrUnknown)
