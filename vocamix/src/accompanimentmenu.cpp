@@ -90,7 +90,9 @@ void Vocamix::on_menu_button_clicked()
     playerName = loadSetting(QStringLiteral("player")).toString();
 
     QList<QAction *> entries;
-    entries << addEntry(sources, QStringLiteral("系统声音"), SystemSoundEntry);
+    // Ticked whenever no player is chosen: the system sound is then the source.
+    entries << addCheckableEntry(
+        sources, QStringLiteral("系统声音"), SystemSoundEntry, playerName.isEmpty());
     sources->addSeparator();
     // Detected players first, then the added ones, each in name order; a name in both
     // maps is listed twice.
@@ -136,6 +138,9 @@ void Vocamix::on_musicPlay_action_clicked(bool)
         break;
     case SearchPlayersEntry:
         detectPlayers();
+        // A chosen player that is not found again is forgotten.
+        if (!playerName.isEmpty() && playerPath(playerName).isEmpty())
+            fallBackToSystemSound();
         break;
     case MicrophoneOnlyEntry:
         chooseMode(1);
@@ -175,6 +180,9 @@ void Vocamix::choosePlayer(const QString &name)
     if (captureSettings.mode != 1) {
         const QString path = playerPath(playerName);
         if (path.isEmpty()) {
+            // What runs stays chosen, unless it is gone as well.
+            captureSettings = previous;
+            playerName = previousName;
             forgetMissingPlayer();
             return;
         }
@@ -274,10 +282,24 @@ QString Vocamix::playerPath(const QString &name) const
 
 void Vocamix::forgetMissingPlayer()
 {
-    detectPlayers();
-    playerName.clear();
-    saveSetting(QStringLiteral("player"), playerName);
+    findKnownPlayers();
+    if (playerPath(playerName).isEmpty())
+        fallBackToSystemSound();
     showInformation(QStringLiteral("错误"), QStringLiteral("当前播放器不存在，请重新选择播放器。"));
+}
+
+void Vocamix::fallBackToSystemSound()
+{
+    const CaptureSettings previous = captureSettings;
+    const QString previousName = playerName;
+    playerName.clear();
+    captureSettings.source = 1;
+    clearPlayerPath(captureSettings);
+    // A mode with accompaniment records the system sound from now on; should that be refused,
+    // what runs stays chosen.
+    if (previous.mode != 1 && previous.source != 1 && !applyCaptureMode(previous))
+        playerName = previousName;
+    saveSetting(QStringLiteral("player"), playerName);
 }
 
 bool Vocamix::playerPathFits(const QString &path)
@@ -302,8 +324,9 @@ bool Vocamix::setPlayerPath(const QString &path)
 
 bool Vocamix::applyCaptureMode(const CaptureSettings &fallback)
 {
+    // No engine (yet): the choice is only recorded; the start hands it over.
     if (!stream)
-        return true; // no engine: the choice is only recorded
+        return true;
     CaptureError error;
     std::memset(&error, 0, sizeof error);
     if (stream->setCaptureMode(&captureSettings, &error)) {
@@ -319,14 +342,16 @@ bool Vocamix::applyCaptureMode(const CaptureSettings &fallback)
     }
 
     qDebug("bad set capture mode.");
+    // The engine checks a choice before it lets go of what runs: a refused one leaves that
+    // recording, untouched (were it lost, the engine would tell so). The record follows. The
+    // one exception: there is one capture of the system sound, so a new start of it that
+    // fails leaves the microphone alone.
+    const bool systemSoundAgain = captureSettings.source == 1 && captureSettings.mode != 1
+        && fallback.source == 1 && fallback.mode != 1;
     captureSettings = fallback;
-    CaptureError again;
-    std::memset(&again, 0, sizeof again);
-    if (!stream->setCaptureMode(&captureSettings, &again) && captureSettings.mode != 1) {
+    if (systemSoundAgain) {
         captureSettings.mode = 1;
         clearPlayerPath(captureSettings);
-        std::memset(&again, 0, sizeof again);
-        stream->setCaptureMode(&captureSettings, &again);
     }
     showInformation(QStringLiteral("设置错误"), engineMessage(error));
     return false;

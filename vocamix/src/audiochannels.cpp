@@ -46,10 +46,12 @@ MyAudioPlayerChannel::MyAudioPlayerChannel(IAudioStream *stream, Vocamix *owner)
 {
 }
 
-int MyAudioPlayerChannel::on_notify(int code, int, int)
+int MyAudioPlayerChannel::on_notify(int code, int value, int)
 {
     if (code == 500)
         m_owner->requestNextFrame();
+    else if (code == 501 && value == 1)
+        m_owner->reportPlayerStarved();
     return 0;
 }
 

@@ -28,7 +28,8 @@ class MyAudioPlayerChannel : public IAudioPlayerChannel {
 public:
     MyAudioPlayerChannel(IAudioStream *stream, Vocamix *owner);
 
-    // Code 500 comes once per consumed output buffer: ask the owner for the next packet.
+    // Code 500 comes once per consumed output buffer: ask the owner for the next packet. Code
+    // 501 with 1 follows when the buffer had no packet of this channel: the owner is told.
     int on_notify(int code, int value, int reserved) override;
     void on_pcm_buffer(short *samples, int count, int bits, int channels) override;
 

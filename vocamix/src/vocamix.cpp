@@ -45,6 +45,14 @@ const char serverLostText[] = "声音服务已断开";
 const char accompanimentWaitsText[] = "伴奏等待声音服务";
 const char microphoneMissingText[] = "没有找到麦克风";
 const char outputMissingText[] = "没有找到声音输出设备";
+const char microphoneOpeningText[] = "正在打开麦克风";
+const char outputOpeningText[] = "正在打开声音输出设备";
+const char recordWaitsText[] = "录音等待麦克风";
+
+// Output buffers of silence in a row after which a take that has been handed over entirely
+// has also been heard: the output's queues (the engine's, the server's, the device's) hold
+// well under this much (about half a second).
+constexpr int playedOutBuffers = 11;
 
 const char *streamName(int stream)
 {
@@ -65,6 +73,7 @@ Vocamix::Vocamix(QObject *parent)
 
 Vocamix::~Vocamix()
 {
+    // Also waits for the start thread, which may still be opening the streams.
     shutdownAudio();
     // The engine no longer knows the channels, so nothing can call them any more.
     delete captureChannel;
@@ -111,10 +120,10 @@ bool Vocamix::init()
 
     connect(this, &Vocamix::sendBuffer, this, &Vocamix::on_sendBuffer, Qt::QueuedConnection);
     connect(this, &Vocamix::recvBuffer, this, &Vocamix::on_recvBuffer, Qt::QueuedConnection);
+    connect(this, &Vocamix::playerStarved, this, &Vocamix::on_playerStarved, Qt::QueuedConnection);
     connect(this, &Vocamix::deviceLost, this, &Vocamix::on_deviceLost, Qt::QueuedConnection);
     connect(this, &Vocamix::deviceBack, this, &Vocamix::on_deviceBack, Qt::QueuedConnection);
-    connect(
-        this, &Vocamix::deviceMissing, this, &Vocamix::on_deviceMissing, Qt::QueuedConnection);
+    connect(this, &Vocamix::deviceMissing, this, &Vocamix::on_deviceMissing, Qt::QueuedConnection);
     connect(
         this, &Vocamix::captureModeLost, this, &Vocamix::on_captureModeLost, Qt::QueuedConnection);
     connect(
@@ -143,23 +152,86 @@ bool Vocamix::init()
     captureSettings.source = playerName.isEmpty() ? 1 : 2;
     captureSettings.mode = 1;
     captureSettings.player[0] = '\0';
-    CaptureError error;
-    std::memset(&error, 0, sizeof(error));
 
-    stream = audioHolder()->getAudioStream();
-    if (!stream) {
-        qWarning("vocamix: the audio engine could not be built; Record and Play do nothing");
-        return true;
-    }
-    captureChannel = new MyAudioCaptureChannel(stream, this);
-    playerChannel = new MyAudioPlayerChannel(stream, this);
-    // A stream that does not open now (no sound server yet, as for a program started at
-    // login, or no such device) is the engine's to open later: it tells why, and when.
-    captureOpen = stream->openCapture(-1, captureChannel);
-    playerOpen = stream->openPlayer(-1, playerChannel);
-    if (!stream->setCaptureMode(&captureSettings, &error))
-        qDebug("bad set capture mode.");
+    startAudio();
     return true;
+}
+
+void Vocamix::startAudio()
+{
+    // The holder only is made here; the engine itself, on the start thread.
+    Sonvia *engineHolder = audioHolder();
+    starting = true;
+    openingStreams = { 0, 1 };
+    showAudioState();
+    const CaptureSettings first = captureSettings;
+    const std::function<IAudioStream *(Sonvia *)> source = engineSource;
+    starter = std::thread([this, engineHolder, first, source] {
+        StartResult result;
+        result.stream = source ? source(engineHolder) : engineHolder->getAudioStream();
+        if (result.stream) {
+            result.capture = new MyAudioCaptureChannel(result.stream, this);
+            result.player = new MyAudioPlayerChannel(result.stream, this);
+            // A stream that does not open now (no sound server yet, as for a program started
+            // at login, a sound library still starting, or no such device) is the engine's to
+            // open later: it tells when, or why not.
+            result.captureOpen = result.stream->openCapture(-1, result.capture);
+            result.playerOpen = result.stream->openPlayer(-1, result.player);
+            CaptureError error;
+            std::memset(&error, 0, sizeof(error));
+            result.modeSet = result.stream->setCaptureMode(&first, &error);
+        }
+        started = result;
+        QMetaObject::invokeMethod(
+            this, [this] { finishStart(); }, Qt::QueuedConnection);
+    });
+}
+
+void Vocamix::finishStart()
+{
+    // shutdownAudio() may have taken the result already.
+    if (!starter.joinable())
+        return;
+    starter.join();
+    adoptStart();
+}
+
+void Vocamix::adoptStart()
+{
+    starting = false;
+    stream = started.stream;
+    captureChannel = started.capture;
+    playerChannel = started.player;
+    if (audioShutDown)
+        return;
+    if (!stream) {
+        openingStreams.clear();
+        recordWaits = false;
+        qWarning("vocamix: the audio engine could not be built; Record and Play do nothing");
+        showAudioState();
+        return;
+    }
+    if (!started.modeSet)
+        qDebug("bad set capture mode.");
+    // What the engine has told of a stream since is newer than what its opening returned.
+    if (openingStreams.contains(0) && started.captureOpen) {
+        openingStreams.remove(0);
+        captureOpen = true;
+    }
+    if (openingStreams.contains(1) && started.playerOpen) {
+        openingStreams.remove(1);
+        playerOpen = true;
+    }
+    // A mode chosen meanwhile was only recorded; the engine records the microphone alone.
+    if (captureSettings.mode != 1) {
+        CaptureSettings microphoneAlone = captureSettings;
+        microphoneAlone.mode = 1;
+        std::memset(microphoneAlone.player, 0, sizeof microphoneAlone.player);
+        applyCaptureMode(microphoneAlone);
+    }
+    if (captureOpen)
+        recordNowIfWaiting();
+    showAudioState();
 }
 
 Sonvia *Vocamix::audioHolder()
@@ -174,6 +246,12 @@ Sonvia *Vocamix::audioHolder()
 
 void Vocamix::detectPlayers()
 {
+    findKnownPlayers();
+    customPlayers.clear();
+}
+
+void Vocamix::findKnownPlayers()
+{
     knownPlayers.clear();
     // A folder that cannot be determined reads as empty; the paths are then used as they are.
     const QString programs = KUtility::loadCommonProgramShortcutPath();
@@ -186,7 +264,6 @@ void Vocamix::detectPlayers()
         if (!targets[i].isEmpty())
             knownPlayers.insert(QString::fromUtf8(knownPlayerTable[i].name), targets[i]);
     }
-    customPlayers.clear();
 }
 
 QString Vocamix::settingsFilePath()
@@ -245,6 +322,13 @@ void Vocamix::requestNextFrame()
     Q_EMIT recvBuffer(QByteArray());
 }
 
+void Vocamix::reportPlayerStarved()
+{
+    // Counted with the requests: the two arrive in the order they were sent.
+    playerRequests.sent();
+    Q_EMIT playerStarved();
+}
+
 void Vocamix::reportDeviceLost(int device)
 {
     Q_EMIT deviceLost(device);
@@ -278,6 +362,8 @@ void Vocamix::on_deviceLost(int device)
     const bool wasLost = !lostStreams.isEmpty();
     lostStreams.insert(device);
     missingStreams.remove(device);
+    openingStreams.remove(device);
+    stopWaitingToRecord(device);
     // What was recorded stays; the session that used the stream has ended with it.
     if ((device == 0 && activity == Activity::Recording)
         || (device == 1 && activity == Activity::Playing))
@@ -298,10 +384,13 @@ void Vocamix::on_deviceBack(int device)
     const bool wasMissing = missingStreams.contains(device);
     lostStreams.remove(device);
     missingStreams.remove(device);
+    openingStreams.remove(device);
     if (wasLost && lostStreams.isEmpty())
         qWarning("vocamix: the sound server is back");
     else if (wasMissing)
         qWarning("vocamix: the %s is back", streamName(device));
+    if (device == 0)
+        recordNowIfWaiting();
     showAudioState();
 }
 
@@ -310,6 +399,8 @@ void Vocamix::on_deviceMissing(int device)
     if (audioShutDown || (device != 0 && device != 1))
         return;
     (device == 0 ? captureOpen : playerOpen) = false;
+    openingStreams.remove(device);
+    stopWaitingToRecord(device);
     // A server that came back without the device is back all the same.
     if (lostStreams.remove(device) && lostStreams.isEmpty())
         qWarning("vocamix: the sound server is back");
@@ -333,8 +424,14 @@ void Vocamix::showAudioState()
         showNotice(QString::fromUtf8(microphoneMissingText));
     else if (missingStreams.contains(1))
         showNotice(QString::fromUtf8(outputMissingText));
+    else if (recordWaits)
+        showNotice(QString::fromUtf8(recordWaitsText));
     else if (accompanimentWaits)
         showNotice(QString::fromUtf8(accompanimentWaitsText));
+    else if (openingStreams.contains(0))
+        showNotice(QString::fromUtf8(microphoneOpeningText));
+    else if (openingStreams.contains(1))
+        showNotice(QString::fromUtf8(outputOpeningText));
     else
         showServerState(false);
 }
@@ -367,13 +464,21 @@ QString Vocamix::unavailableReason(int device) const
                               "answers");
     if (missingStreams.contains(device))
         return QStringLiteral("there is no such device");
+    if (openingStreams.contains(device))
+        return QStringLiteral("it is still being opened");
     return QStringLiteral("it did not start");
 }
 
 void Vocamix::shutdownAudio()
 {
     audioShutDown = true;
+    recordWaits = false;
     beginSession(Activity::Idle);
+    // The streams the start thread opens are stopped and detached with the others.
+    if (starter.joinable()) {
+        starter.join();
+        adoptStart();
+    }
     if (!stream)
         return;
     stream->stopCapture();
@@ -419,17 +524,30 @@ void Vocamix::on_button_record_clicked()
     // The take that is kept goes only once the new one has begun: a Record that records
     // nothing (no sound server) must not cost the user what they have.
     beginSession(Activity::Idle);
-    if (!stream)
+    recordWaits = false;
+    if (!stream) {
+        if (starting)
+            recordWhenOpen();
         return;
+    }
     stream->stopPlayer();
     stream->stopCapture();
     if (!stream->startCapture()) {
+        if (openingStreams.contains(0)) {
+            recordWhenOpen();
+            return;
+        }
         qWarning("vocamix: the microphone is not available (%s); nothing is recorded, the take "
                  "is kept",
             qPrintable(unavailableReason(0)));
         showAudioState();
         return;
     }
+    beginRecording();
+}
+
+void Vocamix::beginRecording()
+{
     showAudioState();
     playQueue.clear();
     replaceTake = true;
@@ -437,9 +555,43 @@ void Vocamix::on_button_record_clicked()
     stream->setVolume(1.0f);
 }
 
+void Vocamix::recordWhenOpen()
+{
+    recordWaits = true;
+    qWarning("vocamix: the microphone is still being opened; recording starts as soon as it runs");
+    showAudioState();
+}
+
+void Vocamix::recordNowIfWaiting()
+{
+    if (!recordWaits || !stream || audioShutDown)
+        return;
+    recordWaits = false;
+    if (!stream->startCapture()) {
+        qWarning("vocamix: the microphone opened but did not start; nothing is recorded, the "
+                 "take is kept");
+        showAudioState();
+        return;
+    }
+    beginRecording();
+}
+
+void Vocamix::stopWaitingToRecord(int device)
+{
+    if (device != 0 || !recordWaits)
+        return;
+    // The window says why: the notice of the lost server or the missing microphone.
+    recordWaits = false;
+    qWarning("vocamix: the microphone could not be opened; nothing is recorded, the take is kept");
+}
+
 void Vocamix::on_button_stop_clicked()
 {
     beginSession(Activity::Idle);
+    if (recordWaits) {
+        recordWaits = false;
+        showAudioState();
+    }
     if (!stream)
         return;
     stream->stopCapture();
@@ -451,8 +603,17 @@ void Vocamix::on_button_play_clicked()
     // The recording stays: Play again replays it, until the next Record replaces it.
     playQueue = recordedFrames;
     beginSession(Activity::Playing);
-    if (!stream)
+    silentBuffers = 0;
+    if (recordWaits) {
+        recordWaits = false;
+        showAudioState();
+    }
+    if (!stream) {
+        qWarning("vocamix: the sound output is not available (%s); nothing is played",
+            qPrintable(unavailableReason(1)));
+        beginSession(Activity::Idle);
         return;
+    }
     stream->stopPlayer();
     stream->stopCapture();
     // Packets an earlier playback left in the engine's queue would play first: start the
@@ -489,4 +650,20 @@ void Vocamix::on_recvBuffer(QByteArray)
     showFrameCount(int(playQueue.size()));
     if (!playQueue.isEmpty())
         writeHeadOfQueue();
+}
+
+void Vocamix::on_playerStarved()
+{
+    if (!playerRequests.arrived() || activity != Activity::Playing)
+        return;
+    // The engine ran dry before the take was handed over (a busy window): not the end.
+    if (!playQueue.isEmpty()) {
+        silentBuffers = 0;
+        return;
+    }
+    if (++silentBuffers < playedOutBuffers)
+        return;
+    beginSession(Activity::Idle);
+    if (stream)
+        stream->stopPlayer();
 }

@@ -13,6 +13,8 @@
 #include <QtCore/QVariant>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 
 class KLabel;
 class KWindow;
@@ -21,7 +23,8 @@ class MyAudioPlayerChannel;
 
 // The program's one controller: it owns the window, the engine holder and the two engine
 // channels, the known player programs, the accompaniment settings and the recorded packets.
-// Everything but pushCapturedFrame() and requestNextFrame() runs on the GUI thread.
+// Everything but the report and push methods that the channels call, and engineSource, runs
+// on the GUI thread.
 class Vocamix : public QObject {
     Q_OBJECT
 
@@ -39,9 +42,11 @@ public:
     // so the program's own folder is searched first. Needs the application object.
     static void registerResourceFolders();
 
-    // Wires the window, detects the players, reads the settings, opens the engine's capture
-    // and player with the two channels and sends the first capture mode. False, with the
-    // reason on the diagnostic output, when the window description is missing, unreadable
+    // Wires and shows the window, detects the players and reads the settings, then leaves
+    // making the engine, opening its capture and player with the two channels and sending the
+    // first capture mode to a thread of their own: each may wait for a sound server or a slow
+    // sound library, and the window answers meanwhile, saying what it waits for. False, with
+    // the reason on the diagnostic output, when the window description is missing, unreadable
     // or lacks one of its named parts; nothing else is set up then.
     bool init();
 
@@ -64,6 +69,9 @@ public:
         const unsigned char *data, int length, int sampleCount, double timeStamp);
     // Called on the engine's playback thread whenever the player consumed a packet.
     void requestNextFrame();
+    // Called on the engine's playback thread for an output buffer in which the player channel
+    // had no packet to play.
+    void reportPlayerStarved();
     // Called on the engine's thread with what it tells of its streams (0 the microphone, 1
     // the output): one died with the sound server, is open again, or cannot be had from a
     // server that answers.
@@ -98,9 +106,13 @@ protected:
     // Emitted on the engine's threads, queued to the GUI thread.
     Q_SIGNAL void sendBuffer(QByteArray buf, int sampleCount, double timeStamp);
     Q_SIGNAL void recvBuffer(QByteArray buf);
+    Q_SIGNAL void playerStarved();
 
     // Queues one packet on the engine's player channel.
     virtual void writeToPlayer(const AacFrame &frame);
+    // Where the engine the program talks to comes from: empty for the process's holder. Taken
+    // when the streams are opened at start, and called on the thread that opens them.
+    std::function<IAudioStream *(Sonvia *)> engineSource;
 
 private Q_SLOTS:
     // Builds the accompaniment menu from the current state and runs it at the cursor.
@@ -112,6 +124,9 @@ private Q_SLOTS:
     void on_musicPlay_action_clicked(bool checked);
     void on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp);
     void on_recvBuffer(QByteArray buf);
+    // The output played silence for the whole buffer: once the take has played out, the
+    // output rests as after Stop.
+    void on_playerStarved();
     // Tell the user on the diagnostic output (one line when the sound goes, one when it is
     // back) and in the window. A recording or playback that used a lost stream ends; the
     // take stays. The engine opens the streams again on its own.
@@ -145,8 +160,29 @@ private:
         quint64 m_staleUntil = 0;
     };
 
+    // What the thread that makes the engine and opens its streams hands to the window's.
+    struct StartResult {
+        IAudioStream *stream = nullptr;
+        MyAudioCaptureChannel *capture = nullptr;
+        MyAudioPlayerChannel *player = nullptr;
+        bool captureOpen = false;
+        bool playerOpen = false;
+        bool modeSet = false;
+    };
+    // Makes the engine and opens its streams on the start thread; finishStart() takes the
+    // result on the window's thread once it is there.
+    void startAudio();
+    void finishStart();
+    void adoptStart();
+
     // A new session: whatever the engine sent for an earlier one is dropped from now on.
     void beginSession(Activity activity);
+    // Record's start once the microphone runs; a Record pressed while the microphone is being
+    // opened waits for it.
+    void beginRecording();
+    void recordWhenOpen();
+    void recordNowIfWaiting();
+    void stopWaitingToRecord(int device);
     void showFrameCount(int count);
     void writeHeadOfQueue();
     // The window's subtitle: the lost server, a missing device, or its own text.
@@ -162,18 +198,25 @@ private:
     void chooseMode(int mode);
     // The executable of a detected or added player; empty when neither knows the name.
     QString playerPath(const QString &name) const;
-    // The chosen player is gone: search again, forget the choice and ask for another.
+    // Rebuilds knownPlayers from the desktop's shortcuts; the added players stay.
+    void findKnownPlayers();
+    // The chosen player is gone: search again, fall back to the system sound and ask for
+    // another player.
     void forgetMissingPlayer();
+    // The chosen player is known no more: the system sound is the source again, and the
+    // engine records it where a mode with accompaniment runs.
+    void fallBackToSystemSound();
     // False, after telling the user, for a path too long for the capture record.
     bool playerPathFits(const QString &path);
     // Puts the path into the capture record; false, after telling the user, when it does
     // not fit.
     bool setPlayerPath(const QString &path);
-    // Hands captureSettings to the engine. When the engine refuses, the record and the engine
-    // go back to `fallback` (the microphone alone when that is refused too), so the menu never
-    // shows a mode that is not running, and the user is shown the engine's reason. A choice
-    // the engine keeps for a sound server that does not answer stays ticked, and the window
-    // says that the accompaniment waits for the server.
+    // Hands captureSettings to the engine. A choice the engine refuses changes nothing that
+    // runs: the record goes back to `fallback`, what the engine records still, and the user is
+    // shown the engine's reason. A choice the engine keeps for a sound server that does not
+    // answer stays ticked, and the window says that the accompaniment waits for the server.
+    // While the engine is still being made the choice is only recorded, and handed over once
+    // it is there.
     bool applyCaptureMode(const CaptureSettings &fallback);
 
     friend struct VocamixInspector; // the tests' view of the state
@@ -199,9 +242,21 @@ private:
     // Record keeps the earlier take until the new recording brings its first packet.
     bool replaceTake = false;
     bool audioShutDown = false;
-    // Streams the engine told lost with the server, and streams the server lacks.
+    // The start thread makes the engine and opens the streams; until finishStart() the
+    // window's thread does not call the engine.
+    std::thread starter;
+    StartResult started; // written by the start thread, read once it has been joined
+    bool starting = false;
+    // Streams the engine told lost with the server, streams the server lacks, and streams
+    // still being opened (at start, or by the engine's own thread after an opening that did
+    // not finish) that the engine has told nothing of yet.
     QSet<int> lostStreams;
     QSet<int> missingStreams;
+    QSet<int> openingStreams;
+    // Record was pressed while the microphone was being opened: it records once it runs.
+    bool recordWaits = false;
+    // Output buffers in a row that played silence after the take had been handed over.
+    int silentBuffers = 0;
     // The engine keeps the chosen accompaniment until the sound server answers.
     bool accompanimentWaits = false;
     SignalGate capturedPackets;

@@ -65,3 +65,9 @@ target_include_directories(program_alsa_restart_audiotest PRIVATE ${CMAKE_SOURCE
 get_test_property(program_alsa_restart_audiotest ENVIRONMENT env)
 set_tests_properties(program_alsa_restart_audiotest PROPERTIES
   ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio)
+
+# No sound server and PortAudio's start held (a shim linked ahead of PortAudio); ALSA reaches
+# the test server's microphone on its own (see the test), so it needs the server.
+vocamix_add_test(program_slow_start_audiotest SOURCES program_slow_start_audiotest.cpp
+  LIBS vocamix_portaudio_slow_start vocamix_app Qt6::Test AUDIO)
+add_dependencies(program_slow_start_audiotest vocamix_resources)

@@ -27,8 +27,13 @@ protected:
         application();
         vocamix = new WatchedVocamix;
         ASSERT_TRUE(vocamix->init());
-        ASSERT_TRUE(VocamixInspector::captureOpen(*vocamix));
-        ASSERT_TRUE(VocamixInspector::playerOpen(*vocamix));
+        // Opened on a thread of their own, while the window answers.
+        ASSERT_TRUE(waitFor(
+            [this] {
+                return VocamixInspector::captureOpen(*vocamix)
+                    && VocamixInspector::playerOpen(*vocamix);
+            },
+            20000));
         KWindow *window = VocamixInspector::window(*vocamix);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -123,6 +128,38 @@ bool playing(const std::string &binary)
     std::string streams;
     pactl({ "list", "sink-inputs" }, &streams);
     return streams.find("\"" + binary + "\"") != std::string::npos;
+}
+
+// Whether the server runs a playback stream of this program: one that is there and not corked.
+bool outputRuns()
+{
+    std::string streams;
+    pactl({ "list", "sink-inputs" }, &streams);
+    const QStringList inputs
+        = QString::fromStdString(streams).split(QStringLiteral("Sink Input #"));
+    for (const QString &input : inputs) {
+        if (input.contains(QStringLiteral("\"program_audiotest\""))
+            && input.contains(QStringLiteral("Corked: no")))
+            return true;
+    }
+    return false;
+}
+
+// Play counts down to 0 without Stop: once the take has played out the output rests, as it
+// does after Stop.
+TEST_F(ProgramOnServer, PlaybackThatEndsLetsTheOutputRest)
+{
+    click("btnRecord");
+    ASSERT_TRUE(waitFor([&] { return counter() >= 20; }, 20000)) << "counter " << counter();
+    click("btnStop");
+    ASSERT_TRUE(waitFor([] { return !outputRuns(); }, 10000));
+
+    click("btnPlay");
+    EXPECT_TRUE(waitFor([] { return outputRuns(); }, 10000)) << "the output plays the take";
+    ASSERT_TRUE(waitFor([&] { return counter() == 0; }, 20000)) << "counter " << counter();
+    EXPECT_TRUE(waitFor([] { return !outputRuns(); }, 10000))
+        << "the output still runs after the take";
+    EXPECT_EQ(timeStamps(vocamix->written), timeStamps(recorded())) << "the whole take was played";
 }
 
 TEST_F(ProgramOnServer, RecordsThePlayerChosenInTheMenuAlone)
@@ -237,10 +274,111 @@ TEST_F(ProgramOnServer, ARefusedPlayerLeavesThePreviousOneRecording)
         mono = newestPackets(recorded(), 16);
         return toneShare(mono, 44100, 660) > 0.9;
     };
-    EXPECT_TRUE(waitFor(newest, 15000))
-        << "the first player is still recorded: "
-        << (mono.empty() ? 0.0 : toneShare(mono, 44100, 660));
+    EXPECT_TRUE(waitFor(newest, 15000)) << "the first player is still recorded: "
+                                        << (mono.empty() ? 0.0 : toneShare(mono, 44100, 660));
     click("btnStop");
+}
+
+// Karaoke on the system sound runs while a player whose program is gone is chosen: the choice
+// is refused, karaoke stays ticked, and the accompaniment it records has no hole.
+TEST_F(ProgramOnServer, ARefusedPlayerLeavesNoHoleInTheAccompaniment)
+{
+    TempDir folder;
+    const std::string gonePath = folder.path() + "/vocamix_gone_player";
+    std::filesystem::copy_file(TONE_PLAYER_PATH, gonePath);
+    const QString shortcut = programsFolder() + QStringLiteral("/腾讯软件/QQ音乐/QQ音乐.desktop");
+    QDir().mkpath(QFileInfo(shortcut).path());
+    QFile file(shortcut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Gone\nExec=" + QByteArray(gonePath.c_str())
+        + "\n");
+    file.close();
+    struct RemoveShortcut {
+        QString path;
+        ~RemoveShortcut() { QFile::remove(path); }
+    } removeShortcut { shortcut };
+
+    // The system sound: another program's 440 Hz; the microphone: the server's 880 Hz.
+    TonePlayer other(TONE_PLAYER_PATH, 440, 0.3);
+    ASSERT_TRUE(waitFor([] { return playing("vocamix_tone_player"); }, 10000));
+    // Every box is answered as soon as it shows.
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->inherits("KMessageBox"))
+                QTest::keyClick(window, Qt::Key_Return);
+        }
+    });
+    answerer.start(20);
+    QStringList messages;
+    QObject::connect(vocamix, &Vocamix::informationShown,
+        [&messages](const QString &title, const QString &text) { messages << title + text; });
+    const auto chooseFromMenu = [this](const QStringList &path) {
+        whenMenuOpens([path](KMenu *menu) { choose(menu, path); });
+        click("btnMenu");
+        flushDeletes();
+    };
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("重新查找播放器...") });
+    ASSERT_TRUE(VocamixInspector::knownPlayers(*vocamix).contains(QStringLiteral("QQ音乐")));
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("系统声音") });
+    chooseFromMenu({ QStringLiteral("播放卡拉OK") });
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+    click("btnRecord");
+    const auto both = [&] {
+        const std::vector<float> mono = newestPackets(recorded(), 8);
+        return !mono.empty() && toneShare(mono, 44100, 880) > 0.2
+            && toneShare(mono, 44100, 440) > 0.2;
+    };
+    ASSERT_TRUE(waitFor(both, 20000)) << "karaoke records both tones";
+    // A second more of both, then the choice.
+    const qsizetype steady = recorded().size();
+    ASSERT_TRUE(waitFor([&] { return recorded().size() >= steady + 22; }, 20000));
+    std::filesystem::remove(gonePath);
+    const qsizetype choiceAt = recorded().size();
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("QQ音乐") });
+    // Two seconds after the choice.
+    const qsizetype chosen = recorded().size();
+    ASSERT_TRUE(waitFor([&] { return recorded().size() >= chosen + 44; }, 20000));
+    click("btnStop");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("没有找到播放器程序")))
+        << messages.first().toStdString();
+    EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3) << "karaoke stays";
+    EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).source, 1) << "on the system sound";
+
+    // The accompaniment in 1024-frame blocks from a second before the choice to the end: a
+    // block that lacks it (under a tenth of its usual power) is a hole. A capture of the system
+    // sound made anew leaves one of 7 blocks and more; shorter dips, which a loaded machine
+    // brings now and then (the playing program's own), are the accompaniment's own tests'.
+    const QList<AacFrame> take = recorded();
+    const qsizetype from = std::max<qsizetype>(0, choiceAt - 22);
+    const std::vector<int16_t> pcm = decode(take.mid(from - (from > 0 ? 1 : 0)));
+    const size_t skip = from > 0 ? 4096 : 0; // the packet decoded for the overlap only
+    std::vector<double> power;
+    for (size_t at = skip; at + 2048 <= pcm.size(); at += 2048)
+        power.push_back(tonePower(toMono(pcm.data() + at, 1024, 2), 44100, 440));
+    ASSERT_GT(power.size(), size_t(100));
+    std::vector<double> sorted = power;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double usual = sorted[sorted.size() / 2];
+    int longestHole = 0;
+    size_t holeEnd = 0;
+    for (size_t i = 0, run = 0; i < power.size(); ++i) {
+        run = power[i] < usual / 10 ? run + 1 : 0;
+        if (int(run) > longestHole) {
+            longestHole = int(run);
+            holeEnd = i;
+        }
+    }
+    std::string around;
+    for (size_t i = holeEnd > 6 ? holeEnd - 6 : 0; i < std::min(power.size(), holeEnd + 4); ++i)
+        around += std::to_string(int(100 * power[i] / usual)) + " ";
+    RecordProperty("longestAccompanimentHoleBlocks", longestHole);
+    EXPECT_LT(longestHole, 5) << "the accompaniment lacks " << longestHole * 1024 * 1000 / 44100
+                              << " ms after the refused choice; the choice came at block "
+                              << (choiceAt - from) * 2 << " and the hole ends at block " << holeEnd
+                              << "; power in % of the usual around it: " << around;
 }
 
 // Ending the program while audio runs: the event loop quits, the controller goes, and the

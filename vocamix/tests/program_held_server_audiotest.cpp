@@ -40,56 +40,6 @@ constexpr qint64 HoldMs = 10000;
 // The longest the window's event loop may stand still: a user sees a frozen window beyond it.
 constexpr qint64 LongestGapMs = 300;
 
-// Ticks every 10 ms on the window's thread and keeps the longest time between two ticks.
-class GapMeter {
-public:
-    GapMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 longest() const { return m_longest; }
-    // When the longest gap began, in ms after the meter started.
-    qint64 longestFrom() const { return m_longestFrom; }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.elapsed();
-        if (now - m_last > m_longest) {
-            m_longest = now - m_last;
-            m_longestFrom = m_last;
-        }
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    qint64 m_longestFrom = 0;
-};
-
-// Runs the window's event loop as the program does, asleep between events (waitFor() spins,
-// which on a busy machine makes the scheduler treat the window's thread as a hog), until the
-// condition holds or the time is up; the condition's last answer.
-bool turnUntil(const std::function<bool()> &condition, int milliseconds)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (condition())
-            loop.quit();
-    });
-    check.start(10);
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    if (!condition())
-        loop.exec();
-    return condition();
-}
-
 // Releases the server also when a test ends early, so the next test finds it answering.
 struct HeldServer {
     bool held = server.holdServer(true);
@@ -272,8 +222,8 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
     if (c.choosesKaraoke) {
         EXPECT_TRUE(karaoke()) << "the choice made during the hang stands";
         EXPECT_TRUE(both(after.first, after.second))
-            << "the take after the hang holds both tones: " << after.first << " "
-            << after.second << "; told: " << messages.join(QLatin1Char('|')).toStdString();
+            << "the take after the hang holds both tones: " << after.first << " " << after.second
+            << "; told: " << messages.join(QLatin1Char('|')).toStdString();
     }
 }
 
@@ -293,8 +243,10 @@ protected:
     // The server's own devices, as scripts/test-pulse-server.sh makes them on PulseAudio.
     bool loadDevices()
     {
-        return server.pactl("load-module module-null-sink sink_name=test_sink rate=44100 channels=2")
-            && server.pactl("load-module module-null-sink sink_name=sine_feed rate=44100 channels=2")
+        return server.pactl(
+                   "load-module module-null-sink sink_name=test_sink rate=44100 channels=2")
+            && server.pactl(
+                "load-module module-null-sink sink_name=sine_feed rate=44100 channels=2")
             && server.pactl("load-module module-sine sink=sine_feed frequency=880")
             && server.pactl("load-module module-remap-source master=sine_feed.monitor "
                             "source_name=test_mic")

@@ -14,8 +14,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 using namespace programtest;
@@ -178,7 +182,8 @@ TEST_F(ProgramLogic, StartsWithItsWindowAndNoDevices)
     EXPECT_TRUE(window->isVisible());
     for (const char *name : { "btnMenu", "btnRecord", "btnStop", "btnPlay" })
         EXPECT_NE(VocamixInspector::button(vocamix, name), nullptr) << name;
-    EXPECT_NE(VocamixInspector::stream(vocamix), nullptr);
+    // The engine is made on a thread of its own.
+    EXPECT_TRUE(waitFor([&] { return VocamixInspector::stream(vocamix) != nullptr; }, 20000));
     EXPECT_FALSE(VocamixInspector::captureOpen(vocamix));
     EXPECT_FALSE(VocamixInspector::playerOpen(vocamix));
 
@@ -243,8 +248,13 @@ TEST_F(ProgramLogic, LostServerNoticeReadsAsAWarning)
     ASSERT_NE(label, nullptr);
     // No server and no sound card here: the engine tells the microphone missing (on its own
     // thread, so the notice comes a moment later), not a lost server. The subtitle's look first.
+    // The start is over, too, and has told of both streams: nothing else changes the label.
     EXPECT_TRUE(waitFor(
-        [&] { return label->text() == QString::fromUtf8("没有找到麦克风"); }, 10000));
+        [&] {
+            return VocamixInspector::startSettled(vocamix)
+                && label->text() == QString::fromUtf8("没有找到麦克风");
+        },
+        10000));
     VocamixInspector::showServerState(vocamix, false);
     const QString subtitle = label->text();
     const QColor subtitleColor = label->textColor();
@@ -331,6 +341,201 @@ TEST_F(BrokenDescription, EndsStartUpWithoutBuildingTheEngine)
     VocamixInspector::deleteWindow(vocamix);
 }
 
+// --- A start whose streams take long to open
+
+// Streams that open as the test says. The capture's opening first waits at a gate the test
+// opens, as it waits for a sound library that is slow to start; a gate left shut gives up
+// after a while, so that a program that waits for it does not wait for ever. Record works
+// once the test says the microphone runs.
+class GatedEngine : public StubEngine {
+public:
+    GatedEngine()
+        : StubEngine(true)
+    {
+    }
+
+    bool openCapture(int, IAudioCaptureChannel *) override
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_gateMoved.wait_for(lock, std::chrono::seconds(15), [this] { return m_answered; });
+        m_gaveUp = !m_answered;
+        return m_answered && m_opens;
+    }
+    bool startCapture() override { return microphoneRuns; }
+
+    // The opening returns now, with `opens` as its answer.
+    void answer(bool opens)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_answered = true;
+        m_opens = opens;
+        m_gateMoved.notify_all();
+    }
+    // Still waiting at the gate, or about to: the test has not answered, and it has not
+    // given up.
+    bool held()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return !m_answered && !m_gaveUp;
+    }
+
+    std::atomic<bool> microphoneRuns { false };
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_gateMoved;
+    bool m_answered = false;
+    bool m_opens = false;
+    bool m_gaveUp = false;
+};
+
+// The program on the test's engine.
+class GatedVocamix : public WatchedVocamix {
+public:
+    explicit GatedVocamix(IAudioStream *engine)
+    {
+        engineSource = [engine](Sonvia *) { return engine; };
+    }
+};
+
+// Runs `step` on the window's thread once the window is shown, in its first turn of the event
+// loop after that.
+class FirstTurnAfterShow : public QObject {
+public:
+    FirstTurnAfterShow(QWidget *window, std::function<void()> step)
+        : m_step(std::move(step))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && m_step) {
+            QTimer::singleShot(0, this, m_step);
+            m_step = nullptr;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+const QString opensMicrophone = QString::fromUtf8("正在打开麦克风");
+const QString recordWaits = QString::fromUtf8("录音等待麦克风");
+
+TEST_F(ProgramLogic, WindowAnswersWhileTheStreamsAreStillBeingOpened)
+{
+    GatedEngine engine;
+    GatedVocamix vocamix(&engine);
+    bool answered = false;
+    bool heldThen = false;
+    QString statusThen;
+    FirstTurnAfterShow ping(VocamixInspector::window(vocamix), [&] {
+        answered = true;
+        heldThen = engine.held();
+        statusThen = VocamixInspector::status(vocamix);
+    });
+    ASSERT_TRUE(vocamix.init());
+    ASSERT_TRUE(waitFor([&] { return answered; }, 60000));
+    EXPECT_TRUE(heldThen) << "the window answered only once the opening had returned";
+    EXPECT_EQ(statusThen, opensMicrophone) << "the window says what it waits for";
+
+    engine.answer(true);
+    EXPECT_TRUE(waitFor([&] { return VocamixInspector::captureOpen(vocamix); }, 20000));
+    EXPECT_TRUE(
+        waitFor([&] { return VocamixInspector::status(vocamix) != opensMicrophone; }, 20000))
+        << "the window stops saying so once the streams are open";
+    VocamixInspector::deleteWindow(vocamix);
+}
+
+// Record pressed while the microphone is still being opened: recorded once it runs, or the
+// window says why not.
+TEST_F(ProgramLogic, RecordPressedWhileTheMicrophoneIsOpenedWaitsForIt)
+{
+    struct Case {
+        const char *name;
+        bool opensAtOnce; // the start's opening returns the stream open
+        int told; // what the engine tells of the microphone after the opening returned, or 0
+        bool stopFirst; // Stop is pressed before the microphone is open
+        bool records;
+        const char *status; // the window's notice afterwards; null: none of the waiting texts
+    };
+    const Case cases[] = {
+        { "opened by the start", true, 0, false, true, nullptr },
+        { "opened later by the engine", false, IAudioCaptureChannel::NotifyDeviceBack, false, true,
+            nullptr },
+        { "missing", false, IAudioCaptureChannel::NotifyDeviceMissing, false, false,
+            "没有找到麦克风" },
+        { "the server went", false, IAudioCaptureChannel::NotifyDeviceLost, false, false,
+            "声音服务已断开" },
+        { "Stop pressed meanwhile", false, IAudioCaptureChannel::NotifyDeviceBack, true, false,
+            nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedEngine engine;
+        GatedVocamix vocamix(&engine);
+        ASSERT_TRUE(vocamix.init());
+        // The engine's packets, from another thread, once the program may record.
+        int next = 0;
+        const auto capture = [&](int count) {
+            std::thread thread([&] {
+                for (int i = 0; i < count; ++i, ++next) {
+                    const unsigned char bytes[3] = { 0xff, 0xf1, static_cast<unsigned char>(next) };
+                    vocamix.pushCapturedFrame(bytes, 3, 4096, 1000.0 * next);
+                }
+            });
+            thread.join();
+        };
+        const auto tell = [&](int code) {
+            std::thread thread(
+                [&] { VocamixInspector::captureChannel(vocamix)->on_notify(code, 0, 0); });
+            thread.join();
+        };
+
+        Q_EMIT VocamixInspector::button(vocamix, "btnRecord")->clicked();
+        EXPECT_EQ(VocamixInspector::status(vocamix), recordWaits);
+        capture(1); // nothing runs yet: a stray packet is no take
+        if (c.stopFirst)
+            Q_EMIT VocamixInspector::button(vocamix, "btnStop")->clicked();
+        engine.microphoneRuns = c.opensAtOnce;
+        engine.answer(c.opensAtOnce);
+        ASSERT_TRUE(waitFor([&] { return VocamixInspector::stream(vocamix) != nullptr; }, 20000));
+        if (c.told) {
+            if (c.told == IAudioCaptureChannel::NotifyDeviceBack)
+                engine.microphoneRuns = true;
+            tell(c.told);
+        }
+        spin(50);
+        if (c.status) {
+            EXPECT_TRUE(waitFor(
+                [&] { return VocamixInspector::status(vocamix) == QString::fromUtf8(c.status); },
+                5000))
+                << VocamixInspector::status(vocamix).toStdString();
+            // The microphone that comes after all does not start a take by itself.
+            engine.microphoneRuns = true;
+            tell(IAudioCaptureChannel::NotifyDeviceBack);
+            spin(50);
+        } else {
+            EXPECT_NE(VocamixInspector::status(vocamix), recordWaits);
+            EXPECT_NE(VocamixInspector::status(vocamix), opensMicrophone);
+        }
+        capture(3);
+        if (c.records) {
+            EXPECT_TRUE(waitFor(
+                [&] { return VocamixInspector::recordedFrames(vocamix).size() == 3; }, 5000))
+                << "recorded from the moment the microphone runs";
+            EXPECT_EQ(VocamixInspector::frameCount(vocamix), QStringLiteral("3"));
+        } else {
+            spin(100);
+            EXPECT_TRUE(VocamixInspector::recordedFrames(vocamix).isEmpty());
+        }
+        VocamixInspector::deleteWindow(vocamix);
+    }
+}
+
 // --- Recording and playback bookkeeping
 
 // Streams that open and start, or not, as the test says; the packets come from the test.
@@ -340,6 +545,8 @@ public:
         : StubEngine(true)
     {
     }
+    void stopPlayer() override { ++playerStops; }
+    int playerStops = 0;
 };
 
 class Bookkeeping : public ProgramLogic {
@@ -367,6 +574,17 @@ protected:
             }
         });
         thread.join();
+    }
+    // The engine played an output buffer with no packet of the player channel.
+    void starve()
+    {
+        std::thread thread([this] {
+            IAudioPlayerChannel *channel = VocamixInspector::playerChannel(vocamix);
+            channel->on_notify(500, 0, 0);
+            channel->on_notify(501, 1, 0);
+        });
+        thread.join();
+        spin(1);
     }
     // The engine consumed one packet of the player channel.
     void consume(int stillQueued = 0)
@@ -530,6 +748,43 @@ TEST_F(Bookkeeping, FewPacketsAreWrittenAtOnceAndStopEndsTheFeeding)
     EXPECT_TRUE(vocamix.written.isEmpty());
     capture(1);
     EXPECT_TRUE(waitFor([&] { return recorded().size() == 1; }, 2000));
+}
+
+// Play counts down to 0: once the output has played out the take, it rests as after Stop.
+TEST_F(Bookkeeping, PlaybackThatEndsLetsTheOutputRest)
+{
+    click("btnRecord");
+    capture(8);
+    ASSERT_TRUE(waitFor([&] { return recorded().size() == 8; }, 2000));
+    click("btnStop");
+
+    click("btnPlay");
+    const int stopsAtPlay = engine.playerStops;
+    // The engine ran dry before the window handed the rest over (a busy window): each
+    // request still brings the next packet, and the take goes on.
+    for (int i = 0; i < 3; ++i)
+        starve();
+    EXPECT_EQ(engine.playerStops, stopsAtPlay) << "stopped before the take was handed over";
+    ASSERT_EQ(counter(), QStringLiteral("1"));
+    ASSERT_EQ(vocamix.written.size(), 8);
+
+    // Silence from now on; a generous bound, far beyond any output's queues.
+    int silent = 0;
+    while (engine.playerStops == stopsAtPlay && silent < 200) {
+        starve();
+        ++silent;
+    }
+    EXPECT_EQ(engine.playerStops, stopsAtPlay + 1) << "the output still runs after the take";
+    RecordProperty("silentBuffersBeforeRest", silent);
+    // Ended: more silence does not stop it again, and the take is still there to play.
+    for (int i = 0; i < 20; ++i)
+        starve();
+    EXPECT_EQ(engine.playerStops, stopsAtPlay + 1);
+    EXPECT_EQ(recorded().size(), 8);
+    vocamix.written.clear();
+    click("btnPlay");
+    EXPECT_EQ(vocamix.written.size(), 5);
+    click("btnStop");
 }
 
 } // namespace

@@ -212,6 +212,16 @@ protected:
         flushDeletes();
     }
 
+    // Adds the executable through the file dialog, as the user does.
+    void addPlayerFile(const QString &path)
+    {
+        whenFileDialogOpens([path](QFileDialog *dialog) {
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        choose({ QStringLiteral("伴奏来源"), QStringLiteral("添加其它播放器...") });
+    }
+
     // Opens the menu, reads it and closes it without a choice.
     QStringList shownMenu()
     {
@@ -252,7 +262,7 @@ TEST_F(AccompanimentMenu, ShowsSourcesPlayersAndModesWithTheirMarks)
     start();
     const QStringList expected = {
         QStringLiteral("伴奏来源"),
-        QStringLiteral("  系统声音 #996"),
+        QStringLiteral("  ( ) 系统声音 #996"),
         QStringLiteral("  -"),
         QStringLiteral("  ( ) QQ音乐 #997"),
         QStringLiteral("  [x] 酷狗音乐 #997"),
@@ -391,8 +401,8 @@ TEST_F(AccompanimentMenu, ARefusedModeIsReportedAndNotShownAsChosen)
     engine.refuses = [](const ModeCall &call) { return call.source == 1 && call.mode != 1; };
 
     choose({ karaoke });
-    EXPECT_EQ(engine.calls, (QList<ModeCall> { { 1, QString(), 3 }, { 1, QString(), 1 } }))
-        << "the engine is put back to the mode that was running";
+    EXPECT_EQ(engine.calls, (QList<ModeCall> { { 1, QString(), 3 } }))
+        << "what runs is left alone: the engine refused before it changed anything";
     EXPECT_EQ(messages,
         (QList<Message> { { QStringLiteral("设置错误"),
             QStringLiteral("没有找到系统声音采集组件，无法采集系统声音。") } }));
@@ -409,8 +419,7 @@ TEST_F(AccompanimentMenu, ARefusedModeIsReportedAndNotShownAsChosen)
     messages.clear();
     engine.reason = QStringLiteral("系统声音采集启动失败，请检查声音服务是否正常。");
     choose({ sources, systemSound });
-    EXPECT_EQ(engine.calls,
-        (QList<ModeCall> { { 1, QString(), 3 }, { 2, QStringLiteral("/opt/kugou/kugou"), 3 } }));
+    EXPECT_EQ(engine.calls, (QList<ModeCall> { { 1, QString(), 3 } }));
     EXPECT_EQ(messages,
         (QList<Message> { { QStringLiteral("设置错误"),
             QStringLiteral("系统声音采集启动失败，请检查声音服务是否正常。") } }));
@@ -427,10 +436,45 @@ TEST_F(AccompanimentMenu, ARefusedModeIsReportedAndNotShownAsChosen)
     engine.calls.clear();
     messages.clear();
     choose({ microphoneOnly });
-    EXPECT_EQ(engine.calls,
-        (QList<ModeCall> { { 2, QString(), 1 }, { 2, QStringLiteral("/opt/kugou/kugou"), 2 } }));
+    EXPECT_EQ(engine.calls, (QList<ModeCall> { { 2, QString(), 1 } }));
     EXPECT_EQ(record().mode, 2);
     EXPECT_EQ(messages.size(), 1);
+
+    // Karaoke on the system sound runs; a player the engine cannot capture (its program
+    // file is gone) is refused, and karaoke on the system sound stays, ticked.
+    engine.refuses = [](const ModeCall &) { return false; };
+    choose({ sources, systemSound });
+    choose({ karaoke });
+    ASSERT_EQ(record().source, 1);
+    ASSERT_EQ(record().mode, 3);
+    engine.refuses = [](const ModeCall &call) { return call.source == 2; };
+    engine.reason = QStringLiteral("没有找到播放器程序，请重新选择播放器。");
+    engine.calls.clear();
+    messages.clear();
+    choose({ sources, QStringLiteral("QQ音乐") });
+    EXPECT_EQ(engine.calls, (QList<ModeCall> { { 2, QStringLiteral("/opt/qqmusic/qqmusic"), 3 } }))
+        << "the choice is tried once; what runs is not handed over again";
+    EXPECT_EQ(messages,
+        (QList<Message> { { QStringLiteral("设置错误"),
+            QStringLiteral("没有找到播放器程序，请重新选择播放器。") } }));
+    EXPECT_EQ(record().source, 1);
+    EXPECT_EQ(record().mode, 3);
+    EXPECT_STREQ(record().player, "");
+    EXPECT_EQ(savedPlayer(), QString());
+    const QStringList menu = shownMenu();
+    EXPECT_EQ(menu.at(1), QStringLiteral("  [x] 系统声音 #996"));
+    EXPECT_EQ(menu.at(3), QStringLiteral("  ( ) QQ音乐 #997"));
+    EXPECT_EQ(menu.at(10), QStringLiteral("[x] 播放卡拉OK #1002"));
+
+    // The system sound started anew for another mode fails: its one capture is gone, and the
+    // microphone alone is ticked.
+    engine.refuses = [](const ModeCall &call) { return call.source == 1 && call.mode == 2; };
+    engine.reason = QStringLiteral("系统声音采集启动失败，请检查声音服务是否正常。");
+    engine.calls.clear();
+    choose({ accompanimentOnly });
+    EXPECT_EQ(engine.calls, (QList<ModeCall> { { 1, QString(), 2 } }));
+    EXPECT_EQ(record().mode, 1);
+    EXPECT_EQ(shownMenu().at(8), QStringLiteral("[x] 仅播放麦克风 #1000"));
 }
 
 TEST_F(AccompanimentMenu, PlayersThatAreGoneOrUnknown)
@@ -439,23 +483,86 @@ TEST_F(AccompanimentMenu, PlayersThatAreGoneOrUnknown)
     Vocamix::saveSetting(QStringLiteral("player"), QStringLiteral("Gone"));
     start();
     ASSERT_EQ(record().source, 2);
+    const QString added = writeExecutable(QStringLiteral("share/bin/Added"));
+    addPlayerFile(added);
+    ASSERT_TRUE(VocamixInspector::customPlayers(*vocamix).contains(QStringLiteral("Added")));
     choose({ accompanimentOnly });
     EXPECT_EQ(messages, (QList<Message> { { QStringLiteral("错误"), notFoundText } }));
     EXPECT_TRUE(engine.calls.isEmpty());
     EXPECT_EQ(record().mode, 1);
     EXPECT_EQ(savedPlayer(), QString());
     EXPECT_TRUE(VocamixInspector::playerName(*vocamix).isEmpty());
+    // The system sound is the source again, ticked; the added player stays for the run.
+    EXPECT_EQ(record().source, 1);
+    EXPECT_EQ(shownMenu().mid(1, 6),
+        (QStringList { QStringLiteral("  [x] 系统声音 #996"), QStringLiteral("  -"),
+            QStringLiteral("  ( ) QQ音乐 #997"), QStringLiteral("  ( ) 酷狗音乐 #997"),
+            QStringLiteral("  ( ) Added #997"), QStringLiteral("  -") }));
+    messages.clear();
+    choose({ karaoke });
+    EXPECT_EQ(engine.calls, (QList<ModeCall> { { 1, QString(), 3 } }));
+    EXPECT_TRUE(messages.isEmpty());
+    choose({ sources, QStringLiteral("Added") });
+    EXPECT_EQ(engine.calls.last(), (ModeCall { 2, added, 3 })) << "and can be chosen";
 
-    // No player known at all: the hint, and nothing changes.
+    // No player known at all, and a player saved in an earlier run: the hint, and nothing
+    // changes.
+    VocamixInspector::deleteWindow(*vocamix);
     QDir(programsFolder()).removeRecursively();
-    choose({ sources, searchAgain });
     Vocamix::saveSetting(QStringLiteral("player"), QStringLiteral("酷狗音乐"));
+    start();
+    engine.calls.clear();
     messages.clear();
     choose({ karaoke });
     EXPECT_EQ(messages, (QList<Message> { { QStringLiteral("提示"), noPlayersText } }));
     EXPECT_TRUE(engine.calls.isEmpty());
     EXPECT_EQ(record().mode, 1);
     EXPECT_EQ(savedPlayer(), QStringLiteral("酷狗音乐"));
+}
+
+// Searching again finds the chosen player no more: the system sound is the source again,
+// ticked, and a mode with accompaniment records it from then on.
+TEST_F(AccompanimentMenu, APlayerNotFoundAgainFallsBackToTheSystemSound)
+{
+    start();
+    struct Case {
+        const char *name;
+        int mode; // running when the player goes
+        QList<ModeCall> engineCalls; // on searching again
+    };
+    const Case cases[] = {
+        { "microphone alone", 1, {} },
+        { "karaoke", 3, { { 1, QString(), 3 } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeShortcut(
+            QStringLiteral("酷狗音乐/酷狗音乐.desktop"), QStringLiteral("/opt/kugou/kugou"));
+        choose({ sources, searchAgain });
+        choose({ microphoneOnly });
+        choose({ sources, QStringLiteral("酷狗音乐") });
+        if (c.mode == 3)
+            choose({ karaoke });
+        ASSERT_EQ(record().source, 2);
+        ASSERT_EQ(record().mode, c.mode);
+
+        QFile::remove(programsFolder() + QStringLiteral("/酷狗音乐/酷狗音乐.desktop"));
+        engine.calls.clear();
+        choose({ sources, searchAgain });
+        EXPECT_EQ(engine.calls, c.engineCalls);
+        EXPECT_EQ(record().source, 1);
+        EXPECT_EQ(record().mode, c.mode);
+        EXPECT_EQ(savedPlayer(), QString());
+        EXPECT_EQ(shownMenu().mid(1, 3),
+            (QStringList { QStringLiteral("  [x] 系统声音 #996"), QStringLiteral("  -"),
+                QStringLiteral("  ( ) QQ音乐 #997") }));
+
+        // Karaoke takes the system sound: no hint, no box.
+        engine.calls.clear();
+        choose({ karaoke });
+        EXPECT_EQ(engine.calls, (QList<ModeCall> { { 1, QString(), 3 } }));
+        EXPECT_TRUE(messages.isEmpty());
+    }
 }
 
 TEST_F(AccompanimentMenu, PlayerPathsThatDoNotFitTheRecordAreRefused)

@@ -17,9 +17,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QString>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
@@ -125,6 +126,56 @@ inline bool waitFor(const std::function<bool()> &condition, int milliseconds)
 inline void spin(int milliseconds)
 {
     waitFor([] { return false; }, milliseconds);
+}
+
+// Ticks every 10 ms on the window's thread and keeps the longest time between two ticks.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longest() const { return m_longest; }
+    // When the longest gap began, in ms after the meter started.
+    qint64 longestFrom() const { return m_longestFrom; }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        if (now - m_last > m_longest) {
+            m_longest = now - m_last;
+            m_longestFrom = m_last;
+        }
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestFrom = 0;
+};
+
+// Runs the window's event loop as the program does, asleep between events (waitFor() spins,
+// which on a busy machine makes the scheduler treat the window's thread as a hog), until the
+// condition holds or the time is up; the condition's last answer.
+inline bool turnUntil(const std::function<bool()> &condition, int milliseconds)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    if (!condition())
+        loop.exec();
+    return condition();
 }
 
 // The popup menu that is open now, or null.
@@ -271,6 +322,8 @@ struct VocamixInspector {
     static IAudioPlayerChannel *playerChannel(const Vocamix &v) { return v.playerChannel; }
     static bool captureOpen(const Vocamix &v) { return v.captureOpen; }
     static bool playerOpen(const Vocamix &v) { return v.playerOpen; }
+    // The start is over and the engine has told what became of every stream it did not open.
+    static bool startSettled(const Vocamix &v) { return !v.starting && v.openingStreams.isEmpty(); }
     static const QList<AacFrame> &recordedFrames(const Vocamix &v) { return v.recordedFrames; }
     static const QList<AacFrame> &playQueue(const Vocamix &v) { return v.playQueue; }
 
