@@ -232,42 +232,70 @@ int AudioDevicePrivate::placeOfNamedDevice(int index)
     return -1;
 }
 
-bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int samplesPerBuffer)
+bool AudioDevicePrivate::open(
+    int deviceIndex, int rate, bool stereo, int samplesPerBuffer, bool brief)
 {
     close();
     ++opening;
     openRefused = false;
+    openPending = false;
     const bool onServer = sonvia::deviceStreamsOnServer();
+    const int openBoundMs = brief ? AudioDevice<IAudioCapture, IAVDevice::Capture>::BriefOpenMs
+                                  : ServerStream::OpenBoundMs;
     // A device named by its place in PortAudio's list needs the list, on either road.
-    if (!onServer || deviceIndex >= 0)
-        sonvia::awaitPortAudioStart(sonvia::portAudioStartPatienceMs());
+    if (!onServer || deviceIndex >= 0) {
+        const int patienceMs = brief ? 0 : sonvia::portAudioStartPatienceMs();
+        if (!sonvia::awaitPortAudioStart(patienceMs) && !sonvia::portAudioListReady()) {
+            openPending = true; // nothing is known of any device before PortAudio has started
+            return false;
+        }
+    }
+    if (onServer && brief
+        && sonvia::ServerWatch::presence() != sonvia::ServerWatch::Presence::Ready) {
+        // A server that has not answered yet may take any time to: the keeper waits for it.
+        openPending = true;
+        return false;
+    }
     // Read while PortAudio's list holds still; nothing is known before PortAudio has started.
     PaTime lowLatency = -1;
     // The server's name for a named device, found in the same reading of the list as its
     // place: the list may be read again (in another order) as soon as the reader goes.
-    std::string endpoint;
-    if (const sonvia::PortAudioReader reader {}) {
+    sonvia::ServerEndpointQuery endpointQuery;
+    if (const sonvia::PortAudioReader reader { brief ? 0 : sonvia::PortAudioReader::PatienceMs }) {
         if (deviceIndex >= 0) {
-            if (sonvia::portAudioListAwaitsServer())
-                return false; // a list without the server's devices, or with a gone server's
+            if (sonvia::portAudioListAwaitsServer()) {
+                openPending = true; // a list without the server's devices, or a gone server's
+                return false;
+            }
             deviceIndex = placeOfNamedDevice(deviceIndex);
             if (deviceIndex < 0) {
                 openRefused = true; // the list has no such device now
                 return false;
             }
             if (onServer)
-                endpoint = serverEndpointOf(deviceIndex, input);
+                endpointQuery = sonvia::serverEndpointQueryOf(deviceIndex, input);
         } else {
             deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
         }
         if (const PaDeviceInfo *info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr)
             lowLatency = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
-    } else if (deviceIndex >= 0) {
-        return false; // which device it names is not known yet: the keeper tries again
+    } else if (deviceIndex >= 0 || !onServer) {
+        // Which device it names is not known yet: the keeper tries again.
+        openPending = sonvia::portAudioListComing();
+        openRefused = !openPending && !onServer;
+        return false;
     }
     if (onServer) {
-        const bool opened = openOnServer(deviceIndex, endpoint, rate, stereo, samplesPerBuffer);
+        // Asked of the server with no PortAudio reader held: the answer may take a while.
+        std::string endpoint;
+        if (!sonvia::serverEndpointFor(endpointQuery, input, brief, &endpoint)) {
+            openPending = true;
+            return false;
+        }
+        const bool opened
+            = openOnServer(deviceIndex, endpoint, rate, stereo, samplesPerBuffer, openBoundMs);
         openRefused = !opened && server && server->openRefused();
+        openPending = !opened && !openRefused;
         return opened;
     }
     openRefused = true; // unless PortAudio is asked and does not answer
@@ -281,10 +309,10 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     parameters.hostApiSpecificStreamInfo = nullptr;
     openedRate = rate;
     openedFrames = (unsigned long)(samplesPerBuffer / parameters.channelCount);
-    return openPortAudioStream();
+    return openPortAudioStream(openBoundMs);
 }
 
-bool AudioDevicePrivate::openPortAudioStream()
+bool AudioDevicePrivate::openPortAudioStream(int boundMs)
 {
     struct Opened {
         PaStream *stream = nullptr;
@@ -314,9 +342,11 @@ bool AudioDevicePrivate::openPortAudioStream()
             }
             return result;
         },
-        ServerStream::OpenBoundMs, &error);
-    if (outcome != Outcome::Done)
+        boundMs, &error);
+    if (outcome != Outcome::Done) {
         openRefused = false;
+        openPending = true;
+    }
     if (outcome == Outcome::Overran) {
         // The stream may yet come to life: close it once the open returns.
         through->device.store(nullptr);
@@ -339,8 +369,8 @@ bool AudioDevicePrivate::openPortAudioStream()
     return true;
 }
 
-bool AudioDevicePrivate::openOnServer(
-    int deviceIndex, const std::string &endpoint, int rate, bool stereo, int samplesPerBuffer)
+bool AudioDevicePrivate::openOnServer(int deviceIndex, const std::string &endpoint, int rate,
+    bool stereo, int samplesPerBuffer, int boundMs)
 {
     // The server's default when PortAudio has none to name: the server is the authority.
     parameters.device = deviceIndex;
@@ -352,7 +382,7 @@ bool AudioDevicePrivate::openOnServer(
         server = std::make_unique<ServerStream>(device, input);
     server->setHandler(handler.load());
     if (!server->open(endpoint, rate, parameters.channelCount,
-            samplesPerBuffer / parameters.channelCount, opening.load()))
+            samplesPerBuffer / parameters.channelCount, opening.load(), boundMs))
         return false;
     sampleRate = rate;
     latency = server->latency();
@@ -498,9 +528,9 @@ bool AudioDevice<Interface, DeviceKind>::open(int device, int sampleRate)
 
 template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::open(
-    int device, int sampleRate, bool stereo, int samplesPerBuffer)
+    int device, int sampleRate, bool stereo, int samplesPerBuffer, bool brief)
 {
-    return d_func()->open(device, sampleRate, stereo, samplesPerBuffer);
+    return d_func()->open(device, sampleRate, stereo, samplesPerBuffer, brief);
 }
 
 template <class Interface, IAVDevice::Kind DeviceKind>
@@ -580,6 +610,11 @@ template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::openRefused() const
 {
     return d_func()->openRefused;
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::openPending() const
+{
+    return d_func()->openPending;
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
 void AudioDevice<Interface, DeviceKind>::forgetNamedDevice()

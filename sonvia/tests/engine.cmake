@@ -83,3 +83,7 @@ add_dependencies(engine_steady_tone_audiotest looptap grablet)
 # test), so it needs the server.
 vocamix_add_test(engine_slow_start_audiotest SOURCES engine_slow_start_audiotest.cpp
   LIBS vocamix_portaudio_slow_start ${ENGINE_TEST_LIBS} AUDIO)
+# The same road with a start that is only slow: the window's calls return before it ends.
+vocamix_add_test(engine_window_calls_audiotest SOURCES engine_window_calls_audiotest.cpp
+  LIBS vocamix_portaudio_slow_start ${ENGINE_TEST_LIBS} AUDIO)
+

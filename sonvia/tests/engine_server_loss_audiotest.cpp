@@ -344,23 +344,29 @@ TEST_F(ServerLoss, StopPlayerSoonAfterStartReturnsWithoutDraining)
 
 // PipeWire's pulse server takes many times longer than PulseAudio to make a stream ready,
 // and a loaded machine stretches that further: a server that answers late (here it is held
-// for 400 ms) still gets both streams opened, and they run.
+// for 400 ms) holds up no opening, and the engine opens both streams once it answers; they
+// then start and run.
 TEST_F(ServerLoss, StreamsOpenOnAServerThatAnswersLate)
 {
     LossChannel channel(stream);
     CountingPlayer player(stream);
     const std::function<bool()> opens[] = {
-        [&] { return stream->openCapture(-1, &channel) && stream->startCapture(); },
-        [&] { return stream->openPlayer(-1, &player) && stream->startPlayer(); },
+        [&] { return stream->openCapture(-1, &channel); },
+        [&] { return stream->openPlayer(-1, &player); },
     };
-    for (const auto &open : opens) {
+    const std::function<bool()> starts[] = {
+        [&] { return stream->startCapture(); },
+        [&] { return stream->startPlayer(); },
+    };
+    for (int which = 0; which < 2; ++which) {
         ASSERT_TRUE(server.holdServer(true));
         std::thread release([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             server.holdServer(false);
         });
-        EXPECT_TRUE(open());
+        opens[which]();
         release.join();
+        EXPECT_TRUE(waitFor(starts[which], 10000)) << "stream " << which;
     }
     EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= 3 && player.buffers >= 3; }));
     // The channels end with this test: nothing may call them after.
@@ -494,8 +500,8 @@ TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // what was under way arrives
     // PortAudio's list, read again for each server that came and went before this test, is
     // read by then: a reading is worth its CPU, and a busy machine may put it off this long.
-    ASSERT_EQ(sonvia::portaudio::run([] { return paNoError; }, 60000),
-        sonvia::portaudio::Outcome::Done);
+    ASSERT_EQ(
+        sonvia::portaudio::run([] { return paNoError; }, 60000), sonvia::portaudio::Outcome::Done);
     const size_t held = channel.packetCount();
     const double before = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
