@@ -115,7 +115,16 @@ bool AudioDevicePrivate::isLost() const
 {
     if (server && server->isOpen())
         return server->isLost();
-    return stream && (lost.load() || sonvia::ServerWatch::ended(serverConnection));
+    return stream
+        && (lost.load() || sonvia::ServerWatch::ended(serverConnection) || serverLacksDevice());
+}
+
+bool AudioDevicePrivate::serverLacksDevice() const
+{
+    // The ALSA plug-in's stream says nothing when the server's devices go: the watch does.
+    if (!throughServer || sonvia::ServerWatch::presence(0) != sonvia::ServerWatch::Presence::Ready)
+        return false;
+    return (input ? sonvia::ServerWatch::sources() : sonvia::ServerWatch::sinks()) == 0;
 }
 
 bool AudioDevicePrivate::portAudioCall(const std::function<PaError()> &call, int boundMs)
@@ -239,9 +248,10 @@ bool AudioDevicePrivate::open(
     ++opening;
     openRefused = false;
     openPending = false;
+    throughServer = false;
+    const bool serverDefault = deviceIndex < 0
+        && sonvia::ServerWatch::presence(0) == sonvia::ServerWatch::Presence::Ready;
     const bool onServer = sonvia::deviceStreamsOnServer();
-    const int openBoundMs = brief ? AudioDevice<IAudioCapture, IAVDevice::Capture>::BriefOpenMs
-                                  : ServerStream::OpenBoundMs;
     // A device named by its place in PortAudio's list needs the list, on either road.
     if (!onServer || deviceIndex >= 0) {
         const int patienceMs = brief ? 0 : sonvia::portAudioStartPatienceMs();
@@ -250,11 +260,17 @@ bool AudioDevicePrivate::open(
             return false;
         }
     }
-    if (onServer && brief
-        && sonvia::ServerWatch::presence() != sonvia::ServerWatch::Presence::Ready) {
-        // A server that has not answered yet may take any time to: the keeper waits for it.
-        openPending = true;
-        return false;
+    if (brief && (onServer || deviceIndex < 0)
+        && sonvia::ServerWatch::presence() != sonvia::ServerWatch::Presence::Absent) {
+        // The stream goes through a server: one that has not answered yet, or does not
+        // answer now, may take any time to, and the keeper waits for it. One that answers
+        // makes the stream in its time.
+        if (sonvia::ServerWatch::presence() != sonvia::ServerWatch::Presence::Ready
+            || sonvia::ServerWatch::ask(AudioDevice<IAudioCapture, IAVDevice::Capture>::BriefOpenMs)
+                == sonvia::ServerWatch::Reply::None) {
+            openPending = true;
+            return false;
+        }
     }
     // Read while PortAudio's list holds still; nothing is known before PortAudio has started.
     PaTime lowLatency = -1;
@@ -292,8 +308,8 @@ bool AudioDevicePrivate::open(
             openPending = true;
             return false;
         }
-        const bool opened
-            = openOnServer(deviceIndex, endpoint, rate, stereo, samplesPerBuffer, openBoundMs);
+        const bool opened = openOnServer(
+            deviceIndex, endpoint, rate, stereo, samplesPerBuffer, ServerStream::OpenBoundMs);
         openRefused = !opened && server && server->openRefused();
         openPending = !opened && !openRefused;
         return opened;
@@ -301,6 +317,11 @@ bool AudioDevicePrivate::open(
     openRefused = true; // unless PortAudio is asked and does not answer
     if (deviceIndex < 0 || lowLatency < 0)
         return false;
+    throughServer = serverDefault;
+    if (serverLacksDevice()) {
+        throughServer = false;
+        return false; // only an output's monitor, or no output, behind the default
+    }
 
     parameters.device = deviceIndex;
     parameters.channelCount = stereo ? 2 : 1;
@@ -309,7 +330,7 @@ bool AudioDevicePrivate::open(
     parameters.hostApiSpecificStreamInfo = nullptr;
     openedRate = rate;
     openedFrames = (unsigned long)(samplesPerBuffer / parameters.channelCount);
-    return openPortAudioStream(openBoundMs);
+    return openPortAudioStream(ServerStream::OpenBoundMs);
 }
 
 bool AudioDevicePrivate::openPortAudioStream(int boundMs)
@@ -598,7 +619,7 @@ template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::deviceGone() const
 {
     const AudioDevicePrivate *d = d_func();
-    return d->server && d->server->deviceGone();
+    return (d->server && d->server->deviceGone()) || (d->stream && d->serverLacksDevice());
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::onServerRoad() const

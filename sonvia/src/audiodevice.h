@@ -14,9 +14,10 @@ public:
 
     bool open(int device, int sampleRate) override;
     // Opening an open device closes the old stream first. An opening that is `brief` waits
-    // for nothing that may take long (PortAudio's start, a server that has not answered yet,
-    // a stream the server is slow to make) beyond BriefOpenMs: it fails with openPending()
-    // instead, and a patient opening finishes it.
+    // for nothing that may take long: not for PortAudio's start, nor for a server that has
+    // not answered yet or does not answer a question within BriefOpenMs (a server that
+    // answers makes the stream in its time); it fails with openPending() instead, and a
+    // patient opening finishes it.
     bool open(int device, int sampleRate, bool stereo, int samplesPerBuffer, bool brief = false);
     static constexpr int BriefOpenMs = 80;
     bool start() override;
@@ -36,7 +37,8 @@ public:
     unsigned opening() const;
     // The open stream died, or its sound server went, and it has not been closed since.
     bool isLost() const;
-    // Lost with its device while the server stays (see ServerStream::deviceGone).
+    // Lost with its device while the server stays (see ServerStream::deviceGone; on
+    // PortAudio's road, the server behind ALSA's default device has no such device left).
     bool deviceGone() const;
     // The open stream runs straight on the sound server (false: through PortAudio).
     bool onServerRoad() const;

@@ -114,6 +114,12 @@ public:
     bool openRefused = false;
     // The last open ran out of its time before anything was known of the device.
     bool openPending = false;
+    // The PortAudio stream is on PortAudio's default device while a sound server answered:
+    // ALSA's default goes through the server, and the device is the server's default.
+    bool throughServer = false;
+    // Such a stream's server has no source of its own (capture) or no output (playback):
+    // the device went, though the server stays.
+    bool serverLacksDevice() const;
     // The device the application named by its place in PortAudio's list, and that device's
     // name then: the list is read again when devices come and go, and a device keeps its
     // name, not its place.

@@ -244,8 +244,11 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
     if (!held)
         return false; // the keeper is opening it this very moment
     d->microphone.setHandler(this);
-    d->microphone.forgetNamedDevice();
     const int named = d->deviceNamedBy(Which::Microphone, device);
+    // Asked again while the keeper opens it: its opening is not undone.
+    if (d->keeper->openingOn(Which::Microphone, named))
+        return false; // the keeper opens it, and tells when it is open
+    d->microphone.forgetNamedDevice();
     const bool opened = d->openStream(Which::Microphone, named, true);
     d->keeper->applicationOpened(Which::Microphone, named, opened);
     return opened;
@@ -305,8 +308,11 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
     if (!held)
         return false; // the keeper is opening it this very moment
     d->output.setHandler(this);
-    d->output.forgetNamedDevice();
     const int named = d->deviceNamedBy(Which::Output, device);
+    // Asked again while the keeper opens it: its opening is not undone.
+    if (d->keeper->openingOn(Which::Output, named))
+        return false; // the keeper opens it, and tells when it is open
+    d->output.forgetNamedDevice();
     const bool opened = d->openStream(Which::Output, named, true);
     d->keeper->applicationOpened(Which::Output, named, opened);
     return opened;

@@ -27,8 +27,13 @@ protected:
         application();
         vocamix = new WatchedVocamix;
         ASSERT_TRUE(vocamix->init());
-        ASSERT_TRUE(VocamixInspector::captureOpen(*vocamix));
-        ASSERT_TRUE(VocamixInspector::playerOpen(*vocamix));
+        // An opening the engine cannot finish at once it finishes on its own, and tells.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return VocamixInspector::captureOpen(*vocamix)
+                    && VocamixInspector::playerOpen(*vocamix);
+            },
+            10000));
         KWindow *window = VocamixInspector::window(*vocamix);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -237,9 +242,8 @@ TEST_F(ProgramOnServer, ARefusedPlayerLeavesThePreviousOneRecording)
         mono = newestPackets(recorded(), 16);
         return toneShare(mono, 44100, 660) > 0.9;
     };
-    EXPECT_TRUE(waitFor(newest, 15000))
-        << "the first player is still recorded: "
-        << (mono.empty() ? 0.0 : toneShare(mono, 44100, 660));
+    EXPECT_TRUE(waitFor(newest, 15000)) << "the first player is still recorded: "
+                                        << (mono.empty() ? 0.0 : toneShare(mono, 44100, 660));
     click("btnStop");
 }
 
