@@ -188,8 +188,9 @@ TEST_F(ServerLoss, RecordKillStopPlay)
         }
         LossChannel capture(stream);
         CountingPlayer player(stream);
-        ASSERT_TRUE(stream->openCapture(-1, &capture));
-        ASSERT_TRUE(stream->openPlayer(-1, &player));
+        // After a restart the engine may open the streams on its own a moment later.
+        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &capture); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 10000));
         ASSERT_TRUE(stream->startCapture());
         ASSERT_TRUE(waitFor([&] { return capture.packetCount() >= 1; })) << "a take under way";
         server.kill();
@@ -231,7 +232,9 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
             ASSERT_TRUE(server.start());
         }
         LossChannel channel(stream);
-        ASSERT_TRUE(stream->openCapture(-1, &channel));
+        // Right after a restart PortAudio may still be reading its list again: the engine
+        // then opens the stream on its own a moment later.
+        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
         ASSERT_TRUE(stream->startCapture());
 
         std::atomic<bool> done { false };
@@ -264,7 +267,7 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
 
         // That recording works again after a restart is shown above.
         ASSERT_TRUE(server.start());
-        EXPECT_TRUE(stream->openCapture(-1, &channel));
+        EXPECT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
         EXPECT_TRUE(stream->startCapture());
         stream->stopCapture();
         stream->closeCapture();
