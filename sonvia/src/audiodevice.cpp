@@ -122,9 +122,10 @@ bool AudioDevicePrivate::isLost() const
 bool AudioDevicePrivate::serverLacksDevice() const
 {
     // The ALSA plug-in's stream says nothing when the server's devices go: the watch does.
-    if (!throughServer || sonvia::ServerWatch::presence(0) != sonvia::ServerWatch::Presence::Ready)
-        return false;
-    return (input ? sonvia::ServerWatch::sources() : sonvia::ServerWatch::sinks()) == 0;
+    // Its counts are known only while a server answers, and reading them takes no lock
+    // (the keeper asks with its own held).
+    return throughServer
+        && (input ? sonvia::ServerWatch::sources() : sonvia::ServerWatch::sinks()) == 0;
 }
 
 bool AudioDevicePrivate::portAudioCall(const std::function<PaError()> &call, int boundMs)
