@@ -6,6 +6,7 @@
 #include "platform/portaudio_worker.h"
 #include "platform/realtime_priority.h"
 #include "platform/server_stream.h"
+#include "platform/thread_sanitizer.h"
 
 #include <chrono>
 #include <cstring>
@@ -30,6 +31,18 @@ int IAVHandler::onDeviceEvent(IAVDevice *, int, const char *, unsigned)
 }
 
 using Outcome = sonvia::portaudio::Outcome;
+
+namespace {
+
+// How long a brief opening waits for the server's answer. Under ThreadSanitizer the client
+// library's every step costs many times more.
+#ifdef SONVIA_THREAD_SANITIZER
+constexpr int BriefAnswerMs = 10 * AudioDevice<IAudioCapture, IAVDevice::Capture>::BriefOpenMs;
+#else
+constexpr int BriefAnswerMs = AudioDevice<IAudioCapture, IAVDevice::Capture>::BriefOpenMs;
+#endif
+
+} // namespace
 
 namespace {
 
@@ -267,8 +280,7 @@ bool AudioDevicePrivate::open(
         // answer now, may take any time to, and the keeper waits for it. One that answers
         // makes the stream in its time.
         if (sonvia::ServerWatch::presence() != sonvia::ServerWatch::Presence::Ready
-            || sonvia::ServerWatch::ask(AudioDevice<IAudioCapture, IAVDevice::Capture>::BriefOpenMs)
-                == sonvia::ServerWatch::Reply::None) {
+            || sonvia::ServerWatch::ask(BriefAnswerMs) == sonvia::ServerWatch::Reply::None) {
             openPending = true;
             return false;
         }
