@@ -245,12 +245,6 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
         return false; // the keeper is opening it this very moment
     d->microphone.setHandler(this);
     const int named = d->deviceNamedBy(Which::Microphone, device);
-    // Asked again while the keeper opens it: its opening is not undone.
-    if (d->keeper->openingOn(Which::Microphone, named)) {
-        // The keeper opens it, and tells (the channel may be new) how it goes.
-        d->keeper->applicationOpened(Which::Microphone, named, false);
-        return false;
-    }
     d->microphone.forgetNamedDevice();
     const bool opened = d->openStream(Which::Microphone, named, true);
     d->keeper->applicationOpened(Which::Microphone, named, opened);
@@ -312,12 +306,6 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
         return false; // the keeper is opening it this very moment
     d->output.setHandler(this);
     const int named = d->deviceNamedBy(Which::Output, device);
-    // Asked again while the keeper opens it: its opening is not undone.
-    if (d->keeper->openingOn(Which::Output, named)) {
-        // The keeper opens it, and tells (the channel may be new) how it goes.
-        d->keeper->applicationOpened(Which::Output, named, false);
-        return false;
-    }
     d->output.forgetNamedDevice();
     const bool opened = d->openStream(Which::Output, named, true);
     d->keeper->applicationOpened(Which::Output, named, opened);

@@ -152,13 +152,6 @@ bool StreamKeeper::reconnecting(Which stream) const
     return slot.wanted && slot.needsOpen;
 }
 
-bool StreamKeeper::openingOn(Which stream, int device) const
-{
-    std::lock_guard<std::mutex> guard(m_mutex);
-    const Slot &slot = m_slots[size_t(stream)];
-    return slot.wanted && slot.needsOpen && slot.device == device;
-}
-
 void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWent)
 {
     {

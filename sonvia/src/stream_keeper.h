@@ -56,9 +56,6 @@ public:
     void applicationClosed(Which stream, bool closed);
     // The application wants the stream open and it is not (yet) open again.
     bool reconnecting(Which stream) const;
-    // The application wants the stream on `device` (as deviceNamedBy named it), and it is
-    // not open yet.
-    bool openingOn(Which stream, int device) const;
 
     // Any thread: a device reported its stream of `opening` lost, with its device
     // (`deviceWent`: the server stays, and the channel hears the device is missing) or with

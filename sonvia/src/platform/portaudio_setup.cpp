@@ -209,7 +209,7 @@ bool portAudioListReady()
 
 bool portAudioListComing()
 {
-    return g_startsPending.load() > 0 || g_rereading.load();
+    return !g_ready.load() && (g_startsPending.load() > 0 || g_rereading.load());
 }
 
 int portAudioStartPatienceMs()
