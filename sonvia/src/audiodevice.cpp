@@ -6,6 +6,7 @@
 #include "platform/portaudio_worker.h"
 #include "platform/realtime_priority.h"
 #include "platform/server_stream.h"
+#include "platform/thread_sanitizer.h"
 
 #include <chrono>
 #include <cstring>
@@ -30,6 +31,18 @@ int IAVHandler::onDeviceEvent(IAVDevice *, int, const char *, unsigned)
 }
 
 using Outcome = sonvia::portaudio::Outcome;
+
+namespace {
+
+// How long a brief opening waits for the server's answer. Under ThreadSanitizer the client
+// library's every step costs many times more.
+#ifdef SONVIA_THREAD_SANITIZER
+constexpr int BriefAnswerMs = 10 * AudioDevice<IAudioCapture, IAVDevice::Capture>::BriefOpenMs;
+#else
+constexpr int BriefAnswerMs = AudioDevice<IAudioCapture, IAVDevice::Capture>::BriefOpenMs;
+#endif
+
+} // namespace
 
 namespace {
 
@@ -115,7 +128,17 @@ bool AudioDevicePrivate::isLost() const
 {
     if (server && server->isOpen())
         return server->isLost();
-    return stream && (lost.load() || sonvia::ServerWatch::ended(serverConnection));
+    return stream
+        && (lost.load() || sonvia::ServerWatch::ended(serverConnection) || serverLacksDevice());
+}
+
+bool AudioDevicePrivate::serverLacksDevice() const
+{
+    // The ALSA plug-in's stream says nothing when the server's devices go: the watch does.
+    // Its counts are known only while a server answers, and reading them takes no lock
+    // (the keeper asks with its own held).
+    return throughServer
+        && (input ? sonvia::ServerWatch::sources() : sonvia::ServerWatch::sinks()) == 0;
 }
 
 bool AudioDevicePrivate::portAudioCall(const std::function<PaError()> &call, int boundMs)
@@ -232,47 +255,86 @@ int AudioDevicePrivate::placeOfNamedDevice(int index)
     return -1;
 }
 
-bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int samplesPerBuffer)
+bool AudioDevicePrivate::open(
+    int deviceIndex, int rate, bool stereo, int samplesPerBuffer, bool brief)
 {
     close();
     ++opening;
     openRefused = false;
+    openPending = false;
+    throughServer = false;
+    const bool serverDefault = deviceIndex < 0
+        && sonvia::ServerWatch::presence(0) == sonvia::ServerWatch::Presence::Ready;
     const bool onServer = sonvia::deviceStreamsOnServer();
     // A device named by its place in PortAudio's list needs the list, on either road.
-    if (!onServer || deviceIndex >= 0)
-        sonvia::awaitPortAudioStart(sonvia::portAudioStartPatienceMs());
+    if (!onServer || deviceIndex >= 0) {
+        const int patienceMs = brief ? 0 : sonvia::portAudioStartPatienceMs();
+        if (!sonvia::awaitPortAudioStart(patienceMs) && !sonvia::portAudioListReady()) {
+            openPending = true; // nothing is known of any device before PortAudio has started
+            return false;
+        }
+    }
+    if (brief && (onServer || deviceIndex < 0)
+        && sonvia::ServerWatch::presence() != sonvia::ServerWatch::Presence::Absent) {
+        // The stream goes through a server: one that has not answered yet, or does not
+        // answer now, may take any time to, and the keeper waits for it. One that answers
+        // makes the stream in its time.
+        if (sonvia::ServerWatch::presence() != sonvia::ServerWatch::Presence::Ready
+            || sonvia::ServerWatch::ask(BriefAnswerMs) == sonvia::ServerWatch::Reply::None) {
+            openPending = true;
+            return false;
+        }
+    }
     // Read while PortAudio's list holds still; nothing is known before PortAudio has started.
     PaTime lowLatency = -1;
     // The server's name for a named device, found in the same reading of the list as its
     // place: the list may be read again (in another order) as soon as the reader goes.
-    std::string endpoint;
-    if (const sonvia::PortAudioReader reader {}) {
+    sonvia::ServerEndpointQuery endpointQuery;
+    if (const sonvia::PortAudioReader reader { brief ? 0 : sonvia::PortAudioReader::PatienceMs }) {
         if (deviceIndex >= 0) {
-            if (sonvia::portAudioListAwaitsServer())
-                return false; // a list without the server's devices, or with a gone server's
+            if (sonvia::portAudioListAwaitsServer()) {
+                openPending = true; // a list without the server's devices, or a gone server's
+                return false;
+            }
             deviceIndex = placeOfNamedDevice(deviceIndex);
             if (deviceIndex < 0) {
                 openRefused = true; // the list has no such device now
                 return false;
             }
             if (onServer)
-                endpoint = serverEndpointOf(deviceIndex, input);
+                endpointQuery = sonvia::serverEndpointQueryOf(deviceIndex, input);
         } else {
             deviceIndex = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
         }
         if (const PaDeviceInfo *info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr)
             lowLatency = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
-    } else if (deviceIndex >= 0) {
-        return false; // which device it names is not known yet: the keeper tries again
+    } else if (deviceIndex >= 0 || !onServer) {
+        // Which device it names is not known yet: the keeper tries again.
+        openPending = sonvia::portAudioListComing();
+        openRefused = !openPending && !onServer;
+        return false;
     }
     if (onServer) {
-        const bool opened = openOnServer(deviceIndex, endpoint, rate, stereo, samplesPerBuffer);
+        // Asked of the server with no PortAudio reader held: the answer may take a while.
+        std::string endpoint;
+        if (!sonvia::serverEndpointFor(endpointQuery, input, brief, &endpoint)) {
+            openPending = true;
+            return false;
+        }
+        const bool opened = openOnServer(
+            deviceIndex, endpoint, rate, stereo, samplesPerBuffer, ServerStream::OpenBoundMs);
         openRefused = !opened && server && server->openRefused();
+        openPending = !opened && !openRefused;
         return opened;
     }
     openRefused = true; // unless PortAudio is asked and does not answer
     if (deviceIndex < 0 || lowLatency < 0)
         return false;
+    throughServer = serverDefault;
+    if (serverLacksDevice()) {
+        throughServer = false;
+        return false; // only an output's monitor, or no output, behind the default
+    }
 
     parameters.device = deviceIndex;
     parameters.channelCount = stereo ? 2 : 1;
@@ -281,10 +343,10 @@ bool AudioDevicePrivate::open(int deviceIndex, int rate, bool stereo, int sample
     parameters.hostApiSpecificStreamInfo = nullptr;
     openedRate = rate;
     openedFrames = (unsigned long)(samplesPerBuffer / parameters.channelCount);
-    return openPortAudioStream();
+    return openPortAudioStream(ServerStream::OpenBoundMs);
 }
 
-bool AudioDevicePrivate::openPortAudioStream()
+bool AudioDevicePrivate::openPortAudioStream(int boundMs)
 {
     struct Opened {
         PaStream *stream = nullptr;
@@ -314,9 +376,11 @@ bool AudioDevicePrivate::openPortAudioStream()
             }
             return result;
         },
-        ServerStream::OpenBoundMs, &error);
-    if (outcome != Outcome::Done)
+        boundMs, &error);
+    if (outcome != Outcome::Done) {
         openRefused = false;
+        openPending = true;
+    }
     if (outcome == Outcome::Overran) {
         // The stream may yet come to life: close it once the open returns.
         through->device.store(nullptr);
@@ -339,8 +403,8 @@ bool AudioDevicePrivate::openPortAudioStream()
     return true;
 }
 
-bool AudioDevicePrivate::openOnServer(
-    int deviceIndex, const std::string &endpoint, int rate, bool stereo, int samplesPerBuffer)
+bool AudioDevicePrivate::openOnServer(int deviceIndex, const std::string &endpoint, int rate,
+    bool stereo, int samplesPerBuffer, int boundMs)
 {
     // The server's default when PortAudio has none to name: the server is the authority.
     parameters.device = deviceIndex;
@@ -352,7 +416,7 @@ bool AudioDevicePrivate::openOnServer(
         server = std::make_unique<ServerStream>(device, input);
     server->setHandler(handler.load());
     if (!server->open(endpoint, rate, parameters.channelCount,
-            samplesPerBuffer / parameters.channelCount, opening.load()))
+            samplesPerBuffer / parameters.channelCount, opening.load(), boundMs))
         return false;
     sampleRate = rate;
     latency = server->latency();
@@ -498,9 +562,9 @@ bool AudioDevice<Interface, DeviceKind>::open(int device, int sampleRate)
 
 template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::open(
-    int device, int sampleRate, bool stereo, int samplesPerBuffer)
+    int device, int sampleRate, bool stereo, int samplesPerBuffer, bool brief)
 {
-    return d_func()->open(device, sampleRate, stereo, samplesPerBuffer);
+    return d_func()->open(device, sampleRate, stereo, samplesPerBuffer, brief);
 }
 
 template <class Interface, IAVDevice::Kind DeviceKind>
@@ -568,7 +632,7 @@ template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::deviceGone() const
 {
     const AudioDevicePrivate *d = d_func();
-    return d->server && d->server->deviceGone();
+    return (d->server && d->server->deviceGone()) || (d->stream && d->serverLacksDevice());
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::onServerRoad() const
@@ -580,6 +644,11 @@ template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::openRefused() const
 {
     return d_func()->openRefused;
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::openPending() const
+{
+    return d_func()->openPending;
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
 void AudioDevice<Interface, DeviceKind>::forgetNamedDevice()

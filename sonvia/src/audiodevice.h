@@ -13,8 +13,13 @@ public:
     ~AudioDevice() override;
 
     bool open(int device, int sampleRate) override;
-    // Opening an open device closes the old stream first.
-    bool open(int device, int sampleRate, bool stereo, int samplesPerBuffer);
+    // Opening an open device closes the old stream first. An opening that is `brief` waits
+    // for nothing that may take long: not for PortAudio's start, nor for a server that has
+    // not answered yet or does not answer a question within BriefOpenMs (a server that
+    // answers makes the stream in its time); it fails with openPending() instead, and a
+    // patient opening finishes it.
+    bool open(int device, int sampleRate, bool stereo, int samplesPerBuffer, bool brief = false);
+    static constexpr int BriefOpenMs = 80;
     bool start() override;
     void stop() override;
     void close() override;
@@ -32,12 +37,17 @@ public:
     unsigned opening() const;
     // The open stream died, or its sound server went, and it has not been closed since.
     bool isLost() const;
-    // Lost with its device while the server stays (see ServerStream::deviceGone).
+    // Lost with its device while the server stays (see ServerStream::deviceGone; on
+    // PortAudio's road, the server behind ALSA's default device has no such device left).
     bool deviceGone() const;
     // The open stream runs straight on the sound server (false: through PortAudio).
     bool onServerRoad() const;
     // The last open failed on an answer (no such device), not for want of one.
     bool openRefused() const;
+    // The last open could not finish in its time, and says nothing of the device: PortAudio
+    // had not started yet (or was reading its list again), the server had not answered yet,
+    // or a brief opening ran out of time.
+    bool openPending() const;
     // The next open names its device afresh (the application chose it): a device named before
     // is not looked for by its name.
     void forgetNamedDevice();

@@ -51,12 +51,13 @@ public:
     AudioDevicePrivate(AVBase *owner, IAVDevice *device, bool input);
     ~AudioDevicePrivate() override;
 
-    bool open(int device, int sampleRate, bool stereo, int samplesPerBuffer);
+    bool open(int device, int sampleRate, bool stereo, int samplesPerBuffer, bool brief);
     // `endpoint` is the server's name for the device, empty for the server's default.
     bool openOnServer(int device, const std::string &endpoint, int sampleRate, bool stereo,
-        int samplesPerBuffer);
-    // Opens the PortAudio stream with `parameters`, `openedRate` and `openedFrames`.
-    bool openPortAudioStream();
+        int samplesPerBuffer, int boundMs);
+    // Opens the PortAudio stream with `parameters`, `openedRate` and `openedFrames`, waiting
+    // at most `boundMs` for PortAudio.
+    bool openPortAudioStream(int boundMs);
     bool startPortAudioStream();
     bool start();
     void stop();
@@ -111,6 +112,14 @@ public:
     std::atomic<bool> threadEnded { false }; // the started stream's PortAudio thread ended
     // The last open failed on an answer (no such device), not on a wait.
     bool openRefused = false;
+    // The last open ran out of its time before anything was known of the device.
+    bool openPending = false;
+    // The PortAudio stream is on PortAudio's default device while a sound server answered:
+    // ALSA's default goes through the server, and the device is the server's default.
+    bool throughServer = false;
+    // Such a stream's server has no source of its own (capture) or no output (playback):
+    // the device went, though the server stays.
+    bool serverLacksDevice() const;
     // The device the application named by its place in PortAudio's list, and that device's
     // name then: the list is read again when devices come and go, and a device keeps its
     // name, not its place.

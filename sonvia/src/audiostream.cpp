@@ -53,6 +53,8 @@ AudioStreamPrivate::~AudioStreamPrivate()
     // and tools that make and drop engines: the keeper first, then whatever still reports to
     // the engine, the producers, the streams, and last what they fed.
     keeper->stop();
+    if (secondCaptureCloser.joinable())
+        secondCaptureCloser.join();
     microphone.cutLink();
     secondCapture.cutLink();
     output.cutLink();
@@ -76,6 +78,25 @@ AudioStreamPrivate::~AudioStreamPrivate()
     encoder.destroy();
     removeAllPlayerChannels();
     sonvia::endPortAudio();
+}
+
+void AudioStreamPrivate::closeSecondCaptureLater()
+{
+    if (secondCaptureCloser.joinable()) {
+        if (!secondCaptureCloserDone.load())
+            return; // one already waits for the lock, and closes it then
+        secondCaptureCloser.join();
+    }
+    const unsigned choice = modeChoicesAsked.load();
+    secondCaptureCloserDone = false;
+    secondCaptureCloser = std::thread([this, choice] {
+        {
+            std::lock_guard<sonvia::BoundedLock> change(modeLock);
+            if (modeChoicesAsked.load() == choice)
+                secondCapture.close();
+        }
+        secondCaptureCloserDone = true;
+    });
 }
 
 void AudioStreamPrivate::loadGrablet()
@@ -175,11 +196,11 @@ int AudioStreamPrivate::deviceNamedBy(StreamKeeper::Which stream, int device)
     return chosen == DeviceNotKnownYet ? device : chosen;
 }
 
-bool AudioStreamPrivate::openStream(StreamKeeper::Which stream, int device)
+bool AudioStreamPrivate::openStream(StreamKeeper::Which stream, int device, bool brief)
 {
     return stream == StreamKeeper::Microphone
-        ? microphone.open(device, SampleRate, true, SamplesPerBuffer)
-        : output.open(device, SampleRate, true, SamplesPerBuffer);
+        ? microphone.open(device, SampleRate, true, SamplesPerBuffer, brief)
+        : output.open(device, SampleRate, true, SamplesPerBuffer, brief);
 }
 
 float AudioStreamPrivate::masterGain() const
@@ -223,9 +244,9 @@ bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
     if (!held)
         return false; // the keeper is opening it this very moment
     d->microphone.setHandler(this);
-    d->microphone.forgetNamedDevice();
     const int named = d->deviceNamedBy(Which::Microphone, device);
-    const bool opened = d->openStream(Which::Microphone, named);
+    d->microphone.forgetNamedDevice();
+    const bool opened = d->openStream(Which::Microphone, named, true);
     d->keeper->applicationOpened(Which::Microphone, named, opened);
     return opened;
 }
@@ -284,9 +305,9 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
     if (!held)
         return false; // the keeper is opening it this very moment
     d->output.setHandler(this);
-    d->output.forgetNamedDevice();
     const int named = d->deviceNamedBy(Which::Output, device);
-    const bool opened = d->openStream(Which::Output, named);
+    d->output.forgetNamedDevice();
+    const bool opened = d->openStream(Which::Output, named, true);
     d->keeper->applicationOpened(Which::Output, named, opened);
     return opened;
 }
@@ -332,9 +353,14 @@ void AudioStream::closePlayer()
         EngineLock guard(d->engineLock);
         d->removeAllPlayerChannels();
     }
-    // The second capture stream belongs to the mode changes.
-    std::lock_guard<sonvia::BoundedLock> change(d->modeLock);
-    d->secondCapture.close();
+    // The second capture stream belongs to the mode changes, whose lock the keeper may hold
+    // for long (it waits for a server there): past the bound it is closed once the lock is
+    // free, unless a mode was chosen by then.
+    std::unique_lock<sonvia::BoundedLock> change(d->modeLock, std::defer_lock);
+    if (change.try_lock_for(CallBound))
+        d->secondCapture.close();
+    else
+        d->closeSecondCaptureLater();
 }
 
 void AudioStream::removeChannel(IAudioChannel *channel)

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class AudioStream;
@@ -95,8 +96,8 @@ public:
     // while the server does not answer (nothing changed), or 0: `made` then says whether it
     // was captured (false: a newer choice stands). `quietly`: without the log lines of a mode
     // change (a retry of a source that keeps failing).
-    int restoreCaptureMode(const CaptureSettings &wanted, unsigned choice, bool *made = nullptr,
-        bool quietly = false);
+    int restoreCaptureMode(
+        const CaptureSettings &wanted, unsigned choice, bool *made = nullptr, bool quietly = false);
     // The device the application's `device` names, decided once, when the application opens
     // the stream: a place that PortAudio's list does not hold for the direction is the
     // default device (-1). The keeper opens what was decided again after a loss, and a named
@@ -104,8 +105,13 @@ public:
     // another order or without it, and the default is a device the application did not name.
     int deviceNamedBy(StreamKeeper::Which stream, int device);
     // Opens the microphone or the output on `device` as deviceNamedBy decided it, in the
-    // engine's one format: the application's openings and the keeper's alike.
-    bool openStream(StreamKeeper::Which stream, int device);
+    // engine's one format: the application's openings and the keeper's alike. A `brief`
+    // opening (the application's, on the window's thread) waits for nothing slow: what it
+    // cannot finish at once is left pending for the keeper.
+    bool openStream(StreamKeeper::Which stream, int device, bool brief = false);
+    // Window's thread: closes the second capture stream once the mode lock is free, unless a
+    // mode is chosen meanwhile (the choice decides about it then).
+    void closeSecondCaptureLater();
     // Takes `settings` as what the capture path mixes by.
     void storeSettings(const CaptureSettings &settings);
     // One stamped line in the engine log, under the engine lock.
@@ -139,6 +145,8 @@ public:
     SampleBuffer accompanimentMix { SamplesPerBuffer }; // what one microphone buffer mixes
     std::recursive_mutex callbackLock;
     sonvia::BoundedLock modeLock; // waited for with a bound by setCaptureMode
+    std::thread secondCaptureCloser; // see closeSecondCaptureLater
+    std::atomic<bool> secondCaptureCloserDone { true };
     std::recursive_mutex engineLock;
     CaptureSettings settings {};
     std::atomic<unsigned> modeChoices { 0 }; // setCaptureMode calls so far

@@ -108,6 +108,8 @@ void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
         // An opening the server refused is about the device, not the server: the
         // reconnection tells so (NotifyDeviceMissing), not a loss.
         slot.lossTold = deviceRefused;
+        slot.pending = !opened && !deviceRefused
+            && onDevice(stream, [](const auto &device) { return device.openPending(); });
         if (opened)
             lostWhileOpened(
                 slot, onDevice(stream, [](const auto &device) { return device.opening(); }));
@@ -345,7 +347,7 @@ void StreamKeeper::attempt()
         std::lock_guard<std::mutex> guard(m_mutex);
         for (size_t i = 0; i < m_slots.size(); ++i) {
             Slot &slot = m_slots[i];
-            if (!slot.wanted || !slot.needsOpen || slot.missingTold)
+            if (!slot.wanted || !slot.needsOpen || slot.missingTold || slot.pending)
                 continue;
             // A device that went while its server stayed, or any stream where no server is
             // to be had, is missing; the rest went with their server.
@@ -502,10 +504,14 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
         device = slot.device;
     }
     const bool opened = m_engine.openStream(which, device);
+    // PortAudio still starting says nothing of the device: tried again soon, told nothing.
+    const bool listComing = !opened
+        && onDevice(which, [](const auto &device) { return device.openPending(); })
+        && sonvia::portAudioListComing();
     // A server that answers and says no lacks the device; one that keeps us waiting is
     // stalled, which is as good as gone for now.
     const auto presence = sonvia::ServerWatch::presence();
-    const bool refused = !opened
+    const bool refused = !opened && !listComing
         && notOpenCode(onDevice(which, [](const auto &device) { return device.openRefused(); })
                    && presence == sonvia::ServerWatch::Presence::Ready,
                presence)
@@ -522,7 +528,12 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
             onDevice(which, [](auto &device) { device.close(); });
             return;
         }
+        if (!opened && listComing) {
+            m_backoff = milliseconds(0);
+            return;
+        }
         if (!opened) {
+            slot.pending = false;
             if (refused && !slot.missingTold) {
                 slot.missingTold = true;
                 slot.lossTold = false;
@@ -537,8 +548,9 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
         if (lostWhileOpened(
                 slot, onDevice(which, [](const auto &device) { return device.opening(); })))
             return; // opened again at the next attempt
-        const bool told = slot.lossTold || slot.missingTold;
+        const bool told = slot.lossTold || slot.missingTold || slot.pending;
         slot.needsOpen = false;
+        slot.pending = false;
         slot.lossTold = false;
         slot.missingTold = false;
         using namespace sonvia::policy;

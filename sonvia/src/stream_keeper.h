@@ -82,6 +82,9 @@ private:
         bool missingTold = false; // the channel heard the server lacks the device
         bool deviceWent = false; // lost with its device: told as missing, not as lost
         bool closeLeft = false; // closed by the application, which could not close the device
+        // The application's opening could not finish at once and was left to the keeper:
+        // told once it is open, and only as lost or missing once the keeper's own try fails.
+        bool pending = false;
         // The opening the last loss report named: an opening under way when the report came
         // (the slot does not know of it yet) checks it once it has succeeded.
         unsigned lostOpening = 0;

@@ -96,3 +96,16 @@ add_dependencies(engine_steady_tone_audiotest looptap grablet)
 # test), so it needs the server.
 vocamix_add_test(engine_slow_start_audiotest SOURCES engine_slow_start_audiotest.cpp
   LIBS vocamix_portaudio_slow_start ${ENGINE_TEST_LIBS} AUDIO)
+# The same road with a start that is only slow: the window's calls return before it ends.
+vocamix_add_test(engine_window_calls_audiotest SOURCES engine_window_calls_audiotest.cpp
+  LIBS vocamix_portaudio_slow_start ${ENGINE_TEST_LIBS} AUDIO)
+
+
+# A sound server of its own, held before the engine is made; on both roads.
+vocamix_add_test(engine_held_start_audiotest SOURCES engine_held_start_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS})
+set_property(TEST engine_held_start_audiotest APPEND PROPERTY LABELS audio)
+add_test(NAME engine_held_start_audiotest_portaudio COMMAND engine_held_start_audiotest)
+get_test_property(engine_held_start_audiotest ENVIRONMENT held_start_env)
+set_tests_properties(engine_held_start_audiotest_portaudio PROPERTIES
+  ENVIRONMENT "${held_start_env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 120)

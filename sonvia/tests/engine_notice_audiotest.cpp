@@ -301,6 +301,77 @@ TEST_F(Notices, MicrophoneThatGoesIsToldMissingAndTheSpeakersAreNotRecorded)
     EXPECT_LT(speakersNow.back(), 0.1) << "not the speakers";
 }
 
+// No microphone at all when the stream is opened (as on a machine whose server starts, or
+// starts again, without one): the server's default source is then an output's monitor, and
+// that is never recorded as the microphone. It is told missing, and back once a source of its
+// own is there.
+TEST_F(Notices, NoMicrophoneAtOpeningIsToldMissingAndNoMonitorIsRecorded)
+{
+    if (!onServerRoad())
+        GTEST_SKIP() << "on PortAudio's road the ALSA plug-in records whatever source the "
+                        "server gives it, without a word of which: only the server's road can "
+                        "tell";
+    loadMicrophones();
+    const MicrophonesBackAtExit microphonesBack;
+    ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
+    testsupport::TonePlayer speakers(TONE_PLAYER_PATH, 1000, 0.3); // the default output
+    ListeningNoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
+    EXPECT_FALSE(stream->openCapture(-1, &channel)) << "only a monitor to open";
+    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 10000))
+        << "heard: " << text(channel.codesFor(0));
+    EXPECT_FALSE(stream->startCapture()) << "nothing to record while no microphone is there";
+
+    ASSERT_TRUE(server.pactl(
+        "load-module module-remap-source master=sine_feed.monitor source_name=test_mic"));
+    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000))
+        << "heard: " << text(channel.codesFor(0));
+    EXPECT_EQ(channel.codesFor(0), (std::vector<int> { Missing, Back }));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return channel.bufferCount() >= 4; }));
+    const std::vector<double> microphone = channel.sharesFrom(0, 880);
+    EXPECT_GT(microphone.back(), 0.5) << "the microphone is recorded";
+    const std::vector<double> played = channel.sharesFrom(0, 1000);
+    EXPECT_EQ(
+        std::count_if(played.begin(), played.end(), [](double share) { return share >= 0.2; }), 0)
+        << "buffers with the speakers' tone, of " << played.size();
+}
+
+// Every source of the server's own goes, and comes back: told as on the server's road on
+// either road, though on PortAudio's the ALSA plug-in's stream says nothing of it (the
+// server moves it onto an output's monitor): missing, then back, and the microphone is
+// recorded again.
+TEST_F(Notices, SourcesUnloadedAndLoadedAgainAreToldOnEitherRoad)
+{
+    loadMicrophones();
+    const MicrophonesBackAtExit microphonesBack;
+    ListeningNoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
+    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(stream->startCapture());
+    ASSERT_TRUE(waitFor([&] { return channel.bufferCount() >= 2; }));
+
+    ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
+    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 10000))
+        << "heard: " << text(channel.codesFor(0));
+    EXPECT_FALSE(stream->startCapture()) << "nothing to record while no microphone is there";
+
+    ASSERT_TRUE(server.pactl(
+        "load-module module-remap-source master=sine_feed.monitor source_name=test_mic"));
+    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000))
+        << "heard: " << text(channel.codesFor(0));
+    EXPECT_EQ(channel.codesFor(0), (std::vector<int> { Missing, Back }));
+    const size_t back = channel.bufferCount();
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 5000));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::vector<double> shares = channel.sharesFrom(back, 880);
+            return !shares.empty() && shares.back() > 0.5;
+        },
+        10000))
+        << "recording resumes with the microphone";
+}
+
 // Codes for one stream over restarts: lost and back in turn, beginning with a loss and
 // ending with the stream back.
 void expectLostThenBack(const std::vector<int> &codes, const char *stream)

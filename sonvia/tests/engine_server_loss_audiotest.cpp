@@ -200,8 +200,9 @@ TEST_F(ServerLoss, RecordKillStopPlay)
         }
         LossChannel capture(stream);
         CountingPlayer player(stream);
-        ASSERT_TRUE(stream->openCapture(-1, &capture));
-        ASSERT_TRUE(stream->openPlayer(-1, &player));
+        // After a restart the engine may open the streams on its own a moment later.
+        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &capture); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 10000));
         ASSERT_TRUE(stream->startCapture());
         ASSERT_TRUE(waitFor([&] { return capture.packetCount() >= 1; })) << "a take under way";
         server.kill();
@@ -243,7 +244,9 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
             ASSERT_TRUE(server.start());
         }
         LossChannel channel(stream);
-        ASSERT_TRUE(stream->openCapture(-1, &channel));
+        // Right after a restart PortAudio may still be reading its list again: the engine
+        // then opens the stream on its own a moment later.
+        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
         ASSERT_TRUE(stream->startCapture());
 
         std::atomic<bool> done { false };
@@ -276,7 +279,7 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
 
         // That recording works again after a restart is shown above.
         ASSERT_TRUE(server.start());
-        EXPECT_TRUE(stream->openCapture(-1, &channel));
+        EXPECT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
         EXPECT_TRUE(stream->startCapture());
         stream->stopCapture();
         stream->closeCapture();
@@ -356,23 +359,29 @@ TEST_F(ServerLoss, StopPlayerSoonAfterStartReturnsWithoutDraining)
 
 // PipeWire's pulse server takes many times longer than PulseAudio to make a stream ready,
 // and a loaded machine stretches that further: a server that answers late (here it is held
-// for 400 ms) still gets both streams opened, and they run.
+// for 400 ms) holds up no opening, and the engine opens both streams once it answers; they
+// then start and run.
 TEST_F(ServerLoss, StreamsOpenOnAServerThatAnswersLate)
 {
     LossChannel channel(stream);
     CountingPlayer player(stream);
     const std::function<bool()> opens[] = {
-        [&] { return stream->openCapture(-1, &channel) && stream->startCapture(); },
-        [&] { return stream->openPlayer(-1, &player) && stream->startPlayer(); },
+        [&] { return stream->openCapture(-1, &channel); },
+        [&] { return stream->openPlayer(-1, &player); },
     };
-    for (const auto &open : opens) {
+    const std::function<bool()> starts[] = {
+        [&] { return stream->startCapture(); },
+        [&] { return stream->startPlayer(); },
+    };
+    for (int which = 0; which < 2; ++which) {
         ASSERT_TRUE(server.holdServer(true));
         std::thread release([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             server.holdServer(false);
         });
-        EXPECT_TRUE(open());
+        opens[which]();
         release.join();
+        EXPECT_TRUE(waitFor(starts[which], 10000)) << "stream " << which;
     }
     EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= 3 && player.buffers >= 3; }));
     // The channels end with this test: nothing may call them after.

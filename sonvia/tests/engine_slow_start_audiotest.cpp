@@ -1,7 +1,7 @@
 // A machine with no sound server, on no forced road, where PortAudio's start is slow: the
 // engine is made without waiting for it, and Record records once it ends. The keeper, with no
-// server to wait for, opens the microphone again by itself and tells it as missing (not as a
-// lost server) meanwhile.
+// server to wait for, opens the microphone by itself once the start ends and tells it then;
+// meanwhile nothing is said of a microphone that is there (not missing, not a lost server).
 //
 // This machine has no sound card: ALSA's default device here records the test server's
 // microphone through ALSA's PulseAudio plug-in, named in an ALSA configuration of the test's
@@ -32,9 +32,13 @@ std::string alsaConfig(const std::string &server)
 {
     return "pcm.!default {\n"
            "  type asym\n"
-           "  capture.pcm { type pulse server \"" + server + "\" device \"test_mic\" }\n"
-           "  playback.pcm { type pulse server \"" + server + "\" device \"test_sink\" }\n"
-           "}\n";
+           "  capture.pcm { type pulse server \""
+        + server
+        + "\" device \"test_mic\" }\n"
+          "  playback.pcm { type pulse server \""
+        + server
+        + "\" device \"test_sink\" }\n"
+          "}\n";
 }
 
 TEST(SlowPortAudioStart, RecordsOnceTheStartEndsWithNoServer)
@@ -58,10 +62,6 @@ TEST(SlowPortAudioStart, RecordsOnceTheStartEndsWithNoServer)
     StreamsClosedAtExit closed(engine.get());
     EXPECT_FALSE(engine->openCapture(-1, &channel)) << "PortAudio has not started";
     EXPECT_FALSE(engine->startCapture());
-    ASSERT_TRUE(waitFor([&] { return channel.heard(IAudioCaptureChannel::NotifyDeviceMissing); }))
-        << "the microphone is missing until PortAudio starts";
-    EXPECT_FALSE(channel.heard(IAudioCaptureChannel::NotifyDeviceLost))
-        << "no server was lost: there is none";
     ASSERT_TRUE(portAudioStartHeld(gate.c_str()));
 
     std::ofstream(gate).flush();
@@ -75,9 +75,8 @@ TEST(SlowPortAudioStart, RecordsOnceTheStartEndsWithNoServer)
     ASSERT_TRUE(started) << "Record records within 15 s of the start's end";
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= 5; }, 10000))
         << "the microphone's packets come";
-    EXPECT_EQ(channel.codesFor(0),
-        (std::vector<int> { IAudioCaptureChannel::NotifyDeviceMissing,
-            IAudioCaptureChannel::NotifyDeviceBack }));
+    // Only that it is open: it was never missing, and no server was lost (there is none).
+    EXPECT_EQ(channel.codesFor(0), (std::vector<int> { IAudioCaptureChannel::NotifyDeviceBack }));
     engine->stopCapture();
 
     struct Counter : IAudioEnumCB {

@@ -43,6 +43,15 @@ TEST(ProgramAlsaRestart, TakeAfterARestartHoldsTheMicrophoneThroughout)
     const auto showsLoss
         = [&] { return VocamixInspector::status(*vocamix) == QString::fromUtf8("声音服务已断开"); };
 
+    // PortAudio's start is not waited for by the window: the engine tells it when the streams
+    // are open.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return VocamixInspector::captureOpen(*vocamix)
+                && VocamixInspector::playerOpen(*vocamix);
+        },
+        20000))
+        << "the streams open";
     clickButton(*vocamix, "btnRecord");
     ASSERT_TRUE(waitFor([&] { return take().size() >= 5; }, 20000)) << "the first take";
     clickButton(*vocamix, "btnStop");

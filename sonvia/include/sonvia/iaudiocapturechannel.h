@@ -24,13 +24,17 @@ public:
         // captures it when it can by then.
         NotifyCaptureModeLost = 601,
         // The stream the value names (as for NotifyDeviceLost) is open again after a loss or
-        // a failed opening; it is not started.
+        // a failed opening, or open at last after an opening that openCapture or openPlayer
+        // left to the engine (they returned false); it is not started.
         NotifyDeviceBack = 602,
         // A sound server answers but the stream the value names cannot be opened on it (no
         // such device, or the device is busy); the engine tries again when the server's
         // devices change. With no sound server at all (the streams on the sound cards
         // themselves), a stream that cannot be opened or died is told so too: its device is
-        // not there, and the engine tries again every few seconds.
+        // not there, and the engine tries again every few seconds (nothing is told while
+        // PortAudio is still starting: nothing is known of the devices then). A microphone
+        // is never opened on the server's monitor of an output: with no source of the
+        // server's own, the microphone is missing.
         NotifyDeviceMissing = 603,
         // A capture mode that setCaptureMode kept for a server that did not answer
         // (CaptureWaitsForServer) is captured now. The value is the mode.

@@ -20,6 +20,13 @@ public:
 
     // Makes `channel` the capture channel and opens the microphone stream on the
     // `device`-th input device (-1: the default). True when the stream opened.
+    //
+    // The openings never wait for anything slow (PortAudio's start, a sound server that has
+    // not answered yet or does not answer, a stream the server is slow to make): what
+    // cannot be done at once is done on the engine's own thread, and the call returns false
+    // meanwhile. The capture channel then hears NotifyDeviceBack once the stream is open, or
+    // NotifyDeviceLost or NotifyDeviceMissing should it not open; until then starting the
+    // stream fails. The same holds for openPlayer, told with the value 1.
     virtual bool openCapture(int device, IAudioCaptureChannel *channel) = 0;
     // Switches accompaniment source and mode; on failure returns false and fills `error`.
     virtual bool setCaptureMode(const CaptureSettings *settings, CaptureError *error) = 0;
@@ -28,7 +35,8 @@ public:
     // Clears the capture channel and closes the microphone stream.
     virtual void closeCapture() = 0;
     // Removes every player channel, registers `channel` (when not null) and opens the output
-    // stream on the `device`-th output device (-1: the default). True when the stream opened.
+    // stream on the `device`-th output device (-1: the default). True when the stream opened;
+    // false while it is still being opened (see openCapture).
     virtual bool openPlayer(int device, IAudioPlayerChannel *channel) = 0;
     virtual bool startPlayer() = 0;
     virtual void stopPlayer() = 0;

@@ -216,28 +216,56 @@ void setDeviceIdentityResolver(DeviceIdentityResolver resolver)
 
 std::string serverEndpointOf(int deviceIndex, bool capture)
 {
+    std::string endpoint;
+    sonvia::serverEndpointFor(
+        sonvia::serverEndpointQueryOf(deviceIndex, capture), capture, false, &endpoint);
+    return endpoint;
+}
+
+namespace sonvia {
+
+ServerEndpointQuery serverEndpointQueryOf(int deviceIndex, bool capture)
+{
+    (void)capture;
+    ServerEndpointQuery query;
     const PaDeviceInfo *info = deviceIndex >= 0 ? Pa_GetDeviceInfo(deviceIndex) : nullptr;
     const std::string name = info && info->name ? info->name : "";
     if (name.empty())
-        return std::string();
+        return query;
     std::string device;
     std::string server;
-    if (pulseDefinition(name, &device, &server))
-        return server.empty() ? device : std::string();
-    const int card = cardOfHardwareName(name);
-    if (card < 0)
-        return std::string();
+    if (pulseDefinition(name, &device, &server)) {
+        if (server.empty())
+            query.endpoint = device;
+        return query;
+    }
+    query.alsaCard = cardOfHardwareName(name);
+    return query;
+}
+
+bool serverEndpointFor(
+    const ServerEndpointQuery &query, bool capture, bool brief, std::string *endpoint)
+{
+    *endpoint = query.endpoint;
+    if (query.alsaCard < 0)
+        return true;
     std::lock_guard<std::mutex> lock(g_mutex);
+    if (brief && g_snapshots.find(std::string()) == g_snapshots.end())
+        return false; // a look at the server may take its whole bound
     const PulseSnapshot &snapshot = snapshotOf(std::string());
     for (const PulseEndpoint &e : capture ? snapshot.sources : snapshot.sinks) {
         if (capture && !e.monitorOfSink.empty())
             continue;
         const auto owner = snapshot.cards.find(e.card);
-        if (owner != snapshot.cards.end() && owner->second.alsaCard == card)
-            return e.name;
+        if (owner != snapshot.cards.end() && owner->second.alsaCard == query.alsaCard) {
+            *endpoint = e.name;
+            return true;
+        }
     }
-    return std::string();
+    return true;
 }
+
+} // namespace sonvia
 
 bool isStereoMixDevice(const char *name)
 {
@@ -294,7 +322,8 @@ int deviceForStream(int device, bool capture)
 {
     if (device < 0)
         return -1;
-    const sonvia::PortAudioReader reader;
+    // Not waited for: the opening finds the device in the list once it is read.
+    const sonvia::PortAudioReader reader { 0 };
     if (!reader || sonvia::portAudioListAwaitsServer())
         return DeviceNotKnownYet;
     if (device >= Pa_GetDeviceCount())

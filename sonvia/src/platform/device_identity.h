@@ -59,5 +59,19 @@ SONVIA_AUTOTEST_EXPORT int deviceForStream(int device, bool capture);
 // again with the list.
 SONVIA_AUTOTEST_EXPORT std::string serverEndpointOf(int deviceIndex, bool capture);
 
+// The same in two steps, so that the server is asked with no PortAudio reader held: what the
+// list says of the device (under the reader), then the server's endpoint for it.
+namespace sonvia {
+struct ServerEndpointQuery {
+    std::string endpoint; // named by the device itself (a PCM of the PulseAudio plug-in)
+    int alsaCard = -1; // else the ALSA card to look for among the server's endpoints
+};
+SONVIA_AUTOTEST_EXPORT ServerEndpointQuery serverEndpointQueryOf(int deviceIndex, bool capture);
+// False when the answer needs a look at the server that `brief` does not allow (none was
+// taken yet): the caller tries again with patience. Otherwise `endpoint` is the answer.
+SONVIA_AUTOTEST_EXPORT bool serverEndpointFor(
+    const ServerEndpointQuery &query, bool capture, bool brief, std::string *endpoint);
+} // namespace sonvia
+
 // Whether a device name stands for a stereo-mix input.
 SONVIA_AUTOTEST_EXPORT bool isStereoMixDevice(const char *name);

@@ -65,13 +65,10 @@ std::atomic<int> g_startsPending { 0 };
 std::atomic<int> g_rereadsUnderway { 0 };
 std::atomic<bool> g_exiting { false }; // the process ends: PortAudio is not started any more
 
-// A reader waits this long for a list being read again; past it, it goes on without one.
-constexpr int ReaderPatienceMs = 200;
-
 // What /dev/snd looks like: a card that comes or goes adds or removes its nodes there.
 std::pair<long long, long long> cardsStamp()
 {
-    struct stat info {};
+    struct stat info { };
     if (stat("/dev/snd", &info) != 0)
         return { 0, 0 };
     return { (long long)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec,
@@ -205,6 +202,16 @@ bool awaitPortAudioStart(int boundMs)
     return waitWithin(boundMs, [] { return g_startsPending.load() == 0; });
 }
 
+bool portAudioListReady()
+{
+    return g_ready.load();
+}
+
+bool portAudioListComing()
+{
+    return !g_ready.load() && (g_startsPending.load() > 0 || g_rereading.load());
+}
+
 int portAudioStartPatienceMs()
 {
     return 2000 * SlowLibraryFactor;
@@ -248,9 +255,9 @@ void refreshPortAudioIfCardsChanged()
     });
 }
 
-PortAudioReader::PortAudioReader()
+PortAudioReader::PortAudioReader(int patienceMs)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReaderPatienceMs);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
     for (;;) {
         ++g_readers;
         if (g_ready.load()) {

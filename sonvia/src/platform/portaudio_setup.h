@@ -34,6 +34,11 @@ SONVIA_AUTOTEST_EXPORT bool portAudioListAwaitsServer();
 // An opening on PortAudio's road waits this way: right after the engine is made, the start is
 // usually a moment from its end.
 SONVIA_AUTOTEST_EXPORT bool awaitPortAudioStart(int boundMs);
+// PortAudio's list may be read now (a reader would be had).
+SONVIA_AUTOTEST_EXPORT bool portAudioListReady();
+// PortAudio's list is not readable now but will be in a moment: a start or a new reading of
+// the list is under way.
+SONVIA_AUTOTEST_EXPORT bool portAudioListComing();
 // The bound an opening waits for the start with: a start takes a fifth of a second here,
 // longer on a loaded machine, and ten times that under the thread checker's allocator.
 SONVIA_AUTOTEST_EXPORT int portAudioStartPatienceMs();
@@ -45,7 +50,9 @@ SONVIA_AUTOTEST_EXPORT int portAudioStartPatienceMs();
 // road function (which waits for the PortAudio thread) while one is held.
 class SONVIA_AUTOTEST_EXPORT PortAudioReader {
 public:
-    PortAudioReader();
+    // Waits at most `patienceMs` for a list being read again; past it, goes on without one.
+    static constexpr int PatienceMs = 200;
+    explicit PortAudioReader(int patienceMs = PatienceMs);
     ~PortAudioReader();
     PortAudioReader(const PortAudioReader &) = delete;
     PortAudioReader &operator=(const PortAudioReader &) = delete;

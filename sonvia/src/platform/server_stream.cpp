@@ -2,8 +2,8 @@
 
 #include "iavdevice.h"
 #include "iavhandler.h"
-#include "platform/engine_clock.h"
 #include "platform/bounded_lock.h"
+#include "platform/engine_clock.h"
 #include "platform/realtime_priority.h"
 
 #include <pulse/pulseaudio.h>
@@ -87,6 +87,7 @@ struct ServerStream::Core {
     bool watchMoves = false;
     // Moved, and not yet known where to: what comes meanwhile may be an output's sound.
     std::atomic<bool> moving { false };
+    bool moveAnswered = false; // event thread: the answer being read told where it went
     // Lost with its device, while the server stays.
     std::atomic<bool> deviceGone { false };
 
@@ -337,16 +338,23 @@ void onSourceInfo(pa_context *, const pa_source_info *info, int, void *userdata)
     c->notifyChange();
 }
 
-// Where a moved capture stream went, once the server tells.
+// Where a moved capture stream went, once the server tells. The answers come in the order
+// asked, each ending with a call without information.
 void onMovedTo(pa_context *, const pa_source_info *info, int, void *userdata)
 {
     auto *c = static_cast<Core *>(userdata);
-    if (!info)
+    if (info) {
+        c->moveAnswered = true;
+        if (info->monitor_of_sink != PA_INVALID_INDEX)
+            c->markLost(
+                "its source went (the server moved it onto the monitor of an output)", true);
+        else
+            c->moving = false; // another source of its own: recorded as the one before
         return;
-    if (info->monitor_of_sink != PA_INVALID_INDEX)
-        c->markLost("its source went (the server moved it onto the monitor of an output)", true);
-    else
-        c->moving = false; // another source of its own: recorded as the one before
+    }
+    // No word of the source it went to: that one went too, before the server could tell.
+    if (!std::exchange(c->moveAnswered, false))
+        c->markLost("its source went (the server moved it onto one that went at once)", true);
 }
 
 void onMoved(pa_stream *stream, void *userdata)
@@ -450,7 +458,7 @@ void ServerStream::setHandler(IAVHandler *handler)
 }
 
 bool ServerStream::open(const std::string &endpoint, int sampleRate, int channels,
-    int framesPerBuffer, unsigned opening)
+    int framesPerBuffer, unsigned opening, int boundMs)
 {
     close();
     m_refused = false;
@@ -476,7 +484,7 @@ bool ServerStream::open(const std::string &endpoint, int sampleRate, int channel
     m_core = c;
     c->thread = std::thread(runEvents, c);
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(OpenBoundMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(boundMs);
     const bool connected = c->waitUntil(deadline, [&] {
         return c->contextState.load() == PA_CONTEXT_READY
             || !PA_CONTEXT_IS_GOOD(pa_context_state_t(c->contextState.load()));
@@ -588,13 +596,13 @@ bool ServerStream::open(const std::string &endpoint, int sampleRate, int channel
         const bool answered
             = c->waitUntil(deadline, [&] { return c->source.load() != Core::Source::Unknown; });
         const bool monitor = c->source.load() == Core::Source::Monitor;
-        if (!answered || (monitor && endpoint.empty() && m_refuseMonitor)) {
+        // The server's default source is an output's monitor only when it has no source of
+        // its own: that is no microphone, and the device is missing.
+        if (!answered || (monitor && endpoint.empty())) {
             m_refused = answered;
             close();
             return false;
         }
-        if (!monitor)
-            m_refuseMonitor = false;
     }
     {
         CallLock locked(*c);
@@ -660,9 +668,6 @@ void ServerStream::close()
     if (!m_core)
         return;
     std::shared_ptr<Core> c = std::move(m_core);
-    // A microphone that went left the server's default on a monitor of an output: until a
-    // source of its own is there again, the default is no microphone.
-    m_refuseMonitor = m_refuseMonitor || (m_input && c->deviceGone.load());
     c->running = false;
     c->quit = true;
     if (c->thread.joinable()) {

@@ -22,11 +22,11 @@ public:
     ServerStream &operator=(const ServerStream &) = delete;
 
     // Connects to the server and opens a corked stream on the source or sink `endpoint`
-    // (empty: the server's default) that hands `framesPerBuffer` frames at a time to
-    // `handler`. False when the server refused or did not answer in time. The stream's
-    // events name `opening`.
+    // (empty: the server's default; for a capture, refused when that is an output's monitor) that
+    // hands `framesPerBuffer` frames at a time to `handler`. False when the server refused or did
+    // not answer within `boundMs`. The stream's events name `opening`.
     bool open(const std::string &endpoint, int sampleRate, int channels, int framesPerBuffer,
-        unsigned opening = 0);
+        unsigned opening = 0, int boundMs = OpenBoundMs);
     void setHandler(IAVHandler *handler);
     // Uncorks; false when not open or the stream is lost.
     bool start();
@@ -40,8 +40,7 @@ public:
     bool isLost() const;
     // Lost, and the server is still there: the device went (the server ended the stream, or
     // moved a capture stream that was on a source of its own onto an output's monitor, whose
-    // sound is not the microphone's). Until a capture stream opens on a source of its own
-    // again, opening on the server's default refuses a monitor.
+    // sound is not the microphone's).
     bool deviceGone() const;
     // The last open failed because the server answered and would not make the stream (no
     // such device), not because it did not answer in time.
@@ -66,6 +65,5 @@ private:
     IAVHandler *m_handler = nullptr;
     bool m_open = false;
     bool m_refused = false;
-    bool m_refuseMonitor = false;
     double m_latency = 0;
 };

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sonvia {
@@ -93,8 +94,13 @@ public:
     {
         ensureStarted();
         std::unique_lock<std::mutex> guard(m_answerLock);
-        m_answered.wait_for(guard, std::chrono::milliseconds(std::max(firstAnswerMs, 0)),
-            [this] { return m_answeredOnce; });
+        // Once per process: a server that accepted the connection and never answers (a held
+        // one) would otherwise hold up every caller until it does.
+        if (!m_firstWaitDone) {
+            m_answered.wait_for(guard, std::chrono::milliseconds(std::max(firstAnswerMs, 0)),
+                [this] { return m_answeredOnce; });
+            m_firstWaitDone = firstAnswerMs > 0;
+        }
         return Presence(m_presence.load());
     }
 
@@ -105,6 +111,7 @@ public:
             return ServerWatch::Reply::None;
         unsigned awaited;
         pa_threaded_mainloop_lock(m_loop);
+        const unsigned awaitedBefore = m_asked;
         const bool ready = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
         if (ready && !m_askPending) {
             // One question at a time: while one is unanswered, the server is not answering.
@@ -114,15 +121,16 @@ public:
                 ++m_asked;
             }
         }
+        const bool fresh = ready && m_askPending && m_asked != awaitedBefore;
         awaited = m_asked;
-        const bool pending = m_askPending;
         pa_threaded_mainloop_unlock(m_loop);
-        if (!ready || !pending)
+        // A question still unanswered from an earlier call: the server is not answering, and
+        // waiting for it again would only hold up this caller too.
+        if (!fresh)
             return ServerWatch::Reply::None;
         std::unique_lock<std::mutex> guard(m_answerLock);
         const bool answered = m_answered.wait_for(guard,
-            std::chrono::milliseconds(std::max(boundMs, 0)),
-            [&] { return m_replies >= awaited; });
+            std::chrono::milliseconds(std::max(boundMs, 0)), [&] { return m_replies >= awaited; });
         return answered ? m_lastReply : ServerWatch::Reply::None;
     }
 
@@ -180,6 +188,61 @@ private:
             pa_operation_unref(op);
         answer(Presence::Ready);
         tellListeners();
+        countDevices();
+    }
+
+    // Counts the server's sources and sinks afresh; the listeners hear of a count that
+    // changed. One count at a time: a change meanwhile counts again once it is done.
+    void countDevices()
+    {
+        if (m_listsPending > 0) {
+            m_recount = true;
+            return;
+        }
+        if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+            return;
+        m_sourcesSeen = 0;
+        m_sinksSeen = 0;
+        if (pa_operation *op = pa_context_get_source_info_list(m_context, onSourceList, this)) {
+            pa_operation_unref(op);
+            ++m_listsPending;
+        }
+        if (pa_operation *op = pa_context_get_sink_info_list(m_context, onSinkList, this)) {
+            pa_operation_unref(op);
+            ++m_listsPending;
+        }
+    }
+
+    void listDone()
+    {
+        if (m_listsPending == 0 || --m_listsPending > 0)
+            return; // (none left: of a connection that failed since)
+        if (std::exchange(m_recount, false)) {
+            countDevices();
+            return;
+        }
+        const bool sourcesChanged = m_sources.exchange(m_sourcesSeen) != m_sourcesSeen;
+        const bool sinksChanged = m_sinks.exchange(m_sinksSeen) != m_sinksSeen;
+        if (sourcesChanged || sinksChanged)
+            tellListeners();
+    }
+
+    static void onSourceList(pa_context *, const pa_source_info *info, int eol, void *userdata)
+    {
+        auto *self = static_cast<Watcher *>(userdata);
+        if (eol != 0)
+            self->listDone();
+        else if (info && info->monitor_of_sink == PA_INVALID_INDEX)
+            ++self->m_sourcesSeen;
+    }
+
+    static void onSinkList(pa_context *, const pa_sink_info *info, int eol, void *userdata)
+    {
+        auto *self = static_cast<Watcher *>(userdata);
+        if (eol != 0)
+            self->listDone();
+        else if (info)
+            ++self->m_sinksSeen;
     }
 
     // The connection failed, or ended after it answered. The context is dropped later, by
@@ -191,6 +254,10 @@ private:
             m_connection->ended = true;
         if (m_askPending)
             replied(ServerWatch::Reply::None); // its answer never comes
+        m_listsPending = 0; // nor do those of a count
+        m_recount = false;
+        m_sources = -1;
+        m_sinks = -1;
         answer(Presence::Absent);
         if (wasReady) {
             tellListeners();
@@ -226,7 +293,7 @@ private:
         // on the way down brings the watch one step closer (see socketFolderChanged).
         const std::string folder = folderOf(socket);
         std::string nearest = folder;
-        struct stat info {};
+        struct stat info { };
         while (nearest != "/" && stat(nearest.c_str(), &info) != 0)
             nearest = folderOf(nearest);
         if (nearest == m_watchedFolder)
@@ -264,8 +331,7 @@ private:
                 const auto *event = reinterpret_cast<const inotify_event *>(events + at);
                 // A watched folder went (removed, perhaps made again): watched afresh below.
                 if ((event->mask & IN_IGNORED)
-                    && std::find(m_watches.begin(), m_watches.end(), event->wd)
-                        != m_watches.end())
+                    && std::find(m_watches.begin(), m_watches.end(), event->wd) != m_watches.end())
                     m_watchedFolder.clear();
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
@@ -303,9 +369,9 @@ private:
     {
         auto *self = static_cast<Watcher *>(userdata);
         const bool output = info && info->default_sink_name && *info->default_sink_name;
-        self->replied(!info   ? ServerWatch::Reply::None
-                : output ? ServerWatch::Reply::Ready
-                         : ServerWatch::Reply::NoOutput);
+        self->replied(!info ? ServerWatch::Reply::None
+                : output    ? ServerWatch::Reply::Ready
+                            : ServerWatch::Reply::NoOutput);
     }
 
     void tellListeners()
@@ -327,11 +393,23 @@ private:
             self->m_presence = int(Presence::Unknown); // something listens: it may answer yet
     }
 
-    static void onServerEvent(pa_context *, pa_subscription_event_type_t, uint32_t, void *userdata)
+    static void onServerEvent(
+        pa_context *, pa_subscription_event_type_t event, uint32_t, void *userdata)
     {
-        static_cast<Watcher *>(userdata)->tellListeners();
+        auto *self = static_cast<Watcher *>(userdata);
+        self->tellListeners();
+        const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if ((facility == PA_SUBSCRIPTION_EVENT_SOURCE || facility == PA_SUBSCRIPTION_EVENT_SINK)
+            && type != PA_SUBSCRIPTION_EVENT_CHANGE)
+            self->countDevices();
     }
 
+public:
+    int sources() const { return m_sources.load(); }
+    int sinks() const { return m_sinks.load(); }
+
+private:
     static void onRetry(pa_mainloop_api *, pa_time_event *, const timeval *, void *userdata)
     {
         static_cast<Watcher *>(userdata)->connect();
@@ -356,10 +434,17 @@ private:
     bool m_askPending = false; // a question to the server awaits its answer
     unsigned m_asked = 0; // questions sent so far
     std::shared_ptr<ServerWatch::Connection> m_connection;
+    int m_listsPending = 0; // answers of a count still to come
+    bool m_recount = false; // the devices changed while they were counted
+    int m_sourcesSeen = 0;
+    int m_sinksSeen = 0;
+    std::atomic<int> m_sources { -1 };
+    std::atomic<int> m_sinks { -1 };
 
     std::mutex m_answerLock;
     std::condition_variable m_answered;
     bool m_answeredOnce = false;
+    bool m_firstWaitDone = false; // a caller has waited for the first answer
     std::atomic<int> m_presence { int(Presence::Unknown) };
     unsigned m_replies = 0; // questions answered (or given up with their connection)
     ServerWatch::Reply m_lastReply = ServerWatch::Reply::None;
@@ -395,6 +480,16 @@ ServerWatch::Presence ServerWatch::presence(int firstAnswerMs)
 ServerWatch::Reply ServerWatch::ask(int boundMs)
 {
     return watcher().ask(boundMs);
+}
+
+int ServerWatch::sources()
+{
+    return watcher().sources();
+}
+
+int ServerWatch::sinks()
+{
+    return watcher().sinks();
 }
 
 int ServerWatch::addListener(std::function<void()> listener)

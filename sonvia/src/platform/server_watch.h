@@ -6,8 +6,9 @@
 // Nothing is polled while no server answers: the watch sleeps on the server's socket folder
 // (inotify) and tries again when a socket appears there, or after a long pause for a server
 // at an address it cannot watch. Where the folder does not exist yet, the watch sleeps on its
-// nearest existing ancestor and moves down as the folders are made. A server that accepts the connection but does not answer (a
-// stopped or stalled process) keeps the watch waiting at no cost until it answers or goes.
+// nearest existing ancestor and moves down as the folders are made. A server that accepts the
+// connection but does not answer (a stopped or stalled process) keeps the watch waiting at no cost
+// until it answers or goes.
 //
 // It also serves the PortAudio road: PortAudio reaches a sound server through the ALSA
 // plug-in, whose streams die with the server's connection; a stream that died while stopped
@@ -37,18 +38,28 @@ public:
     static bool ended(const std::shared_ptr<const Connection> &connection);
 
     // What the watch knows of the server now. On the first call of the process the watch is
-    // started and this waits up to `firstAnswerMs` for its first answer; later calls never
-    // wait.
-    static Presence presence(int firstAnswerMs = 300);
+    // started and this waits up to `firstAnswerMs` for its first answer (a server that is up
+    // answers in a few milliseconds; one that is not there is refused at once); later calls
+    // never wait, whether it answered or not.
+    static Presence presence(int firstAnswerMs = FirstAnswerMs);
+    static constexpr int FirstAnswerMs = 80;
 
     // Whether the server answers a question now, asked on the watch's connection and waited
-    // for at most `boundMs`: a server that is there but stopped or stalled does not.
+    // for at most `boundMs`: a server that is there but stopped or stalled does not. While a
+    // question of an earlier call is still unanswered, no new one is asked and this returns
+    // None at once.
     enum class Reply {
         None, // no server, or it did not answer in time
         NoOutput, // it answers but has no output to record from (its devices are away)
         Ready, // it answers and has an output
     };
     static Reply ask(int boundMs);
+
+    // How many sources of its own (monitors of outputs left out) and outputs the answering
+    // server has, as last counted after a change; -1 while not known (no server answers, or
+    // not counted yet). Never waits.
+    static int sources();
+    static int sinks();
 
     // Called on the watch's thread whenever the server comes or goes, or adds or removes a
     // source or sink. It must only take note (the watch waits for it) and must not call the
