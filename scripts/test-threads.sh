@@ -4,7 +4,8 @@
 # starting and stopping, the engine's locks, and the device streams on both roads (the
 # PortAudio road has a thread of its own for PortAudio's calls, and PortAudio and libpulse
 # threads of their own behind it), and the reconnection: channels calling back from its
-# notices, engines dropped while it works, what it tells, and a held server.
+# notices, engines dropped while it works, what it tells, and a held server; the engine's
+# decision table walked on both roads, and the window's calls made while streams are opening.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exec "$root/scripts/sanitized-tests.sh" VOCAMIX_TSAN "${VOCAMIX_TSAN_BUILD_DIR:-$root/build-tsan}" \
@@ -18,4 +19,5 @@ exec "$root/scripts/sanitized-tests.sh" VOCAMIX_TSAN "${VOCAMIX_TSAN_BUILD_DIR:-
   engine_teardown_audiotest engine_teardown_audiotest_portaudio \
   engine_notice_audiotest engine_notice_audiotest_portaudio \
   engine_report_audiotest engine_report_audiotest_portaudio \
-  engine_held_server_audiotest engine_held_server_audiotest_server
+  engine_held_server_audiotest engine_held_server_audiotest_server \
+  engine_table_audiotest engine_table_audiotest_portaudio engine_window_calls_audiotest
