@@ -337,6 +337,7 @@ bool AudioDevicePrivate::open(
     }
 
     parameters.device = deviceIndex;
+    deviceForRouting = deviceIndex;
     parameters.channelCount = stereo ? 2 : 1;
     parameters.sampleFormat = paInt16;
     parameters.suggestedLatency = lowLatency;
@@ -408,6 +409,7 @@ bool AudioDevicePrivate::openOnServer(int deviceIndex, const std::string &endpoi
 {
     // The server's default when PortAudio has none to name: the server is the authority.
     parameters.device = deviceIndex;
+    deviceForRouting = deviceIndex;
     parameters.channelCount = stereo ? 2 : 1;
     parameters.sampleFormat = paInt16;
     parameters.suggestedLatency = 0;
@@ -605,7 +607,7 @@ IAVHandler *AudioDevice<Interface, DeviceKind>::handler() const
 template <class Interface, IAVDevice::Kind DeviceKind>
 int AudioDevice<Interface, DeviceKind>::deviceIndex() const
 {
-    return d_func()->parameters.device;
+    return d_func()->deviceForRouting.load();
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
 double AudioDevice<Interface, DeviceKind>::sampleRate() const

@@ -97,6 +97,9 @@ public:
     // Set by the engine, read on the callback thread.
     std::atomic<IAVHandler *> handler { nullptr };
     PaStreamParameters parameters {};
+    // parameters.device as the mode's routing reads it, on the application's thread, while
+    // the keeper may be opening the stream.
+    std::atomic<int> deviceForRouting { paNoDevice };
     PaStream *stream = nullptr; // the PortAudio road
     PortAudioGate *gate = nullptr; // what `stream` calls back through
     // The sound-server connection `stream` was made under (see ServerWatch).
