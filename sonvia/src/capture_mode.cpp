@@ -84,19 +84,24 @@ constexpr int ServerAnswerBoundMs = 120;
 constexpr int KeeperAnswerBoundMs = 1000;
 constexpr std::chrono::milliseconds ModeLockBound { 100 };
 
-// Whether the accompaniment of `source` cannot be started now because the server does not
-// answer, or (for the system sound) has no output to record from. A server that went after it
-// answered is not asked: the choice waits for the next one, as for one that hangs.
-bool serverAway(const AudioStreamPrivate &d, int source)
+// Why the accompaniment of `source` cannot be started now: the server does not answer, or
+// (for the system sound) answers but has no output to record from. A server that went after
+// it answered is not asked: the choice waits for the next one, as for one that hangs.
+enum class Away { No, Server, Output };
+
+Away serverAway(const AudioStreamPrivate &d, int source)
 {
     using namespace sonvia::policy;
     if (decide(d.keeper->serverState(), Device::There, Choice::Made, Event::Choose).action
         == Action::KeepChoice)
-        return true;
+        return Away::Server;
     const auto reply
         = sonvia::ServerWatch::ask(d.keepersChange ? KeeperAnswerBoundMs : ServerAnswerBoundMs);
-    return reply == sonvia::ServerWatch::Reply::None
-        || (source == 1 && reply == sonvia::ServerWatch::Reply::NoOutput);
+    if (reply == sonvia::ServerWatch::Reply::None)
+        return Away::Server;
+    if (source == 1 && reply == sonvia::ServerWatch::Reply::NoOutput)
+        return Away::Output;
+    return Away::No;
 }
 
 // Mode lock held, engine lock not: the producers deliver under the accompaniment lock only
@@ -110,7 +115,7 @@ bool selectModeWithLoopback(
     AudioStreamPrivate &d, const CaptureSettings &wanted, CaptureError *error)
 {
     const CaptureFailure *failure = nullptr;
-    bool away = false;
+    Away away = Away::No;
     bool systemSound = false;
     bool sameSource = false;
     int player = 0;
@@ -125,9 +130,7 @@ bool selectModeWithLoopback(
                 failure = &NoLoopbackPlugin;
             } else if (running && d.sourceRunning == 1) {
                 systemSound = sameSource = true;
-            } else if (serverAway(d, 1)) {
-                away = true;
-            } else {
+            } else if ((away = serverAway(d, 1)) == Away::No) {
                 d.looptap->stop();
                 if (d.sourceRunning == 1)
                     d.sourceRunning = 0;
@@ -149,14 +152,17 @@ bool selectModeWithLoopback(
                     failure = &PlayerNotFound;
                 else if (running && d.sourceRunning == 2 && d.playerRunning == player)
                     sameSource = true;
-                else if (serverAway(d, 2))
-                    away = true;
+                else
+                    away = serverAway(d, 2);
             }
         }
     }
-    if (away) {
+    if (away != Away::No) {
         if (!d.quietModeChange)
-            d.logLine("Avrt:the sound server does not answer; the choice waits for it");
+            d.logLine(away == Away::Output
+                    ? "Avrt:the sound server has no output to record the system sound from; "
+                      "the choice waits for one"
+                    : "Avrt:the sound server does not answer; the choice waits for it");
         setCaptureError(error, WaitsForServer);
         return true;
     }

@@ -333,7 +333,12 @@ bool Vocamix::applyCaptureMode(const CaptureSettings &fallback)
         const bool waits = error.code == CaptureWaitsForServer;
         if (waits != accompanimentWaits) {
             accompanimentWaits = waits;
-            if (waits)
+            // The engine waits also for a server that answers without an output, whose
+            // sound there is none to record.
+            if (waits && captureSettings.source == 1 && missingStreams.contains(1))
+                qWarning("vocamix: the sound server has no output to record the system sound "
+                         "from; the accompaniment is recorded once one comes");
+            else if (waits)
                 qWarning("vocamix: the sound server does not answer; the accompaniment is "
                          "recorded once it does");
             showAudioState();

@@ -217,10 +217,12 @@ void Vocamix::adoptStart()
     if (openingStreams.contains(0) && started.captureOpen) {
         openingStreams.remove(0);
         captureOpen = true;
+        openedStreams.insert(0);
     }
     if (openingStreams.contains(1) && started.playerOpen) {
         openingStreams.remove(1);
         playerOpen = true;
+        openedStreams.insert(1);
     }
     // A mode chosen meanwhile was only recorded; the engine records the microphone alone.
     if (captureSettings.mode != 1) {
@@ -380,6 +382,7 @@ void Vocamix::on_deviceBack(int device)
     if (audioShutDown || (device != 0 && device != 1))
         return;
     (device == 0 ? captureOpen : playerOpen) = true;
+    openedStreams.insert(device);
     const bool wasLost = !lostStreams.isEmpty();
     const bool wasMissing = missingStreams.contains(device);
     lostStreams.remove(device);
@@ -408,10 +411,17 @@ void Vocamix::on_deviceMissing(int device)
     if ((device == 0 && activity == Activity::Recording)
         || (device == 1 && activity == Activity::Playing))
         beginSession(Activity::Idle);
-    if (!missingStreams.contains(device))
-        qWarning("vocamix: the %s is gone (there is none to open); vocamix opens it when one "
-                 "comes",
-            streamName(device));
+    // One never open in this run did not go: it was never found.
+    if (!missingStreams.contains(device)) {
+        if (openedStreams.contains(device))
+            qWarning("vocamix: the %s is gone (there is none to open); vocamix opens it when "
+                     "one comes",
+                streamName(device));
+        else
+            qWarning("vocamix: no %s found (there is none to open); vocamix opens it when one "
+                     "comes",
+                streamName(device));
+    }
     missingStreams.insert(device);
     showAudioState();
 }

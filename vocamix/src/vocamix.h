@@ -253,6 +253,8 @@ private:
     QSet<int> lostStreams;
     QSet<int> missingStreams;
     QSet<int> openingStreams;
+    // Streams open at some time in this run: one the server lacks went, or was never there.
+    QSet<int> openedStreams;
     // Record was pressed while the microphone was being opened: it records once it runs.
     bool recordWaits = false;
     // Output buffers in a row that played silence after the take had been handed over.

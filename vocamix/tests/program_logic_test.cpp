@@ -787,4 +787,46 @@ TEST_F(Bookkeeping, PlaybackThatEndsLetsTheOutputRest)
     click("btnStop");
 }
 
+QStringList warnings;
+std::mutex warningsLock;
+
+void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg) {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        warnings << text;
+    }
+}
+
+QStringList warningsWith(const QString &part)
+{
+    std::lock_guard<std::mutex> guard(warningsLock);
+    return warnings.filter(part);
+}
+
+// A device the server lacks was never found until it has been open in this run; only one
+// that was open is gone.
+TEST_F(ProgramLogic, MissingDeviceIsGoneOnlyOnceItWasOpen)
+{
+    qInstallMessageHandler(keepWarnings);
+    WatchedVocamix vocamix;
+    ASSERT_TRUE(vocamix.init());
+    ASSERT_TRUE(waitFor([&] { return VocamixInspector::startSettled(vocamix); }, 20000));
+    vocamix.reportDeviceMissing(1);
+    const bool told
+        = waitFor([] { return !warningsWith(QStringLiteral("output")).isEmpty(); }, 20000);
+    const QStringList atStart = warningsWith(QStringLiteral("output"));
+    vocamix.reportDeviceBack(1);
+    vocamix.reportDeviceMissing(1);
+    const bool gone
+        = waitFor([] { return !warningsWith(QStringLiteral("output is gone")).isEmpty(); }, 20000);
+    qInstallMessageHandler(nullptr);
+    VocamixInspector::deleteWindow(vocamix);
+    const std::string all = warningsWith(QString()).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(told) << all;
+    EXPECT_EQ(atStart.filter(QStringLiteral("gone")).size(), 0) << all;
+    EXPECT_EQ(atStart.filter(QStringLiteral("no output found")).size(), 1) << all;
+    EXPECT_TRUE(gone) << all;
+}
+
 } // namespace
