@@ -28,24 +28,11 @@ using namespace enginetest;
 
 namespace {
 
-std::string alsaConfig(const std::string &server)
-{
-    return "pcm.!default {\n"
-           "  type asym\n"
-           "  capture.pcm { type pulse server \""
-        + server
-        + "\" device \"test_mic\" }\n"
-          "  playback.pcm { type pulse server \""
-        + server
-        + "\" device \"test_sink\" }\n"
-          "}\n";
-}
-
 TEST(WindowCalls, OpeningsReturnWhilePortAudioStartsAndTheStreamsAreToldOnceOpen)
 {
     const char *fixture = std::getenv("PULSE_SERVER");
     ASSERT_TRUE(fixture && *fixture) << "runs on the test's sound server";
-    const TestAlsaConfig alsa(alsaConfig(fixture));
+    const TestAlsaConfig alsa(defaultOnTestServer(fixture));
     useNoSoundServer();
     unsetenv("SONVIA_DEVICE_ROAD");
     unsetenv("SONVIA_CAPTURE_ROAD");

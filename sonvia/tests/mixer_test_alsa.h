@@ -31,3 +31,18 @@ inline std::string pulsePcm(const std::string &name, const std::string &device)
 {
     return "pcm.\"" + name + "\" {\n  type pulse\n  device \"" + device + "\"\n}\n";
 }
+
+// ALSA's default device on the test server `server` (its microphone and sink), reached by
+// ALSA alone, as on a machine whose programs see no sound server.
+inline std::string defaultOnTestServer(const std::string &server)
+{
+    return "pcm.!default {\n"
+           "  type asym\n"
+           "  capture.pcm { type pulse server \""
+        + server
+        + "\" device \"test_mic\" }\n"
+          "  playback.pcm { type pulse server \""
+        + server
+        + "\" device \"test_sink\" }\n"
+          "}\n";
+}
