@@ -90,6 +90,28 @@ Playback playAndListen(const std::function<void()> &clickPlay, const std::functi
     return result;
 }
 
+// A detected player (a QQ音乐 shortcut) whose program is a copy of the tone player at `path`,
+// which a test removes to make it gone; the shortcut goes with the object.
+struct GonePlayerShortcut {
+    explicit GonePlayerShortcut(const std::string &path)
+        : shortcut(programsFolder() + QStringLiteral("/腾讯软件/QQ音乐/QQ音乐.desktop"))
+    {
+        std::filesystem::copy_file(TONE_PLAYER_PATH, path);
+        QDir().mkpath(QFileInfo(shortcut).path());
+        QFile file(shortcut);
+        written = file.open(QIODevice::WriteOnly)
+            && file.write("[Desktop Entry]\nType=Application\nName=Gone\nExec="
+                   + QByteArray(path.c_str()) + "\n")
+                > 0;
+    }
+    ~GonePlayerShortcut() { QFile::remove(shortcut); }
+    GonePlayerShortcut(const GonePlayerShortcut &) = delete;
+    GonePlayerShortcut &operator=(const GonePlayerShortcut &) = delete;
+
+    const QString shortcut;
+    bool written = false;
+};
+
 TEST_F(ProgramOnServer, RecordsTheMicrophoneAndPlaysItBack)
 {
     click("btnRecord");
@@ -218,18 +240,8 @@ TEST_F(ProgramOnServer, ARefusedPlayerLeavesThePreviousOneRecording)
     ASSERT_FALSE(playerPath.empty());
     // A second known player, whose program goes once it has been found.
     const std::string gonePath = folder.path() + "/vocamix_gone_player";
-    std::filesystem::copy_file(TONE_PLAYER_PATH, gonePath);
-    const QString shortcut = programsFolder() + QStringLiteral("/腾讯软件/QQ音乐/QQ音乐.desktop");
-    QDir().mkpath(QFileInfo(shortcut).path());
-    QFile file(shortcut);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\nName=Gone\nExec=" + QByteArray(gonePath.c_str())
-        + "\n");
-    file.close();
-    struct RemoveShortcut {
-        QString path;
-        ~RemoveShortcut() { QFile::remove(path); }
-    } removeShortcut { shortcut };
+    const GonePlayerShortcut shortcut(gonePath);
+    ASSERT_TRUE(shortcut.written);
 
     TonePlayer player(playerPath, 660, 0.5);
     ASSERT_TRUE(waitFor([] { return playing("vocamix_test_player"); }, 10000));
@@ -285,18 +297,8 @@ TEST_F(ProgramOnServer, ARefusedPlayerLeavesNoHoleInTheAccompaniment)
 {
     TempDir folder;
     const std::string gonePath = folder.path() + "/vocamix_gone_player";
-    std::filesystem::copy_file(TONE_PLAYER_PATH, gonePath);
-    const QString shortcut = programsFolder() + QStringLiteral("/腾讯软件/QQ音乐/QQ音乐.desktop");
-    QDir().mkpath(QFileInfo(shortcut).path());
-    QFile file(shortcut);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\nName=Gone\nExec=" + QByteArray(gonePath.c_str())
-        + "\n");
-    file.close();
-    struct RemoveShortcut {
-        QString path;
-        ~RemoveShortcut() { QFile::remove(path); }
-    } removeShortcut { shortcut };
+    const GonePlayerShortcut shortcut(gonePath);
+    ASSERT_TRUE(shortcut.written);
 
     // The system sound: another program's 440 Hz; the microphone: the server's 880 Hz.
     TonePlayer other(TONE_PLAYER_PATH, 440, 0.3);
