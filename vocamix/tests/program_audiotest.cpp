@@ -45,6 +45,13 @@ protected:
     }
 
     void click(const char *name) { clickButton(*vocamix, name); }
+    // Opens the accompaniment menu and chooses the entry at `path`.
+    void chooseFromMenu(const QStringList &path)
+    {
+        whenMenuOpens([path](KMenu *menu) { choose(menu, path); });
+        click("btnMenu");
+        flushDeletes();
+    }
     int counter() const { return VocamixInspector::frameCount(*vocamix).toInt(); }
     const QList<AacFrame> &recorded() const { return VocamixInspector::recordedFrames(*vocamix); }
 
@@ -200,11 +207,6 @@ TEST_F(ProgramOnServer, RecordsThePlayerChosenInTheMenuAlone)
     QStringList messages;
     QObject::connect(vocamix, &Vocamix::informationShown,
         [&messages](const QString &title, const QString &text) { messages << title + text; });
-    const auto chooseFromMenu = [this](const QStringList &path) {
-        whenMenuOpens([path](KMenu *menu) { choose(menu, path); });
-        click("btnMenu");
-        flushDeletes();
-    };
     chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("重新查找播放器...") });
     chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("酷狗音乐") });
     chooseFromMenu({ QStringLiteral("仅播放伴奏") });
@@ -248,11 +250,6 @@ TEST_F(ProgramOnServer, ARefusedPlayerLeavesThePreviousOneRecording)
     QStringList messages;
     QObject::connect(vocamix, &Vocamix::informationShown,
         [&messages](const QString &title, const QString &text) { messages << title + text; });
-    const auto chooseFromMenu = [this](const QStringList &path) {
-        whenMenuOpens([path](KMenu *menu) { choose(menu, path); });
-        click("btnMenu");
-        flushDeletes();
-    };
     chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("重新查找播放器...") });
     ASSERT_TRUE(VocamixInspector::knownPlayers(*vocamix).contains(QStringLiteral("QQ音乐")));
     chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("酷狗音乐") });
@@ -315,11 +312,6 @@ TEST_F(ProgramOnServer, ARefusedPlayerLeavesNoHoleInTheAccompaniment)
     QStringList messages;
     QObject::connect(vocamix, &Vocamix::informationShown,
         [&messages](const QString &title, const QString &text) { messages << title + text; });
-    const auto chooseFromMenu = [this](const QStringList &path) {
-        whenMenuOpens([path](KMenu *menu) { choose(menu, path); });
-        click("btnMenu");
-        flushDeletes();
-    };
     chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("重新查找播放器...") });
     ASSERT_TRUE(VocamixInspector::knownPlayers(*vocamix).contains(QStringLiteral("QQ音乐")));
     chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("系统声音") });
