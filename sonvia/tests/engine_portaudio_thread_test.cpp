@@ -99,28 +99,26 @@ TEST(PortAudioThread, ACallQueuedBehindOneThatRunsLongIsRefused)
 {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    std::promise<void> running;
     // Another caller's call, within its own bound: it holds the thread longer than ours allows.
-    std::future<pa::Outcome> first = std::async(std::launch::async, [released] {
+    std::future<pa::Outcome> first = std::async(std::launch::async, [released, &running] {
         return pa::run(
-            [released] {
+            [released, &running] {
+                running.set_value();
                 released.wait();
                 return paNoError;
             },
             LongBoundMs);
     });
     // Once the first call runs, ours waits for it and gives up.
+    running.get_future().wait();
     std::atomic<bool> made { false };
-    pa::Outcome second = pa::Outcome::Done;
-    for (int tries = 0; tries < 500 && second != pa::Outcome::Refused; ++tries) {
-        second = pa::run(
-            [&] {
-                made = true;
-                return paNoError;
-            },
-            20);
-        if (second == pa::Outcome::Done)
-            made = false; // the first call had not started yet
-    }
+    const pa::Outcome second = pa::run(
+        [&] {
+            made = true;
+            return paNoError;
+        },
+        20);
     EXPECT_EQ(second, pa::Outcome::Refused);
     release.set_value();
     EXPECT_EQ(first.get(), pa::Outcome::Done);
