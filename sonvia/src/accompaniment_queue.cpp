@@ -123,11 +123,14 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
             m_held = std::min(m_held + error, m_target + MostRebasePackets * m_packetFrames);
         } else if (error > StepPackets * m_packetFrames
             || (error < -StepPackets * m_packetFrames
-                && m_producer.changes() + m_consumer.changes() != m_changesMadeUp)) {
+                && (m_producer.changes() + m_consumer.changes() != m_changesMadeUp
+                    || (!m_mixing && !m_producer.farBehind())))) {
             // Audio lost on one side, or a consumer back from away: made up here and now. (Less
             // latency than held comes of a loss, or of a loss that turns out to have been a
             // hold: a consumer's calls that come earlier than ever otherwise only tell how
-            // early they can be.)
+            // early they can be. But dry, with a producer on its line, the reading is ahead of
+            // all the audio there is to come: the consumer read a backlog, the producer lost
+            // its own, and nothing would ever be heard again.)
             m_changesMadeUp = m_producer.changes() + m_consumer.changes();
             // What the latency did up to here says nothing of the drift any more.
             forgetSlope();

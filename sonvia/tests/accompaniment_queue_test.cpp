@@ -528,6 +528,53 @@ TEST(AccompanimentQueue, AProducerThatStallsLongerThanTheLatencyLosesOnlyWhatCam
     EXPECT_LE(shortFrames, 20L * ((Stall + 1) * Packet - Latency + Packet));
 }
 
+TEST(AccompanimentQueue, AfterAServerHangBothBacklogsGiveWayToTheAudioInSync)
+{
+    // A sound server held for seconds keeps both streams waiting; once it goes on, each hands
+    // out what it kept at once: the microphone more of it than the producer, which lost the
+    // rest. Then both go on at their pace. What the microphone read beyond the producer's
+    // audio never comes: the accompaniment goes on with what comes now, at one latency within
+    // a packet of the one held, instead of waiting for ever to drop what will not come.
+    AccompanimentQueue queue(Packet, Rate);
+    pushPackets(queue, 0, 3, 0);
+    constexpr double Back = 220; // the end of the hang, in packet times
+    constexpr int ProducerKept = 25;
+    constexpr int MicrophoneKept = 70;
+    long next = 3;
+    pushPackets(queue, next, ProducerKept, Back);
+    next += ProducerKept;
+    for (int n = 0; n < MicrophoneKept; ++n)
+        take(queue, Back);
+    int silentTakes = 0;
+    long offset = 0; // of what is heard, against the producer's audio a latency before
+    bool offsetKnown = false;
+    int largestMove = 0; // of the latency since the first whole take, in frames
+    for (int n = 1; n <= 100; ++n) {
+        SCOPED_TRACE(n);
+        pushPackets(queue, next++, 1, Back + n);
+        int real = 0;
+        const std::vector<short> out = take(queue, Back + n + 0.5, &real);
+        if (!offsetKnown && real < Packet) {
+            ++silentTakes; // up to the start, with its silence and fade
+            continue;
+        }
+        ASSERT_EQ(real, Packet);
+        const long due = next * Packet + Packet / 2 - Latency;
+        for (long d = -Packet; d <= Packet && !offsetKnown; ++d) {
+            offsetKnown = out == signal(due + d, Packet);
+            offset = d;
+        }
+        ASSERT_TRUE(offsetKnown) << "more than a packet away from the latency held";
+        // The left channel moves by one a frame: a sample's distance from the one expected is
+        // at least the frames the reading moved (the rate may take up a little of the offset).
+        const std::vector<short> expected = signal(due + offset, Packet);
+        for (size_t i = 0; i < expected.size(); i += Channels)
+            largestMove = std::max(largestMove, std::abs(out[i] - expected[i]));
+    }
+    EXPECT_LE(silentTakes, 5) << "the accompaniment is back within a few packets";
+    EXPECT_LE(largestMove, 16);
+}
+
 TEST(AccompanimentQueue, WithoutJitterOrDriftTheAudioPassesUnchanged)
 {
     AccompanimentQueue queue(Packet, Rate);

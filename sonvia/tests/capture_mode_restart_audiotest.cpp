@@ -168,6 +168,57 @@ TEST_F(AccompanimentAfterRestart, KaraokeIsRecordedAgainWithTheChosenSource)
     }
 }
 
+// The server hangs (held, longer than any bound of the engine's) while karaoke on the system
+// sound is chosen: while recording, or as soon as it has restarted. Once it goes on, each of
+// its streams hands out what it kept at once, the microphone's more than the accompaniment's.
+// The take then holds the accompaniment again.
+TEST_F(AccompanimentAfterRestart, KaraokeIsRecordedAgainAfterTheServerHangs)
+{
+    constexpr auto Hang = std::chrono::seconds(10); // the hang itself, not a wait
+    for (const bool restart : { false, true }) {
+        SCOPED_TRACE(restart ? "held as soon as it restarts" : "held while recording");
+        if (!server.running()) {
+            ASSERT_TRUE(server.start());
+        }
+        // The microphone is the server's own 880 Hz sine, which needs no player after a
+        // restart.
+        ASSERT_TRUE(server.pactl("set-default-source test_mic"));
+        sounds.clear();
+        sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
+        channel = std::make_unique<WatchingChannel>(stream);
+        openAndStart(*channel);
+        const CaptureSettings karaoke = captureSettings(1, "", 3);
+        CaptureError error {};
+        ASSERT_TRUE(stream->setCaptureMode(&karaoke, &error)) << error.code;
+        ToneShares s = channel->waitFor(channel->packetCount(), 880, 440, both);
+        ASSERT_TRUE(both(s)) << "before the hang: " << s.first << " " << s.second;
+
+        const int back = channel->count(IAudioCaptureChannel::NotifyDeviceBack);
+        if (restart) {
+            stream->stopCapture();
+            killServer(*channel);
+            ASSERT_TRUE(server.start());
+        }
+        ASSERT_TRUE(server.holdServer(true));
+        std::this_thread::sleep_for(Hang);
+        ASSERT_TRUE(server.holdServer(false));
+        if (restart) {
+            sounds.clear();
+            sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
+            startWhenBack(*channel, back);
+        } else {
+            // The engine may have given the stalled stream up and opened it again.
+            ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 20000));
+        }
+        s = channel->waitFor(channel->packetCount(), 880, 440, both);
+        EXPECT_GT(s.first, 0.2) << "the microphone after the hang";
+        EXPECT_GT(s.second, 0.2) << "the accompaniment after the hang";
+        EXPECT_FALSE(channel->heard(IAudioCaptureChannel::NotifyCaptureModeLost));
+        stream->stopCapture();
+        stream->closeCapture();
+    }
+}
+
 // The player's program is gone when the server comes back: the engine records the microphone
 // alone, says so to the capture channel, and refuses the mode with the reason when asked.
 TEST_F(AccompanimentAfterRestart, SourceThatCannotComeBackIsToldAndTheMicrophoneRecorded)
