@@ -27,7 +27,9 @@
 //   inserted, with a crossfade of a few milliseconds, so the sources stay in sync and the pitch
 //   does not bend. A producer that holds back longer than the latency runs the queue dry: what
 //   it delivers late is dropped up to where the reading would be, then the audio goes on in
-//   sync.
+//   sync. Audio that is not late but will never come (after a server's hang the consumer
+//   reads a backlog longer than the one the producer kept) is not waited for: dry, with the
+//   producer on its line, the latency is made up at once.
 //
 // Mixing starts once StartPackets are queued; a producer silent for longer than StoppedSeconds
 // has stopped, and its next audio starts anew.
