@@ -97,6 +97,8 @@ load-module module-remap-source master=mic_feed.monitor source_name=wav_mic
 set-default-sink test_sink
 set-default-source test_mic
 PA
+  # The last server's log is kept: a run that lost its server is read after the next start.
+  [ ! -f "$runtime/pulse.log" ] || mv -f "$runtime/pulse.log" "$runtime/pulse.log.1"
   pulseaudio -D -n -F "$runtime/test.pa" --exit-idle-time=-1 --disallow-exit \
     --use-pid-file=yes --log-target=file:"$runtime/pulse.log" 2>/dev/null
   wait_for "pulseaudio" pactl info || fail
