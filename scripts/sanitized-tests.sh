@@ -40,9 +40,9 @@ cmake --build "$build" --parallel "$(nproc)" \
 cd "$build"
 # Side by side, but the tests on PortAudio's road one at a time, after the others: under
 # ThreadSanitizer PortAudio takes seconds to start, and two of those starts at once on a
-# two-core machine outlast what an opening waits for. The server-loss test joins them: after
-# its kill it waits for PortAudio's rereading of its list to end, which side by side under
-# ThreadSanitizer outlasts its half minute.
+# two-core machine outlast what an opening waits for. The server-loss test joins them: it
+# times the engine's calls after each kill against a one-second bound, and side by side
+# under ThreadSanitizer an opening on the restarted server outlasts it.
 alone=()
 for test in "${tests[@]}"; do
   if [[ $test == *_portaudio || $test == engine_server_loss_audiotest ]]; then alone+=("$test"); fi

@@ -10,12 +10,15 @@
 # The sine is played into a null sink of its own and taken from its monitor: PulseAudio's sine
 # source delivers in two-second blocks, a monitor at the latency its reader asks for.
 # Every process started here is listed in <runtime-dir>/server.pids and stopped by "stop" (or by
-# the next "start" in the same folder); nothing outside the folder is touched.
+# the next "start" in the same folder); nothing outside the folder is touched. Started by CTest,
+# the server belongs to one CTest run at a time: a second run's "start" in the same folder fails
+# (its tests on the server do not run), and its "stop" leaves the first run's server alone.
 set -Eeuo pipefail
 action=${1:?start or stop}
 runtime=${2:?runtime folder}
 server=${VOCAMIX_SOUND_SERVER:-pulseaudio}
 pids=$runtime/server.pids
+users=$runtime/ctest.runs
 
 # Running and not a zombie (a killed daemon may wait a while for whoever reaps orphans).
 alive() {
@@ -60,6 +63,28 @@ stop_server() {
   rm -f "$runtime/pulse/native" "$runtime/pipewire-0" "$runtime/pipewire-0.lock" "$runtime/bus"
 }
 
+# The CTest run that started this script, as "<pid> <start time>"; nothing for a test's own
+# server (started from the test program).
+this_run() {
+  [ "$(ps -o comm= -p "$PPID" 2>/dev/null)" = ctest ] || return 0
+  echo "$PPID $(ps -o lstart= -p "$PPID" | tr -s ' ' '_')"
+}
+
+# Keeps the runs that still go on (the same process, started at the same time), less `leaving`;
+# adds `joining`. Prints how many others than `joining` there are.
+update_runs() {
+  local leaving=$1 joining=$2 pid started others=0 kept=()
+  [ -f "$users" ] && while read -r pid started; do
+    [ "$pid $started" != "$leaving" ] && [ "$pid $started" != "$joining" ] || continue
+    [ "$(ps -o lstart= -p "$pid" 2>/dev/null | tr -s ' ' '_')" = "$started" ] || continue
+    kept+=("$pid $started")
+    others=$((others + 1))
+  done <"$users"
+  [ -z "$joining" ] || kept+=("$joining")
+  printf '%s\n' "${kept[@]}" | grep . >"$users" || rm -f "$users"
+  echo "$others"
+}
+
 # Starts a program in the background with its output in the folder's log and records its id.
 spawn() {
   local name=$1
@@ -97,6 +122,8 @@ load-module module-remap-source master=mic_feed.monitor source_name=wav_mic
 set-default-sink test_sink
 set-default-source test_mic
 PA
+  # The last server's log is kept: a run that lost its server is read after the next start.
+  [ ! -f "$runtime/pulse.log" ] || mv -f "$runtime/pulse.log" "$runtime/pulse.log.1"
   pulseaudio -D -n -F "$runtime/test.pa" --exit-idle-time=-1 --disallow-exit \
     --use-pid-file=yes --log-target=file:"$runtime/pulse.log" 2>/dev/null
   wait_for "pulseaudio" pactl info || fail
@@ -182,10 +209,19 @@ case "$action" in
   start)
     mkdir -p "$runtime"
     chmod 700 "$runtime"
-    stop_server
     export XDG_RUNTIME_DIR=$runtime
     export PULSE_SERVER=unix:$runtime/pulse/native
     export PULSE_CLIENTCONFIG=$runtime/client.conf
+    # Another run's tests would meet this run's on the server, and its start would end the
+    # server under them.
+    run=$(this_run)
+    if [ -n "$run" ] && [ "$(update_runs "" "")" -gt 0 ]; then
+      echo "private sound server: another test run in this build folder uses $runtime;" \
+        "run one at a time" >&2
+      exit 1
+    fi
+    [ -z "$run" ] || update_runs "" "$run" >/dev/null
+    stop_server
     echo "autospawn = no" > "$runtime/client.conf"
     # A start that fails half way leaves nothing running.
     trap fail ERR
@@ -199,6 +235,11 @@ case "$action" in
     echo "private $server sound server up in $runtime"
     ;;
   stop)
+    run=$(this_run)
+    if [ -n "$run" ] && [ "$(update_runs "$run" "")" -gt 0 ]; then
+      echo "private sound server in $runtime kept: another test run uses it"
+      exit 0
+    fi
     stop_server
     ;;
   *)

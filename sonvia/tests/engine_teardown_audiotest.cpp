@@ -230,13 +230,23 @@ TEST_F(EngineTeardown, DroppedWhileTheKeeperTellsALoss)
     ASSERT_TRUE(WatchedCapture::looptapLoaded()) << "the system sound is captured by its plug-in";
     AudioStreamPrivate *d = e.engine->d_func();
     const auto reportLost = [&] {
-        e.engine->onDeviceEvent(
-            &d->microphone, IAVHandler::DeviceLost, "lost (test)", d->microphone.opening());
+        const unsigned opening = d->microphone.opening();
+        e.engine->onDeviceEvent(&d->microphone, IAVHandler::DeviceLost, "lost (test)", opening);
+        return opening;
     };
     // Once through, so that the keeper has seen the server answer: it reopens at once after
-    // the next loss is told.
-    reportLost();
-    ASSERT_TRUE(waitFor([&] { return e.capture.backs.load() >= 1; }, 15000));
+    // the next loss is told. Through once the keeper has opened the microphone anew: a back
+    // told while the start waited for PortAudio may come first, and a report made before
+    // the reopening is about the stream the keeper is replacing, which is no loss of its own.
+    const int backs = e.capture.backs.load();
+    const unsigned lostOpening = reportLost();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return d->microphone.opening() != lostOpening
+                && !d->keeper->reconnecting(StreamKeeper::Microphone)
+                && e.capture.backs.load() > backs;
+        },
+        15000));
     e.capture.holdOnLoss = true;
     reportLost();
     ASSERT_TRUE(waitFor([&] { return e.capture.holding.load(); }, 10000));

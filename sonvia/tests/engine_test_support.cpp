@@ -51,8 +51,13 @@ bool onServerRoad()
 
 bool waitFor(const std::function<bool()> &done, int milliseconds)
 {
-    for (int waited = 0; waited < milliseconds && !done(); waited += 10)
+    // Asked once more only when the time is up: a condition that acts (opens a stream, say)
+    // must not act again once it has held.
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (done())
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return done();
 }
 
