@@ -7,6 +7,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$("$root/scripts/asan-build.sh")
 cd "$build"
 # The program's held-server tests and the engine's reconnection tests on PortAudio's road are
-# about the window and the engine, not about the server: the first pass runs them.
-VOCAMIX_SOUND_SERVER=pipewire ctest --output-on-failure --timeout 300 -L audio \
-  -E '^(program_held_server_audiotest.*|engine_(notice|reentry|teardown)_audiotest_portaudio)$'
+# about the window and the engine, not about the server: the first pass runs them. So are the
+# slow-start and window-call tests: to the engine there is no server at all there, only ALSA's
+# plug-in reaches the test server, for a microphone.
+# Side by side, as in the first pass: the tests on the shared server take its lock, the others
+# have servers of their own, and the steady-accompaniment test still runs alone.
+VOCAMIX_SOUND_SERVER=pipewire ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -L audio \
+  -E '^(program_held_server_audiotest.*|engine_(notice|reentry|teardown)_audiotest_portaudio|(engine|program)_slow_start_audiotest|engine_window_calls_audiotest)$'
