@@ -2,7 +2,8 @@
 #
 # One GoogleTest executable registered with CTest. Every test runs with the offscreen Qt
 # platform and a private XDG_RUNTIME_DIR. AUDIO tests depend on the private PulseAudio
-# fixture and take its lock, because they share one null sink. XVFB tests run under xvfb-run.
+# fixture and take its lock, because they share one null sink; they carry the labels audio and
+# shared_server. XVFB tests run under xvfb-run.
 set(VOCAMIX_PULSE_RUNTIME ${CMAKE_BINARY_DIR}/test-runtime/pulse)
 set(VOCAMIX_QT_RUNTIME ${CMAKE_BINARY_DIR}/test-runtime/qt)
 file(MAKE_DIRECTORY ${VOCAMIX_QT_RUNTIME})
@@ -48,13 +49,12 @@ set(VOCAMIX_TEST_COSTS
   engine_stream_audiotest 10
   engine_stream_audiotest_portaudio 10)
 
-# Gives the tests of the current folder their costs, and under ThreadSanitizer their turns.
-# Test properties can only be set in the folder that made the test, and some folders add tests
-# in deferred calls or with add_test(): this runs deferred twice, so after every deferred call
-# the folder's files have queued.
-function(vocamix_schedule_tests stage)
+# Gives the tests of the current folder their costs. Test properties can only be set in the
+# folder that made the test, and some folders add tests in deferred calls or with add_test():
+# this runs deferred twice, so after every deferred call the folder's files have queued.
+function(vocamix_apply_test_costs stage)
   if(stage STREQUAL "queue")
-    cmake_language(DEFER CALL vocamix_schedule_tests apply)
+    cmake_language(DEFER CALL vocamix_apply_test_costs apply)
     return()
   endif()
   get_property(tests DIRECTORY PROPERTY TESTS)
@@ -65,29 +65,14 @@ function(vocamix_schedule_tests stage)
       set_tests_properties(${test} PROPERTIES COST ${cost})
     endif()
   endwhile()
-  if(NOT VOCAMIX_TSAN)
-    return()
-  endif()
-  # Under ThreadSanitizer PortAudio takes seconds to start, and two of those starts at once on
-  # a two-core machine outlast what an opening waits for: the tests on PortAudio's road take
-  # turns (beside the other tests). The server-loss test runs alone on either road: after its
-  # kill it waits for PortAudio's rereading of its list to end, which beside another test
-  # outlasts its half minute.
-  foreach(test ${tests})
-    if(test MATCHES "^engine_server_loss_audiotest")
-      set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
-    elseif(test MATCHES "_portaudio$")
-      set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK portaudio_start)
-    endif()
-  endforeach()
 endfunction()
 
 function(vocamix_add_test name)
   cmake_parse_arguments(T "AUDIO;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  get_property(scheduled DIRECTORY PROPERTY VOCAMIX_TESTS_SCHEDULED)
-  if(NOT scheduled)
-    set_property(DIRECTORY PROPERTY VOCAMIX_TESTS_SCHEDULED ON)
-    cmake_language(DEFER CALL vocamix_schedule_tests queue)
+  get_property(costs_queued DIRECTORY PROPERTY VOCAMIX_TEST_COSTS_QUEUED)
+  if(NOT costs_queued)
+    set_property(DIRECTORY PROPERTY VOCAMIX_TEST_COSTS_QUEUED ON)
+    cmake_language(DEFER CALL vocamix_apply_test_costs queue)
   endif()
   add_executable(${name} ${T_SOURCES})
   # Most tests declare no QObject of their own: running moc over them costs a process per test
@@ -128,7 +113,7 @@ function(vocamix_add_test name)
                     "PULSE_CLIENTCONFIG=${VOCAMIX_PULSE_RUNTIME}/client.conf")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED pulse RESOURCE_LOCK pulse_server)
     add_dependencies(${name} vocamix_tone_player)
-    list(APPEND T_LABELS audio)
+    list(APPEND T_LABELS audio shared_server)
   else()
     list(APPEND env "XDG_RUNTIME_DIR=${VOCAMIX_QT_RUNTIME}")
   endif()

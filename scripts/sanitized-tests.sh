@@ -38,6 +38,19 @@ mapfile -t programs < <(printf '%s\n' "${programs[@]}" | sort -u)
 cmake --build "$build" --parallel "$(nproc)" \
   --target "${programs[@]}" looptap grablet vocamix_tone_player
 cd "$build"
-# Side by side; which tests take turns or run alone under a sanitizer is set where the tests
-# are registered (cmake/VocamixTesting.cmake).
-ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -R "$pattern"
+# Side by side, but the tests on PortAudio's road one at a time, after the others: under
+# ThreadSanitizer PortAudio takes seconds to start, and two of those starts at once on a
+# two-core machine outlast what an opening waits for. The server-loss test joins them: after
+# its kill it waits for PortAudio's rereading of its list to end, which side by side under
+# ThreadSanitizer outlasts its half minute.
+alone=()
+for test in "${tests[@]}"; do
+  if [[ $test == *_portaudio || $test == engine_server_loss_audiotest ]]; then alone+=("$test"); fi
+done
+status=0
+ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -R "$pattern" -E "$(anyOf "${alone[@]}")" \
+  || status=$?
+if [ ${#alone[@]} -gt 0 ]; then
+  ctest --output-on-failure --timeout 300 -R "$(anyOf "${alone[@]}")" || status=$?
+fi
+exit "$status"
