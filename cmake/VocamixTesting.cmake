@@ -2,14 +2,78 @@
 #
 # One GoogleTest executable registered with CTest. Every test runs with the offscreen Qt
 # platform and a private XDG_RUNTIME_DIR. AUDIO tests depend on the private PulseAudio
-# fixture and take its lock, because they share one null sink. XVFB tests run under xvfb-run.
+# fixture and take its lock, because they share one null sink; they carry the labels audio and
+# shared_server. XVFB tests run under xvfb-run.
 set(VOCAMIX_PULSE_RUNTIME ${CMAKE_BINARY_DIR}/test-runtime/pulse)
 set(VOCAMIX_QT_RUNTIME ${CMAKE_BINARY_DIR}/test-runtime/qt)
 file(MAKE_DIRECTORY ${VOCAMIX_QT_RUNTIME})
 file(CHMOD ${VOCAMIX_QT_RUNTIME} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
+# Seconds the long tests take, roughly, in the memory pass on two cores (their order is what
+# counts). Run side by side, CTest starts the costliest test first: otherwise a fresh build
+# folder, with no timings of its own yet, starts them in the order they were registered, and
+# the run ends with a long test running alone. Tests not listed are short.
+set(VOCAMIX_TEST_COSTS
+  engine_accompaniment_steady_audiotest 120
+  program_held_server_audiotest 100
+  program_held_server_audiotest_portaudio 90
+  engine_server_loss_audiotest 90
+  engine_server_loss_audiotest_portaudio 90
+  engine_held_server_audiotest_server 60
+  engine_teardown_audiotest 50
+  engine_teardown_audiotest_portaudio 50
+  engine_table_audiotest 45
+  engine_table_audiotest_portaudio 45
+  engine_notice_audiotest 45
+  accompaniment_queue_test 45
+  capture_mode_restart_audiotest 35
+  capture_mode_restart_audiotest_portaudio 35
+  engine_reentry_audiotest 35
+  engine_reentry_audiotest_portaudio 35
+  program_server_loss_audiotest 35
+  looptap_capture_audiotest 30
+  engine_notice_audiotest_portaudio 30
+  program_audiotest 30
+  engine_report_audiotest 25
+  engine_report_audiotest_portaudio 25
+  capture_mode_audiotest 20
+  mixer_second_capture_audiotest 20
+  server_watch_late_folder_audiotest 15
+  windows_translucent_x11_test 15
+  capture_mode_fresh_server_audiotest 15
+  program_alsa_restart_audiotest 15
+  program_late_server_audiotest 15
+  grablet_capture_audiotest 12
+  program_slow_start_audiotest 12
+  engine_steady_tone_audiotest 12
+  engine_stream_audiotest 10
+  engine_stream_audiotest_portaudio 10)
+
+# Gives the tests of the current folder their costs. Test properties can only be set in the
+# folder that made the test, and some folders add tests in deferred calls or with add_test():
+# this runs deferred twice, so after every deferred call the folder's files have queued.
+function(vocamix_apply_test_costs stage)
+  if(stage STREQUAL "queue")
+    cmake_language(DEFER CALL vocamix_apply_test_costs apply)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  set(costs ${VOCAMIX_TEST_COSTS})
+  while(costs)
+    list(POP_FRONT costs test cost)
+    if(test IN_LIST tests)
+      set_tests_properties(${test} PROPERTIES COST ${cost})
+    endif()
+  endwhile()
+endfunction()
+
 function(vocamix_add_test name)
   cmake_parse_arguments(T "AUDIO;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  get_property(costs_queued DIRECTORY PROPERTY VOCAMIX_TEST_COSTS_QUEUED)
+  if(NOT costs_queued)
+    set_property(DIRECTORY PROPERTY VOCAMIX_TEST_COSTS_QUEUED ON)
+    cmake_language(DEFER CALL vocamix_apply_test_costs queue)
+  endif()
   add_executable(${name} ${T_SOURCES})
   # Most tests declare no QObject of their own: running moc over them costs a process per test
   # and an extra object to compile for nothing. (A test that gains its first Q_OBJECT needs
@@ -49,7 +113,7 @@ function(vocamix_add_test name)
                     "PULSE_CLIENTCONFIG=${VOCAMIX_PULSE_RUNTIME}/client.conf")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED pulse RESOURCE_LOCK pulse_server)
     add_dependencies(${name} vocamix_tone_player)
-    list(APPEND T_LABELS audio)
+    list(APPEND T_LABELS audio shared_server)
   else()
     list(APPEND env "XDG_RUNTIME_DIR=${VOCAMIX_QT_RUNTIME}")
   endif()
