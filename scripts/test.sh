@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the dependencies and runs every test: the whole suite built with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer (the private sound server for the audio tests
-# is started and stopped by CTest's fixture), the audio tests of that build again on PipeWire,
-# the engine's and plug-ins' threaded tests built with gcc and ThreadSanitizer, then a short
-# fuzzing run of each parser of outside bytes (its targets are built in the memory pass's
-# folder).
+# is started and stopped by CTest's fixture), the audio tests of that build that are about the
+# server again on PipeWire, the engine's and plug-ins' threaded tests built with gcc and
+# ThreadSanitizer, then a short fuzzing run of each parser of outside bytes (its targets are
+# built in the memory pass's folder).
 #
 # Every pass runs, whatever became of the ones before: a failure in one hides nothing of the
 # others. The run ends with the failed tests and their first failure lines, then one line per
