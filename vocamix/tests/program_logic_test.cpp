@@ -888,6 +888,48 @@ QStringList warningsWith(const QString &part)
     return warnings.filter(part);
 }
 
+// A choice the engine keeps is told on stderr with the engine's own reason: before the program
+// has heard of the output, a server without one is not a server that does not answer.
+TEST_F(ProgramLogic, KeptChoiceIsToldWithTheEnginesReason)
+{
+    const char noOutput[] = "no output (the engine's text)";
+    class KeepingEngine : public StubEngine {
+    public:
+        explicit KeepingEngine(const char *reason)
+            : StubEngine(true)
+            , m_reason(reason)
+        {
+        }
+        bool setCaptureMode(const CaptureSettings *settings, CaptureError *error) override
+        {
+            if (settings->mode != 1 && error) {
+                error->code = CaptureWaitsForServer;
+                std::strncpy(error->message, m_reason, sizeof error->message - 1);
+            }
+            return true;
+        }
+
+    private:
+        const char *m_reason;
+    } engine(noOutput);
+    {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        warnings.clear();
+    }
+    qInstallMessageHandler(keepWarnings);
+    WatchedVocamix vocamix;
+    ASSERT_TRUE(vocamix.init());
+    VocamixInspector::useEngine(vocamix, &engine);
+    ASSERT_EQ(VocamixInspector::captureSettings(vocamix).source, 1) << "the system sound";
+    VocamixInspector::chooseMode(vocamix, 3);
+    qInstallMessageHandler(nullptr);
+    const QStringList told = warningsWith(QStringLiteral("accompaniment"));
+    VocamixInspector::deleteWindow(vocamix);
+    const std::string all = told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(told.filter(QString::fromUtf8(noOutput)).size(), 1) << all;
+    EXPECT_EQ(told.filter(QStringLiteral("does not answer")).size(), 0) << all;
+}
+
 // A device the server lacks was never found until it has been open in this run; only one
 // that was open is gone.
 TEST_F(ProgramLogic, MissingDeviceIsGoneOnlyOnceItWasOpen)
