@@ -554,17 +554,36 @@ TEST_P(EngineTable, Row)
     const auto toldCodes
         = [&] { return row.toldOf < 0 ? channel->codes() : channel->codesOf(row.toldOf); };
     if (!row.told.empty()) {
-        EXPECT_TRUE(waitFor([&] { return toldCodes().size() >= row.told.size(); }, 30000));
         // On a busy machine a stream opened again as the server comes back may be lost once
-        // more: a loss and return before the last loss count once.
-        std::vector<int> codes = toldCodes();
-        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-        for (size_t i = 0; i + 2 < codes.size();) {
-            if (codes[i] == Lost && codes[i + 1] == Back && codes[i + 2] == Lost)
-                codes.erase(codes.begin() + long(i), codes.begin() + long(i + 2));
-            else
-                ++i;
-        }
+        // more: a loss and return before the last loss count once. A server that comes back
+        // may answer a moment before it has made its microphone again (PipeWire makes the
+        // source after the module is loaded): missing right after a loss, then back, is a
+        // return.
+        // An opening the keeper finished while the row made its state (the first opening
+        // on a busy machine) is told back before anything happened: not the row's.
+        const auto normalised = [&] {
+            std::vector<int> codes = toldCodes();
+            while (!codes.empty() && codes.front() == Back && row.told.front() != Back)
+                codes.erase(codes.begin());
+            const bool missingExpected
+                = std::find(row.told.begin(), row.told.end(), Missing) != row.told.end();
+            for (size_t i = 1; !missingExpected && i < codes.size();) {
+                if (codes[i] == Missing && codes[i - 1] == Lost)
+                    codes.erase(codes.begin() + long(i));
+                else
+                    ++i;
+            }
+            codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+            for (size_t i = 0; i + 2 < codes.size();) {
+                if (codes[i] == Lost && codes[i + 1] == Back && codes[i + 2] == Lost)
+                    codes.erase(codes.begin() + long(i), codes.begin() + long(i + 2));
+                else
+                    ++i;
+            }
+            return codes;
+        };
+        waitFor([&] { return normalised() == row.told; }, 30000);
+        const std::vector<int> codes = normalised();
         EXPECT_EQ(codes, row.told) << "heard: " << text(channel->codes());
     }
     if (row.happens == Happens::ANewerChoiceWaitsWhileTheOlderIsMade) {
