@@ -9,6 +9,7 @@
 #include "platform/portaudio_setup.h"
 #include "platform/server_stream.h"
 #include "playerdecoder.h"
+#include "stream_policy.h"
 
 #include <sonvia/iaudiocapturechannel.h>
 #include <sonvia/iaudioplayerchannel.h>
@@ -227,6 +228,19 @@ namespace {
 using Which = StreamKeeper::Which;
 constexpr std::chrono::milliseconds CallBound { ServerStream::CallBoundMs };
 
+// Record (the microphone's start) or Play (the output's) refused at once, without waiting
+// for the stream: as the table says for the server and the device now, or because the keeper
+// is still opening the stream (it tells the channel once it is open).
+bool startRefused(StreamKeeper &keeper, Which stream)
+{
+    using namespace sonvia::policy;
+    if (keeper.reconnecting(stream))
+        return true;
+    const Event event = stream == Which::Microphone ? Event::Record : Event::Play;
+    return decide(keeper.serverState(), keeper.deviceState(stream), Choice::Made, event).action
+        == Action::Refuse;
+}
+
 } // namespace
 
 bool AudioStream::openCapture(int device, IAudioCaptureChannel *channel)
@@ -259,8 +273,7 @@ bool AudioStream::setCaptureMode(const CaptureSettings *settings, CaptureError *
 bool AudioStream::startCapture()
 {
     SONVIA_D(AudioStream);
-    // While the keeper reconnects the stream there is nothing to start yet.
-    if (d->keeper->reconnecting(Which::Microphone))
+    if (startRefused(*d->keeper, Which::Microphone))
         return false;
     const auto held = d->keeper->tryLock(Which::Microphone, CallBound);
     return held && d->microphone.start();
@@ -269,7 +282,10 @@ bool AudioStream::startCapture()
 void AudioStream::stopCapture()
 {
     SONVIA_D(AudioStream);
-    // A stream being reconnected is not running: the keeper never starts one.
+    // A stream being reconnected is not running (the keeper never starts one): nothing to
+    // stop, and its lock may be the keeper's for as long as the opening takes.
+    if (d->keeper->reconnecting(Which::Microphone))
+        return;
     if (const auto held = d->keeper->tryLock(Which::Microphone, CallBound))
         d->microphone.stop();
 }
@@ -315,7 +331,7 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
 bool AudioStream::startPlayer()
 {
     SONVIA_D(AudioStream);
-    if (d->keeper->reconnecting(Which::Output))
+    if (startRefused(*d->keeper, Which::Output))
         return false;
     const auto held = d->keeper->tryLock(Which::Output, CallBound);
     return held && d->output.start();
@@ -324,6 +340,8 @@ bool AudioStream::startPlayer()
 void AudioStream::stopPlayer()
 {
     SONVIA_D(AudioStream);
+    if (d->keeper->reconnecting(Which::Output))
+        return;
     if (const auto held = d->keeper->tryLock(Which::Output, CallBound))
         d->output.stop();
 }

@@ -11,6 +11,7 @@
 #include "platform/codepage936.h"
 #include "platform/loopback_probe.h"
 #include "platform/mixer_routing.h"
+#include "platform/portaudio_setup.h"
 #include "platform/server_watch.h"
 #include "stream_policy.h"
 
@@ -31,6 +32,11 @@ const CaptureFailure PlayerNotFound { -41, "没有找到播放器程序，请重
 const CaptureFailure NoServerForPlayer { -42, "声音服务没有响应，无法采集播放器声音。" };
 const CaptureFailure WaitsForServer { CaptureWaitsForServer,
     "声音服务没有响应，伴奏将在声音服务恢复后开始采集。" };
+// The same wait, for its other reasons: what the message says must be true.
+const CaptureFailure WaitsForOutput { CaptureWaitsForServer,
+    "声音服务没有声音输出设备，伴奏将在有声音输出设备后开始采集。" };
+const CaptureFailure WaitsForDeviceList { CaptureWaitsForServer,
+    "声音设备还在启动，伴奏将在启动完成后开始采集。" };
 } // namespace capturefailure
 
 void setCaptureError(CaptureError *error, const CaptureFailure &failure)
@@ -77,7 +83,8 @@ CaptureSettings microphoneOnly(const CaptureSettings &settings)
 
 // How long a mode change waits on the caller's thread for the server's answer, and for
 // another change (or the keeper's) to finish: together well below what a user sees as a
-// frozen window. Beyond them the choice is the keeper's.
+// frozen window. Beyond them the choice is the keeper's. (Shorter bounds make a busy machine's
+// choices wait for a server that answers, one after another.)
 constexpr int ServerAnswerBoundMs = 120;
 // The keeper's own tries wait longer: no window waits on them, and a server just started on a
 // busy machine can take that long to answer.
@@ -163,7 +170,7 @@ bool selectModeWithLoopback(
                     ? "Avrt:the sound server has no output to record the system sound from; "
                       "the choice waits for one"
                     : "Avrt:the sound server does not answer; the choice waits for it");
-        setCaptureError(error, WaitsForServer);
+        setCaptureError(error, away == Away::Output ? WaitsForOutput : WaitsForServer);
         return true;
     }
     if (failure) {
@@ -238,6 +245,15 @@ bool AudioStreamPrivate::applyCaptureMode(
     }
     if (road)
         return selectModeWithLoopback(*this, wanted, error);
+    // The card mixers name the streams' devices by their place in PortAudio's list, which
+    // its start (or a new reading) may take seconds to make: the choice waits for it, on the
+    // keeper's thread, as one waits for a server.
+    if (sonvia::portAudioListComing()) {
+        if (!quietModeChange)
+            logLine("Avrt:the sound library is still reading its devices; the choice waits for it");
+        setCaptureError(error, WaitsForDeviceList);
+        return true;
+    }
     // Producers of the other road would keep feeding the queue.
     if (looptap)
         looptap->stop();
@@ -283,9 +299,12 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
             return true;
     } else {
         logLine("Avrt:another change is under way; the choice is kept");
+        setCaptureError(&waits, WaitsForServer);
     }
     keeper->keepChoice(wanted, choice);
-    setCaptureError(error, WaitsForServer);
+    // The microphone alone waits for nothing the user hears of: it is recorded meanwhile.
+    if (error && needsAccompaniment(wanted.mode))
+        *error = waits;
     return true;
 }
 

@@ -152,6 +152,14 @@ bool StreamKeeper::reconnecting(Which stream) const
     return slot.wanted && slot.needsOpen;
 }
 
+sonvia::policy::Device StreamKeeper::deviceState(Which stream) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const Slot &slot = m_slots[size_t(stream)];
+    return slot.wanted && slot.needsOpen && slot.missingTold ? sonvia::policy::Device::Missing
+                                                             : sonvia::policy::Device::There;
+}
+
 void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWent)
 {
     {

@@ -57,6 +57,9 @@ public:
     void applicationClosed(Which stream, bool closed);
     // The application wants the stream open and it is not (yet) open again.
     bool reconnecting(Which stream) const;
+    // The stream's device as the table knows it: missing once the channel heard so, until it
+    // is open again.
+    sonvia::policy::Device deviceState(Which stream) const;
 
     // Any thread: a device reported its stream of `opening` lost, with its device
     // (`deviceWent`: the server stays, and the channel hears the device is missing) or with

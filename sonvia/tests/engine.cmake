@@ -99,6 +99,15 @@ vocamix_add_test(engine_slow_start_audiotest SOURCES engine_slow_start_audiotest
 # The same road with a start that is only slow: the window's calls return before it ends.
 vocamix_add_test(engine_window_calls_audiotest SOURCES engine_window_calls_audiotest.cpp
   LIBS vocamix_portaudio_slow_start ${ENGINE_TEST_LIBS} AUDIO)
+# The choice on the card mixers runs in a process of its own: it needs an engine whose
+# PortAudio start is the process's first.
+get_test_property(engine_window_calls_audiotest ENVIRONMENT window_calls_env)
+set_property(TEST engine_window_calls_audiotest APPEND PROPERTY ENVIRONMENT
+  "GTEST_FILTER=-WindowCalls.CallsReturnWhilePortAudioStarts*")
+add_test(NAME engine_window_calls_audiotest_mixer COMMAND engine_window_calls_audiotest)
+set_tests_properties(engine_window_calls_audiotest_mixer PROPERTIES
+  ENVIRONMENT "${window_calls_env};GTEST_FILTER=WindowCalls.CallsReturnWhilePortAudioStarts*"
+  LABELS audio TIMEOUT 120 FIXTURES_REQUIRED pulse RESOURCE_LOCK pulse_server)
 
 
 # A sound server of its own, held before the engine is made; on both roads.

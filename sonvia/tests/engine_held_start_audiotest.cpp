@@ -3,6 +3,8 @@
 // that neither the engine's construction nor the window's calls wait for it again and again.
 // The engine opens the streams once the server goes on, and tells so. The times the calls
 // took are printed for the record; what is checked is a ratio and an order, not a time.
+// A server held while the program runs, after it answered, holds up no call of the window's
+// either: each returns within a small fraction of the hang.
 #include "engine_test_support.h"
 #include "notice_channel.h"
 
@@ -17,6 +19,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace enginetest;
 
@@ -84,6 +90,70 @@ TEST(HeldAtStart, TheServersFirstAnswerIsWaitedForOnceAndTheStreamsOpenWhenItGoe
     ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 5000));
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 10000));
     stream->stopCapture();
+}
+
+// How long the server stays held in the next test, and the share of it a call of the window's
+// may take: a call that waits for the hang to end takes all of it. (A wait for the server's
+// answer within its bound takes far less: its figures are printed for the record.)
+constexpr std::chrono::milliseconds Hang { 4000 };
+constexpr double CallShare = 0.1;
+
+TEST(HeldWhileRunning, TheWindowsCallsReturnWithinAFractionOfTheHangAndTheChoiceIsMadeAfter)
+{
+    ASSERT_TRUE(server.running());
+    testsupport::TempDir logs;
+    useLogFolder(logs.path());
+    Sonvia holder;
+    IAudioStream *stream = holder.getAudioStream();
+    ASSERT_NE(stream, nullptr);
+    NoticeChannel channel(stream);
+    CountingPlayer player(stream);
+    const StreamsClosedAtExit closed(stream);
+    stream->openCapture(-1, &channel);
+    stream->openPlayer(-1, &player);
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 30000)) << "the microphone runs";
+    ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 30000)) << "the output runs";
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 10000));
+
+    ASSERT_TRUE(server.holdServer(true));
+    const auto heldAt = Clock::now();
+    const struct Release {
+        ~Release() { server.holdServer(false); }
+    } release;
+    const CaptureSettings karaoke = captureSettings(1, "", 3);
+    const CaptureSettings accompaniment = captureSettings(1, "", 2);
+    CaptureError first {};
+    CaptureError second {};
+    std::vector<std::pair<std::string, double>> calls;
+    calls.emplace_back(
+        "setCaptureMode (karaoke)", msOf([&] { stream->setCaptureMode(&karaoke, &first); }));
+    calls.emplace_back("setCaptureMode (accompaniment)",
+        msOf([&] { stream->setCaptureMode(&accompaniment, &second); }));
+    calls.emplace_back("stopCapture", msOf([&] { stream->stopCapture(); }));
+    calls.emplace_back("startCapture", msOf([&] { stream->startCapture(); }));
+    calls.emplace_back("stopPlayer", msOf([&] { stream->stopPlayer(); }));
+    calls.emplace_back("startPlayer", msOf([&] { stream->startPlayer(); }));
+    const double hang = double(Hang.count());
+    std::printf("server held for %.0f ms:", hang);
+    for (const auto &[name, ms] : calls)
+        std::printf(" %s %.1f ms;", name.c_str(), ms);
+    std::printf("\n");
+    for (const auto &[name, ms] : calls)
+        EXPECT_LT(ms, hang * CallShare) << name << " waited for the held server";
+    EXPECT_EQ(first.code, CaptureWaitsForServer) << "the choice is kept for the server";
+    EXPECT_EQ(second.code, CaptureWaitsForServer);
+    ASSERT_LT(Clock::now() - heldAt, Hang) << "the calls took the whole hang";
+    std::this_thread::sleep_until(heldAt + Hang);
+
+    ASSERT_TRUE(server.holdServer(false));
+    EXPECT_TRUE(
+        waitFor([&] { return channel.heard(IAudioCaptureChannel::NotifyCaptureModeMade); }, 30000))
+        << "the newest choice is made once the server goes on";
+    int mode = 0;
+    channel.heard(IAudioCaptureChannel::NotifyCaptureModeMade, &mode);
+    EXPECT_EQ(mode, 2);
+    const CaptureSettings microphone = captureSettings(1, "", 1);
+    stream->setCaptureMode(&microphone, nullptr);
 }
 
 } // namespace

@@ -120,6 +120,18 @@ public:
         }
         return values;
     }
+    // The stream codes told about stream `which` (0 the microphone, 1 the output).
+    std::vector<int> codesOf(int which)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<int> codes;
+        for (const auto &notice : m_notices) {
+            const int code = notice.first;
+            if (notice.second == which && (code == Lost || code == Back || code == Missing))
+                codes.push_back(notice.first);
+        }
+        return codes;
+    }
     bool heard(int code) { return !valuesOf(code).empty(); }
     size_t frames()
     {
@@ -180,6 +192,7 @@ enum class Given {
     KaraokeOnTheSystemSound, // recording it
     AccompanimentOnTheSystemSound, // recording it
     KaraokeOnThePlayerByTheCardMixers, // recording it on the road of a run without a server
+    OutputGoneWithTheServer, // the output is open as well; the server is killed
 };
 // What happens.
 enum class Happens {
@@ -191,6 +204,8 @@ enum class Happens {
     // Karaoke on the system sound is chosen; as the server returns and the microphone is told
     // back, the server is held and a player chosen, which waits.
     ANewerChoiceWaitsWhileTheOlderIsMade,
+    Record, // the microphone is started
+    Play, // the output is started
 };
 // What comes after.
 enum class Then { Nothing, ServerReturns, ServerGoesOn, MicrophonesReturn };
@@ -216,6 +231,7 @@ struct Row {
     Then then;
     std::vector<int> told; // the codes told from the state on, in order
     Take take;
+    int toldOf = -1; // the stream `told` is about (0 the microphone, 1 the output), -1 any
 };
 
 const Row Rows[] = {
@@ -246,6 +262,18 @@ const Row Rows[] = {
         policy::Device::There, policy::Choice::Waiting, policy::Event::Return, Given::ServerGone,
         Happens::ANewerChoiceWaitsWhileTheOlderIsMade, true, CaptureWaitsForServer,
         Then::ServerGoesOn, { Lost, Back, Made }, { 0.2, 0.2, Player, false } },
+    { "RecordWhileTheServerIsGoneIsRefusedAndRecordsOnceItReturns", policy::Server::Gone,
+        policy::Device::There, policy::Choice::Made, policy::Event::Record, Given::ServerGone,
+        Happens::Record, false, 0, Then::ServerReturns, { Lost, Back },
+        { 0.5, -1, SystemSound, false }, 0 },
+    { "RecordWhileTheMicrophoneIsMissingIsRefusedAndRecordsOnceItComes", policy::Server::Answering,
+        policy::Device::Missing, policy::Choice::Made, policy::Event::Record,
+        Given::MicrophonesUnplugged, Happens::Record, false, 0, Then::MicrophonesReturn,
+        { Missing, Back }, { 0.5, -1, SystemSound, false }, 0 },
+    { "PlayWhileTheServerIsGoneIsRefusedAndPlaysOnceItReturns", policy::Server::Gone,
+        policy::Device::There, policy::Choice::Made, policy::Event::Play,
+        Given::OutputGoneWithTheServer, Happens::Play, false, 0, Then::ServerReturns,
+        { Lost, Back }, { 0.5, -1, SystemSound, false }, 1 },
 };
 
 void PrintTo(const Row &row, std::ostream *out)
@@ -273,6 +301,8 @@ protected:
         stream->setCaptureMode(&microphone, nullptr);
         stream->stopCapture();
         stream->closeCapture(); // no callback reaches the channel after this
+        stream->stopPlayer();
+        stream->closePlayer();
         channel.reset();
         sounds.clear();
         if (!server.running())
@@ -361,6 +391,7 @@ protected:
     std::string playerPath;
     std::vector<std::unique_ptr<testsupport::TonePlayer>> sounds;
     std::unique_ptr<TableChannel> channel;
+    CountingPlayer player { stream };
 };
 
 TEST_P(EngineTable, Row)
@@ -376,6 +407,9 @@ TEST_P(EngineTable, Row)
     }
     if (row.choice == policy::Choice::Waiting) {
         EXPECT_EQ(row.told.back(), cell.choiceCode) << "the table's cell";
+    }
+    if (row.event == policy::Event::Record || row.event == policy::Event::Play) {
+        EXPECT_EQ(row.accepted, cell.action != policy::Action::Refuse) << "the table's cell";
     }
 
     // The state.
@@ -396,6 +430,20 @@ TEST_P(EngineTable, Row)
             GTEST_SKIP() << "on PortAudio's road the server itself places the ALSA plug-in's "
                             "stream on what it has: only the server's own road can refuse it";
         ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
+        if (row.happens == Happens::Record) {
+            stream->openCapture(-1, channel.get());
+            ASSERT_TRUE(waitFor([&] { return channel->heard(Missing); }, 15000))
+                << "heard: " << text(channel->codes());
+        }
+        break;
+    case Given::OutputGoneWithTheServer:
+        ASSERT_NO_FATAL_FAILURE(openAndStart());
+        stream->openPlayer(-1, &player);
+        ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 30000)) << "the output runs";
+        stream->stopPlayer();
+        ASSERT_NO_FATAL_FAILURE(killServer());
+        ASSERT_TRUE(waitFor([&] { return !channel->codesOf(1).empty(); }, 15000))
+            << "the output's loss is told; heard: " << text(channel->codes());
         break;
     case Given::KaraokeOnTheSystemSound:
     case Given::AccompanimentOnTheSystemSound:
@@ -457,6 +505,12 @@ TEST_P(EngineTable, Row)
     case Happens::ChooseKaraokeOnTheSameSource:
         accepted = choose(1, 3, "", &code);
         break;
+    case Happens::Record:
+        accepted = stream->startCapture();
+        break;
+    case Happens::Play:
+        accepted = stream->startPlayer();
+        break;
     case Happens::ANewerChoiceWaitsWhileTheOlderIsMade: {
         EXPECT_TRUE(choose(1, 2, "", &code));
         EXPECT_EQ(code, CaptureWaitsForServer) << "the older choice waits";
@@ -497,18 +551,39 @@ TEST_P(EngineTable, Row)
         loadMicrophones();
         break;
     }
+    const auto toldCodes
+        = [&] { return row.toldOf < 0 ? channel->codes() : channel->codesOf(row.toldOf); };
     if (!row.told.empty()) {
-        EXPECT_TRUE(waitFor([&] { return channel->codes().size() >= row.told.size(); }, 30000));
         // On a busy machine a stream opened again as the server comes back may be lost once
-        // more: a loss and return before the last loss count once.
-        std::vector<int> codes = channel->codes();
-        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-        for (size_t i = 0; i + 2 < codes.size();) {
-            if (codes[i] == Lost && codes[i + 1] == Back && codes[i + 2] == Lost)
-                codes.erase(codes.begin() + long(i), codes.begin() + long(i + 2));
-            else
-                ++i;
-        }
+        // more: a loss and return before the last loss count once. A server that comes back
+        // may answer a moment before it has made its microphone again (PipeWire makes the
+        // source after the module is loaded): missing right after a loss, then back, is a
+        // return.
+        // An opening the keeper finished while the row made its state (the first opening
+        // on a busy machine) is told back before anything happened: not the row's.
+        const auto normalised = [&] {
+            std::vector<int> codes = toldCodes();
+            while (!codes.empty() && codes.front() == Back && row.told.front() != Back)
+                codes.erase(codes.begin());
+            const bool missingExpected
+                = std::find(row.told.begin(), row.told.end(), Missing) != row.told.end();
+            for (size_t i = 1; !missingExpected && i < codes.size();) {
+                if (codes[i] == Missing && codes[i - 1] == Lost)
+                    codes.erase(codes.begin() + long(i));
+                else
+                    ++i;
+            }
+            codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+            for (size_t i = 0; i + 2 < codes.size();) {
+                if (codes[i] == Lost && codes[i + 1] == Back && codes[i + 2] == Lost)
+                    codes.erase(codes.begin() + long(i), codes.begin() + long(i + 2));
+                else
+                    ++i;
+            }
+            return codes;
+        };
+        waitFor([&] { return normalised() == row.told; }, 30000);
+        const std::vector<int> codes = normalised();
         EXPECT_EQ(codes, row.told) << "heard: " << text(channel->codes());
     }
     if (row.happens == Happens::ANewerChoiceWaitsWhileTheOlderIsMade) {
@@ -522,6 +597,13 @@ TEST_P(EngineTable, Row)
         EXPECT_EQ(channel->valuesOf(Made), std::vector<int> { 3 }) << "the modes told made";
     }
     EXPECT_FALSE(channel->heard(ModeLost));
+    if (row.happens == Happens::Play) {
+        ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 15000)) << "Play";
+        const int before = player.buffers.load();
+        EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= before + 3; }, 10000))
+            << "the output plays";
+        stream->stopPlayer();
+    }
     if (row.then != Then::Nothing || row.given == Given::ServerHung) {
         ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000)) << "Record";
     }

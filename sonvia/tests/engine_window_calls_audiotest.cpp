@@ -8,6 +8,7 @@
 #include "engine_test_support.h"
 #include "mixer_test_alsa.h"
 #include "notice_channel.h"
+#include "portaudio_slow_start.h"
 
 #include "audiostream.h"
 #include "audiostream_p.h"
@@ -18,11 +19,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace enginetest;
 
@@ -64,6 +70,85 @@ TEST(WindowCalls, OpeningsReturnWhilePortAudioStartsAndTheStreamsAreToldOnceOpen
     ASSERT_TRUE(engine->startCapture()) << "Record records once the microphone is told open";
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 10000));
     engine->stopCapture();
+}
+
+// With no server in the run, the system sound goes through the card mixers, which name the
+// streams' devices by their place in PortAudio's list. A choice made while PortAudio's start
+// still reads that list does not wait for it: it is kept, and the engine makes it (or says why
+// not) once the start has ended. The window's calls meanwhile each take a small share of the
+// slow start; their times are printed.
+TEST(WindowCalls, CallsReturnWhilePortAudioStartsAndAChoiceOnTheCardMixersIsMadeAfter)
+{
+    const char *fixture = std::getenv("PULSE_SERVER");
+    ASSERT_TRUE(fixture && *fixture) << "runs on the test's sound server";
+    const TestAlsaConfig alsa(defaultOnTestServer(fixture));
+    useNoSoundServer();
+    unsetenv("SONVIA_DEVICE_ROAD");
+    unsetenv("SONVIA_CAPTURE_ROAD");
+    testsupport::TempDir folder;
+    useLogFolder(folder.path());
+    // PortAudio's start waits at a gate the test opens no sooner than this after the engine
+    // was made: the calls made meanwhile are measured against it.
+    constexpr int SlowStartMs = 3000;
+    constexpr double CallShare = 0.05;
+    const std::string gate = folder.path() + "/gate";
+    setenv("SONVIA_TEST_PA_START_GATE", gate.c_str(), 1);
+
+    using Clock = std::chrono::steady_clock;
+    const auto msOf = [](const std::function<void()> &call) {
+        const auto from = Clock::now();
+        call();
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
+    auto engine = std::make_unique<AudioStream>();
+    const auto madeAt = Clock::now();
+    ASSERT_TRUE(waitFor([&] { return portAudioStartHeld(gate.c_str()); }, 30000))
+        << "PortAudio's start waits at the gate";
+    NoticeChannel channel(engine.get());
+    StreamsClosedAtExit closed(engine.get());
+    std::vector<std::pair<std::string, double>> calls;
+    calls.emplace_back("openCapture", msOf([&] { engine->openCapture(-1, &channel); }));
+    calls.emplace_back("openPlayer", msOf([&] { engine->openPlayer(-1, nullptr); }));
+    const CaptureSettings karaoke = captureSettings(1, "", 3);
+    CaptureError error {};
+    bool accepted = false;
+    calls.emplace_back(
+        "setCaptureMode", msOf([&] { accepted = engine->setCaptureMode(&karaoke, &error); }));
+    calls.emplace_back("startCapture", msOf([&] { engine->startCapture(); }));
+    calls.emplace_back("stopCapture", msOf([&] { engine->stopCapture(); }));
+    calls.emplace_back("startPlayer", msOf([&] { engine->startPlayer(); }));
+    calls.emplace_back("stopPlayer", msOf([&] { engine->stopPlayer(); }));
+    const bool stillStarting = !sonvia::awaitPortAudioStart(0);
+    std::this_thread::sleep_until(madeAt + std::chrono::milliseconds(SlowStartMs));
+    std::ofstream(gate).flush();
+    std::printf("PortAudio's start held for %d ms:", SlowStartMs);
+    for (const auto &[name, ms] : calls)
+        std::printf(" %s %.1f ms;", name.c_str(), ms);
+    std::printf("\n");
+    ASSERT_TRUE(stillStarting) << "the calls returned only once PortAudio's start had ended";
+    for (const auto &[name, ms] : calls)
+        EXPECT_LT(ms, SlowStartMs * CallShare) << name << " waited for PortAudio's start";
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(error.code, CaptureWaitsForServer) << "the choice is kept until the list is read";
+
+    // Made once the start has ended, or refused with the mixers' reason: either way the engine
+    // answers the kept choice by itself.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return channel.heard(IAudioCaptureChannel::NotifyCaptureModeMade)
+                || channel.heard(IAudioCaptureChannel::NotifyCaptureModeLost);
+        },
+        30000))
+        << "the kept choice is answered once PortAudio's start has ended";
+    int mode = 0;
+    if (channel.heard(IAudioCaptureChannel::NotifyCaptureModeMade, &mode)) {
+        EXPECT_EQ(mode, 3);
+    }
+    ASSERT_TRUE(waitFor([&] { return engine->startCapture(); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 10000));
+    engine->stopCapture();
+    const CaptureSettings microphone = captureSettings(1, "", 1);
+    engine->setCaptureMode(&microphone, nullptr);
 }
 
 // A mode change holds the mode lock, the keeper's for a second and more while it waits for a

@@ -333,14 +333,12 @@ bool Vocamix::applyCaptureMode(const CaptureSettings &fallback)
         const bool waits = error.code == CaptureWaitsForServer;
         if (waits != accompanimentWaits) {
             accompanimentWaits = waits;
-            // The engine waits also for a server that answers without an output, whose
-            // sound there is none to record.
-            if (waits && captureSettings.source == 1 && missingStreams.contains(1))
-                qWarning("vocamix: the sound server has no output to record the system sound "
-                         "from; the accompaniment is recorded once one comes");
-            else if (waits)
-                qWarning("vocamix: the sound server does not answer; the accompaniment is "
-                         "recorded once it does");
+            // The engine says what it waits for: a server that does not answer, one without
+            // an output to record the system sound from, or devices still starting. The
+            // program may not have heard of the output yet.
+            if (waits)
+                qWarning("vocamix: the accompaniment is not recorded yet: %s",
+                    qPrintable(engineMessage(error)));
             showAudioState();
         }
         return true;
@@ -367,7 +365,7 @@ void Vocamix::on_captureModeMade(int)
     if (audioShutDown || !accompanimentWaits)
         return;
     accompanimentWaits = false;
-    qWarning("vocamix: the sound server answers; the accompaniment is recorded");
+    qWarning("vocamix: the accompaniment is recorded now");
     showAudioState();
 }
 

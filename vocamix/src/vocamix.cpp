@@ -48,6 +48,7 @@ const char outputMissingText[] = "没有找到声音输出设备";
 const char microphoneOpeningText[] = "正在打开麦克风";
 const char outputOpeningText[] = "正在打开声音输出设备";
 const char recordWaitsText[] = "录音等待麦克风";
+const char playWaitsText[] = "播放等待声音输出设备";
 
 // Output buffers of silence in a row after which a take that has been handed over entirely
 // has also been heard: the output's queues (the engine's, the server's, the device's) hold
@@ -207,6 +208,7 @@ void Vocamix::adoptStart()
     if (!stream) {
         openingStreams.clear();
         recordWaits = false;
+        playWaits = false;
         qWarning("vocamix: the audio engine could not be built; Record and Play do nothing");
         showAudioState();
         return;
@@ -233,6 +235,8 @@ void Vocamix::adoptStart()
     }
     if (captureOpen)
         recordNowIfWaiting();
+    if (playerOpen)
+        playNowIfWaiting();
     showAudioState();
 }
 
@@ -366,6 +370,7 @@ void Vocamix::on_deviceLost(int device)
     missingStreams.remove(device);
     openingStreams.remove(device);
     stopWaitingToRecord(device);
+    stopWaitingToPlay(device);
     // What was recorded stays; the session that used the stream has ended with it.
     if ((device == 0 && activity == Activity::Recording)
         || (device == 1 && activity == Activity::Playing))
@@ -394,6 +399,8 @@ void Vocamix::on_deviceBack(int device)
         qWarning("vocamix: the %s is back", streamName(device));
     if (device == 0)
         recordNowIfWaiting();
+    else
+        playNowIfWaiting();
     showAudioState();
 }
 
@@ -404,6 +411,7 @@ void Vocamix::on_deviceMissing(int device)
     (device == 0 ? captureOpen : playerOpen) = false;
     openingStreams.remove(device);
     stopWaitingToRecord(device);
+    stopWaitingToPlay(device);
     // A server that came back without the device is back all the same.
     if (lostStreams.remove(device) && lostStreams.isEmpty())
         qWarning("vocamix: the sound server is back");
@@ -436,6 +444,8 @@ void Vocamix::showAudioState()
         showNotice(QString::fromUtf8(outputMissingText));
     else if (recordWaits)
         showNotice(QString::fromUtf8(recordWaitsText));
+    else if (playWaits)
+        showNotice(QString::fromUtf8(playWaitsText));
     else if (accompanimentWaits)
         showNotice(QString::fromUtf8(accompanimentWaitsText));
     else if (openingStreams.contains(0))
@@ -483,6 +493,7 @@ void Vocamix::shutdownAudio()
 {
     audioShutDown = true;
     recordWaits = false;
+    playWaits = false;
     beginSession(Activity::Idle);
     // The streams the start thread opens are stopped and detached with the others.
     if (starter.joinable()) {
@@ -535,6 +546,7 @@ void Vocamix::on_button_record_clicked()
     // nothing (no sound server) must not cost the user what they have.
     beginSession(Activity::Idle);
     recordWaits = false;
+    playWaits = false;
     if (!stream) {
         if (starting)
             recordWhenOpen();
@@ -598,8 +610,9 @@ void Vocamix::stopWaitingToRecord(int device)
 void Vocamix::on_button_stop_clicked()
 {
     beginSession(Activity::Idle);
-    if (recordWaits) {
+    if (recordWaits || playWaits) {
         recordWaits = false;
+        playWaits = false;
         showAudioState();
     }
     if (!stream)
@@ -612,33 +625,85 @@ void Vocamix::on_button_play_clicked()
 {
     // The recording stays: Play again replays it, until the next Record replaces it.
     playQueue = recordedFrames;
-    beginSession(Activity::Playing);
-    silentBuffers = 0;
-    if (recordWaits) {
-        recordWaits = false;
-        showAudioState();
-    }
+    beginSession(Activity::Idle);
+    recordWaits = false;
+    playWaits = false;
     if (!stream) {
+        if (starting) {
+            playWhenOpen();
+            return;
+        }
         qWarning("vocamix: the sound output is not available (%s); nothing is played",
             qPrintable(unavailableReason(1)));
-        beginSession(Activity::Idle);
+        showAudioState();
         return;
     }
+    if (!startPlayback()) {
+        if (openingStreams.contains(1)) {
+            playWhenOpen();
+            return;
+        }
+        qWarning("vocamix: the sound output is not available (%s); nothing is played",
+            qPrintable(unavailableReason(1)));
+        showAudioState();
+        return;
+    }
+    beginPlaying();
+}
+
+bool Vocamix::startPlayback()
+{
     stream->stopPlayer();
     stream->stopCapture();
     // Packets an earlier playback left in the engine's queue would play first: start the
     // channel afresh.
     stream->removeChannel(playerChannel);
     stream->addPlayerChannel(playerChannel);
-    if (!stream->startPlayer()) {
-        qWarning("vocamix: the sound output is not available (%s); nothing is played",
-            qPrintable(unavailableReason(1)));
-        beginSession(Activity::Idle);
-        return;
-    }
+    // The session begins before the start: the output asks for packets at once.
+    beginSession(Activity::Playing);
+    silentBuffers = 0;
+    if (stream->startPlayer())
+        return true;
+    beginSession(Activity::Idle);
+    return false;
+}
+
+void Vocamix::beginPlaying()
+{
+    showAudioState();
     stream->setVolume(1.0f);
     for (int i = 0; i < primingPackets && !playQueue.isEmpty(); ++i)
         writeHeadOfQueue();
+}
+
+void Vocamix::playWhenOpen()
+{
+    playWaits = true;
+    qWarning("vocamix: the sound output is still being opened; playback starts as soon as it "
+             "runs");
+    showAudioState();
+}
+
+void Vocamix::playNowIfWaiting()
+{
+    if (!playWaits || !stream || audioShutDown)
+        return;
+    playWaits = false;
+    if (!startPlayback()) {
+        qWarning("vocamix: the sound output opened but did not start; nothing is played");
+        showAudioState();
+        return;
+    }
+    beginPlaying();
+}
+
+void Vocamix::stopWaitingToPlay(int device)
+{
+    if (device != 1 || !playWaits)
+        return;
+    // The window says why: the notice of the lost server or the missing output.
+    playWaits = false;
+    qWarning("vocamix: the sound output could not be opened; nothing is played");
 }
 
 void Vocamix::on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp)

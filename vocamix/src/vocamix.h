@@ -183,6 +183,13 @@ private:
     void recordWhenOpen();
     void recordNowIfWaiting();
     void stopWaitingToRecord(int device);
+    // Play's start once the output runs; a Play pressed while the output is being opened
+    // waits for it, as Record does for the microphone.
+    bool startPlayback();
+    void beginPlaying();
+    void playWhenOpen();
+    void playNowIfWaiting();
+    void stopWaitingToPlay(int device);
     void showFrameCount(int count);
     void writeHeadOfQueue();
     // The window's subtitle: the lost server, a missing device, or its own text.
@@ -257,6 +264,8 @@ private:
     QSet<int> openedStreams;
     // Record was pressed while the microphone was being opened: it records once it runs.
     bool recordWaits = false;
+    // Play was pressed while the output was being opened: it plays once it runs.
+    bool playWaits = false;
     // Output buffers in a row that played silence after the take had been handed over.
     int silentBuffers = 0;
     // The engine keeps the chosen accompaniment until the sound server answers.

@@ -362,6 +362,14 @@ public:
         return m_answered && m_opens;
     }
     bool startCapture() override { return microphoneRuns; }
+    bool openPlayer(int, IAudioPlayerChannel *) override { return outputOpens; }
+    bool startPlayer() override
+    {
+        if (!outputRuns)
+            return false;
+        ++playerStarts;
+        return true;
+    }
 
     // The opening returns now, with `opens` as its answer.
     void answer(bool opens)
@@ -380,6 +388,9 @@ public:
     }
 
     std::atomic<bool> microphoneRuns { false };
+    std::atomic<bool> outputOpens { true };
+    std::atomic<bool> outputRuns { true };
+    std::atomic<int> playerStarts { 0 };
 
 private:
     std::mutex m_lock;
@@ -424,6 +435,7 @@ private:
 
 const QString opensMicrophone = QString::fromUtf8("正在打开麦克风");
 const QString recordWaits = QString::fromUtf8("录音等待麦克风");
+const QString playWaits = QString::fromUtf8("播放等待声音输出设备");
 
 TEST_F(ProgramLogic, WindowAnswersWhileTheStreamsAreStillBeingOpened)
 {
@@ -531,6 +543,78 @@ TEST_F(ProgramLogic, RecordPressedWhileTheMicrophoneIsOpenedWaitsForIt)
         } else {
             spin(100);
             EXPECT_TRUE(VocamixInspector::recordedFrames(vocamix).isEmpty());
+        }
+        VocamixInspector::deleteWindow(vocamix);
+    }
+}
+
+// Play pressed while the output is still being opened: played once it runs, or the window
+// says why not, as for Record.
+TEST_F(ProgramLogic, PlayPressedWhileTheOutputIsOpenedWaitsForIt)
+{
+    struct Case {
+        const char *name;
+        bool opensAtOnce; // the start's opening returns the output open
+        int told; // what the engine tells of the output after the opening returned, or 0
+        bool stopFirst; // Stop is pressed before the output is open
+        bool plays;
+        const char *status; // the window's notice afterwards; null: none of the waiting texts
+    };
+    const Case cases[] = {
+        { "opened by the start", true, 0, false, true, nullptr },
+        { "opened later by the engine", false, IAudioCaptureChannel::NotifyDeviceBack, false, true,
+            nullptr },
+        { "missing", false, IAudioCaptureChannel::NotifyDeviceMissing, false, false,
+            "没有找到声音输出设备" },
+        { "the server went", false, IAudioCaptureChannel::NotifyDeviceLost, false, false,
+            "声音服务已断开" },
+        { "Stop pressed meanwhile", false, IAudioCaptureChannel::NotifyDeviceBack, true, false,
+            nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedEngine engine;
+        engine.microphoneRuns = true;
+        engine.outputOpens = c.opensAtOnce;
+        engine.outputRuns = c.opensAtOnce;
+        GatedVocamix vocamix(&engine);
+        ASSERT_TRUE(vocamix.init());
+        const auto tell = [&](int code) {
+            std::thread thread(
+                [&] { VocamixInspector::captureChannel(vocamix)->on_notify(code, 1, 0); });
+            thread.join();
+        };
+
+        Q_EMIT VocamixInspector::button(vocamix, "btnPlay")->clicked();
+        EXPECT_EQ(VocamixInspector::status(vocamix), playWaits);
+        if (c.stopFirst)
+            Q_EMIT VocamixInspector::button(vocamix, "btnStop")->clicked();
+        engine.answer(true);
+        ASSERT_TRUE(waitFor([&] { return VocamixInspector::stream(vocamix) != nullptr; }, 20000));
+        if (c.told) {
+            if (c.told == IAudioCaptureChannel::NotifyDeviceBack)
+                engine.outputRuns = true;
+            tell(c.told);
+        }
+        spin(50);
+        if (c.status) {
+            EXPECT_TRUE(waitFor(
+                [&] { return VocamixInspector::status(vocamix) == QString::fromUtf8(c.status); },
+                5000))
+                << VocamixInspector::status(vocamix).toStdString();
+            // The output that comes after all does not start a playback by itself.
+            engine.outputRuns = true;
+            tell(IAudioCaptureChannel::NotifyDeviceBack);
+            spin(50);
+        } else {
+            EXPECT_NE(VocamixInspector::status(vocamix), playWaits);
+        }
+        if (c.plays) {
+            EXPECT_TRUE(waitFor([&] { return engine.playerStarts.load() == 1; }, 5000))
+                << "played from the moment the output runs";
+        } else {
+            spin(100);
+            EXPECT_EQ(engine.playerStarts.load(), 0);
         }
         VocamixInspector::deleteWindow(vocamix);
     }
@@ -802,6 +886,48 @@ QStringList warningsWith(const QString &part)
 {
     std::lock_guard<std::mutex> guard(warningsLock);
     return warnings.filter(part);
+}
+
+// A choice the engine keeps is told on stderr with the engine's own reason: before the program
+// has heard of the output, a server without one is not a server that does not answer.
+TEST_F(ProgramLogic, KeptChoiceIsToldWithTheEnginesReason)
+{
+    const char noOutput[] = "no output (the engine's text)";
+    class KeepingEngine : public StubEngine {
+    public:
+        explicit KeepingEngine(const char *reason)
+            : StubEngine(true)
+            , m_reason(reason)
+        {
+        }
+        bool setCaptureMode(const CaptureSettings *settings, CaptureError *error) override
+        {
+            if (settings->mode != 1 && error) {
+                error->code = CaptureWaitsForServer;
+                std::strncpy(error->message, m_reason, sizeof error->message - 1);
+            }
+            return true;
+        }
+
+    private:
+        const char *m_reason;
+    } engine(noOutput);
+    {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        warnings.clear();
+    }
+    qInstallMessageHandler(keepWarnings);
+    WatchedVocamix vocamix;
+    ASSERT_TRUE(vocamix.init());
+    VocamixInspector::useEngine(vocamix, &engine);
+    ASSERT_EQ(VocamixInspector::captureSettings(vocamix).source, 1) << "the system sound";
+    VocamixInspector::chooseMode(vocamix, 3);
+    qInstallMessageHandler(nullptr);
+    const QStringList told = warningsWith(QStringLiteral("accompaniment"));
+    VocamixInspector::deleteWindow(vocamix);
+    const std::string all = told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(told.filter(QString::fromUtf8(noOutput)).size(), 1) << all;
+    EXPECT_EQ(told.filter(QStringLiteral("does not answer")).size(), 0) << all;
 }
 
 // A device the server lacks was never found until it has been open in this run; only one

@@ -351,6 +351,7 @@ struct VocamixInspector {
         v.stream = engine;
     }
     static void clickMenuButton(Vocamix &v) { Q_EMIT button(v, "btnMenu")->clicked(); }
+    static void chooseMode(Vocamix &v, int mode) { v.chooseMode(mode); }
 };
 
 namespace programtest {
