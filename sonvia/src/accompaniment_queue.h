@@ -89,10 +89,10 @@ private:
     class Timeline {
     public:
         // Notes `frames` more at `now`. Returns how late they came against the line, in
-        // seconds. A side that stays more than `lost` seconds late for a while lost that
-        // audio: the line moves by as much. One back after more than `away` seconds starts
-        // anew.
-        double note(double frames, Clock::time_point now, double rate, double lost, double away);
+        // seconds. A side that stays late by some part of a `packet` (seconds) for a while, or
+        // whose earliest calls come later than they did, lost that audio: the line moves by as
+        // much. One back after more than `away` seconds starts anew.
+        double note(double frames, Clock::time_point now, double rate, double packet, double away);
         void restart() { m_started = false; }
         bool started() const { return m_started; }
         // When frame `frames` (counted from the first call) was due...
@@ -103,11 +103,14 @@ private:
         // Counts the losses taken up, and those found to have been holds.
         int changes() const { return m_changes; }
         double frames() const { return m_frames; }
+        // Seconds the line moved for losses (less those found to be holds), ever.
+        double moved() const { return m_moved; }
         Clock::time_point last() const { return m_last; }
 
     private:
         double least() const;
         void startAt(Clock::time_point now);
+        void takeUp(double shift, Clock::time_point now);
 
         static constexpr int Blocks = 9;
         bool m_started = false;
@@ -120,9 +123,16 @@ private:
         bool m_farBehind = false;
         int m_changes = 0;
         double m_takenUp = 0; // seconds the line moved for losses
+        double m_moved = 0; // the same, never forgotten
         Clock::time_point m_farBehindSince {};
         double m_leastWhileBehind = 0;
         double m_usualLate = 0; // seconds
+        // When the calls last came close to the line, the least they were late since, and the
+        // longest time between two such calls, per block.
+        Clock::time_point m_lastTouch {};
+        Clock::time_point m_lineSet {}; // started, or moved for a loss
+        double m_leastSinceTouch = 0;
+        double m_touchGaps[Blocks] = {};
     };
 
     const short *frameAt(int index) const;
@@ -158,6 +168,7 @@ private:
     // < 0 (the queue ran dry) audio to drop once it comes, where the reading would be.
     double m_skew = 0;
     int m_changesMadeUp = 0; // both lines' changes made up
+    double m_madeUp = 0; // frames of latency made up: dropped less inserted
     long m_dropped = 0;
     long m_inserted = 0;
 

@@ -448,6 +448,19 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             false, 30, 256 },
         { "producer 0.05 % fast, the quantum goes from 1024 to 2048", 0.0005, 0.05, S::None,
             S::None, 20, 0, 150, false, 40, 2048 },
+        // As a sound server delivers once it was held (seen on PipeWire's pulse server): both
+        // sides come at once after the hold, each without some of what it held, the two by
+        // amounts of their own, some of them less than a packet.
+        { "server held 300 ms every 10 s, microphone loses 170 ms, producer 40 ms", 0, 0.05,
+            S::PartLost, S::PartLost, 10, 0.3, 90, false, 0, 256, 0, 0.04, 0.17, 10 },
+        { "server held 200 ms every 7 s, microphone loses 130 ms, producer 80 ms, busy", 0, 0.1,
+            S::PartLost, S::PartLost, 10, 0.2, 90, true, 0, 256, 0, 0.08, 0.13, 7 },
+        { "microphone loses 40 ms every 5 s", 0, 0.05, S::None, S::Lost, 10, 0.04, 90, false, 0,
+            256, 0, 0, 0, 5 },
+        { "producer loses 40 ms every 5 s", 0, 0.05, S::Lost, S::None, 10, 0.04, 90, false, 0, 256,
+            0, 0, 0, 5 },
+        { "server held 300 ms every 10 s, both lose it all", 0, 0.05, S::Lost, S::Lost, 10, 0.3, 90,
+            false, 0, 256, 0, 0, 0, 10 },
     };
     for (const Scenario &row : rows) {
         SCOPED_TRACE(row.name);
@@ -473,14 +486,16 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
         // The song stays in sync with the microphone within a packet, but for the moment a
         // stall takes to be told from a hold.
         EXPECT_LT(m.syncSpread, Packet) << "the sources drifted apart";
-        EXPECT_LT(m.unsyncedSeconds, 0.5);
+        const int stalls = row.repeat > 0 ? int((row.seconds - row.stallAt) / row.repeat) + 1 : 1;
+        EXPECT_LT(m.unsyncedSeconds, 0.5 * stalls);
         const bool stalled = row.producerStall != S::None || row.consumerStall != S::None;
         if (!stalled) {
             EXPECT_EQ(m.steps, 0) << "a frame dropped or repeated";
             EXPECT_EQ(m.dryTakes, 0);
         } else {
-            // One place where audio is missing or skipped, and the steps that make it up.
-            EXPECT_LE(m.steps, 3);
+            // At each stall, one place where audio is missing or skipped, and the step that
+            // makes it up.
+            EXPECT_LE(m.steps, 3 * stalls);
         }
     }
 }
