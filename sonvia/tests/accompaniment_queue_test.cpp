@@ -497,6 +497,18 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             // makes it up.
             EXPECT_LE(m.steps, 3 * stalls);
         }
+        if (row.repeat > 0) {
+            // A server held over and over: what is made up is what one side lost beyond the
+            // other, within half a packet at each stall, however the two were delivered.
+            const auto lost = [&](S stall, double part) {
+                return stall == S::Lost ? row.stall : stall == S::PartLost ? part : 0.0;
+            };
+            const double net = stalls * Rate
+                * std::abs(lost(row.consumerStall, row.consumerLost)
+                    - lost(row.producerStall, row.producerLost));
+            EXPECT_LE(double(m.dropped + m.inserted), net + stalls * Packet / 2.0)
+                << "steps made up more than was lost";
+        }
     }
 }
 
