@@ -22,12 +22,14 @@
 //   a hundredth of a percent.
 // - A step: audio lost on either side (the server drops what a client does not read in
 //   time), a side that was away, a burst after a hold longer than the latency. A side whose
-//   calls stay far behind its line for a while lost that audio: its line moves by as much, and
-//   the latency changes at once by a step that is made up at once: frames dropped or silence
-//   inserted, with a crossfade of a few milliseconds, so the sources stay in sync and the pitch
-//   does not bend. A producer that holds back longer than the latency runs the queue dry: what
-//   it delivers late is dropped up to where the reading would be, then the audio goes on in
-//   sync.
+//   calls stay far behind its line for a while, or that stops coming close to it, lost that
+//   audio: its line moves by as much, and the latency changes by a step that is made up at
+//   once, once neither side is still being judged (a server that was held costs both sides
+//   some, and only the difference is made up): frames dropped or silence inserted, with a
+//   crossfade of a few milliseconds, so the sources stay in sync and the pitch does not bend.
+//   The drift is learnt apart from the lines' moves and the steps. A producer that holds back
+//   longer than the latency runs the queue dry: what it delivers late is dropped up to where the
+//   reading would be, then the audio goes on in sync.
 //
 // Mixing starts once StartPackets are queued; a producer silent for longer than StoppedSeconds
 // has stopped, and its next audio starts anew.

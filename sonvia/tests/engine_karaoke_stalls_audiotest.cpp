@@ -343,10 +343,25 @@ TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
     PcmChannel channel(stream);
     ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 20000));
     ASSERT_TRUE(stream->startCapture());
-    // Karaoke on the system sound.
+    // Whatever fails, the capture ends before the channel goes.
+    struct Closing {
+        IAudioStream *stream;
+        void close()
+        {
+            if (stream) {
+                stream->stopCapture();
+                stream->closeCapture();
+            }
+            stream = nullptr;
+        }
+        ~Closing() { close(); }
+    } closing { stream };
+    // Karaoke on the system sound (a server slow to answer on a busy machine may refuse the
+    // system sound's capture once).
     const CaptureSettings karaoke = captureSettings(1, "", 3);
     CaptureError error {};
-    ASSERT_TRUE(stream->setCaptureMode(&karaoke, &error)) << error.code;
+    ASSERT_TRUE(waitFor([&] { return stream->setCaptureMode(&karaoke, &error); }, 20000))
+        << error.code;
     ASSERT_TRUE(waitFor(
         [&] {
             noteOther();
@@ -382,8 +397,7 @@ TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
     const bool recorded = channel.frames() >= start + size_t(length * Rate);
     const CaptureSettings microphoneOnly = captureSettings(1, "", 1);
     stream->setCaptureMode(&microphoneOnly, &error);
-    stream->stopCapture();
-    stream->closeCapture();
+    closing.close();
     const std::vector<int16_t> others = other.stop();
     ASSERT_TRUE(recorded) << "the engine stopped recording";
 
