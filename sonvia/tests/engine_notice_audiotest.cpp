@@ -117,8 +117,7 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     // On a busy machine an opening or a start can outlast its bound: the keeper opens the stream
     // again and tells it lost, then back.
     stream->openCapture(device, &channel);
-    bool started = false;
-    ASSERT_TRUE(waitFor([&] { return started || (started = stream->startCapture()); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2; }, 60000));
     const size_t toldBefore = channel.codesFor(0).size();
     const auto toldSince = [&] {
@@ -157,9 +156,7 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     ASSERT_TRUE(waitFor([&] { return heardSince(Back); }, 60000)) << "heard: " << text(toldSince());
     EXPECT_EQ(toldSince(), (std::vector<int> { Lost, Missing, Back }));
     if (startsWhenBack()) {
-        bool startedAgain = false;
-        EXPECT_TRUE(
-            waitFor([&] { return startedAgain || (startedAgain = stream->startCapture()); }, 60000))
+        EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000))
             << "the stream told back starts";
     }
     stream->closeCapture();

@@ -49,8 +49,7 @@ void endIfHung(bool returned, const char *what)
 // has.
 bool startedWithin(const std::function<bool()> &start, int milliseconds)
 {
-    bool started = false;
-    return waitFor([&] { return started || (started = start()); }, milliseconds);
+    return waitFor(start, milliseconds);
 }
 
 // Runs `call` from its queue report (code 500) while `armed`; counts the calls that returned.

@@ -100,13 +100,10 @@ protected:
         }
         // A call left on an earlier test's dead server may hold PortAudio a while, and every
         // opening is refused until it returns: each test begins once one is made.
-        bool opened = false; // waitFor asks once more after the last answer
         ASSERT_TRUE(waitFor(
             [&] {
-                if (!opened) {
-                    opened = stream->openPlayer(-1, nullptr);
-                    stream->closePlayer();
-                }
+                const bool opened = stream->openPlayer(-1, nullptr);
+                stream->closePlayer();
                 return opened;
             },
             60000));
