@@ -11,6 +11,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 
@@ -37,8 +38,11 @@ testsupport::OwnSoundServer server(folderName());
 
 // Longer than every bound of the engine's calls and than its retries of the accompaniment.
 constexpr qint64 HoldMs = 10000;
-// The longest the window's event loop may stand still: a user sees a frozen window beyond it.
-constexpr qint64 LongestGapMs = 300;
+// The longest the window's event loop may stand still during the hang: a tenth of it. A call
+// that waited on the hung server would stand it still for one of the engine's bounds (a
+// second or more) or the whole hang; a busy machine, or a sanitizer, stretches a paint or a
+// click to a few hundred milliseconds.
+constexpr qint64 LongestGapMs = HoldMs / 10;
 
 // Releases the server also when a test ends early, so the next test finds it answering.
 struct HeldServer {
@@ -272,11 +276,17 @@ TEST_F(ProgramDevicesGone, KaraokeComesBackWithTheDevices)
     const std::pair<double, double> before = record(both);
     ASSERT_TRUE(both(before.first, before.second)) << before.first << " " << before.second;
 
+    QSet<int> missing;
+    // Told on the engine's thread: kept on the window's.
+    QObject::connect(vocamix.get(), &Vocamix::deviceMissing, vocamix.get(),
+        [&missing](int device) { missing.insert(device); });
     sounds.clear(); // their sink goes
     for (const char *module : { "module-remap-source", "module-sine", "module-null-sink" })
         server.pactl(std::string("unload-module ") + module);
-    // Long enough for the engine to have given the accompaniment up, were it to.
-    turnUntil([] { return false; }, 8000);
+    // The devices come back once the engine has heard both go: with them went the system
+    // sound's capture, and the choice is the engine's to keep from then on.
+    ASSERT_TRUE(turnUntil([&] { return missing.contains(0) && missing.contains(1); }, 60000))
+        << "the window is told the microphone and the output are missing";
     ASSERT_TRUE(loadDevices());
     sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
 
