@@ -261,7 +261,7 @@ TEST_F(Notices, MicrophoneThatGoesIsToldMissingAndTheSpeakersAreNotRecorded)
     testsupport::TonePlayer speakers(TONE_PLAYER_PATH, 1000, 0.3); // the default output
     ListeningNoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
     ASSERT_TRUE(stream->startCapture());
     const auto microphoneHeard = [&](size_t from) {
         const std::vector<double> shares = channel.sharesFrom(from, 880);
@@ -344,7 +344,7 @@ TEST_F(Notices, SourcesUnloadedAndLoadedAgainAreToldOnEitherRoad)
     const MicrophonesBackAtExit microphonesBack;
     ListeningNoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(waitFor([&] { return channel.bufferCount() >= 2; }));
 
@@ -385,8 +385,8 @@ TEST_F(Notices, RestartsAreToldLostThenBackOnceEach)
     NoticeChannel channel(stream);
     CountingPlayer player(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
-    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
+    ASSERT_TRUE(channel.opened([&] { return stream->openPlayer(-1, &player); }, 1));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(stream->startPlayer());
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2 && player.buffers.load() >= 2; }));
