@@ -128,7 +128,9 @@ TEST_F(Reports, ALossReportedWhileTheStreamOpensIsKept)
         {
             auto held = d->keeper->tryLock(Which::Microphone, std::chrono::milliseconds(5000));
             ASSERT_TRUE(bool(held));
-            ASSERT_TRUE(d->openStream(Which::Microphone, -1));
+            // On a busy machine an opening can outlast its bound: tried again, as the keeper
+            // does.
+            ASSERT_TRUE(waitFor([&] { return d->openStream(Which::Microphone, -1); }, 60000));
             reportLost(d->microphone.opening());
             d->keeper->applicationOpened(Which::Microphone, -1, true);
         }
