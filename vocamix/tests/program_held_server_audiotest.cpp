@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, ProgramHeldServer,
 // sound card's driver goes), then comes back: karaoke, chosen before, records both tones again
 // without a new choice.
 class ProgramDevicesGone : public ProgramHeldServer {
-protected:
+public:
     // The server's own devices, as scripts/test-pulse-server.sh makes them on PulseAudio.
     bool loadDevices()
     {
@@ -276,17 +276,31 @@ TEST_F(ProgramDevicesGone, KaraokeComesBackWithTheDevices)
     const std::pair<double, double> before = record(both);
     ASSERT_TRUE(both(before.first, before.second)) << before.first << " " << before.second;
 
-    QSet<int> missing;
-    // Told on the engine's thread: kept on the window's.
-    QObject::connect(vocamix.get(), &Vocamix::deviceMissing, vocamix.get(),
-        [&missing](int device) { missing.insert(device); });
+    QSet<int> gone;
+    // Told on the engine's thread: kept on the window's. Either word will do: on PortAudio's
+    // road a stream that went with every device of its server may be told lost.
+    for (const auto notice : { &Vocamix::deviceMissing, &Vocamix::deviceLost }) {
+        QObject::connect(
+            vocamix.get(), notice, vocamix.get(), [&gone](int device) { gone.insert(device); });
+    }
+    // The devices come back however the test ends: the next tests need them.
+    struct DevicesBack {
+        ProgramDevicesGone &test;
+        bool loaded = false;
+        ~DevicesBack()
+        {
+            if (!loaded)
+                test.loadDevices();
+        }
+    } devicesBack { *this };
     sounds.clear(); // their sink goes
     for (const char *module : { "module-remap-source", "module-sine", "module-null-sink" })
         server.pactl(std::string("unload-module ") + module);
     // The devices come back once the engine has heard both go: with them went the system
     // sound's capture, and the choice is the engine's to keep from then on.
-    ASSERT_TRUE(turnUntil([&] { return missing.contains(0) && missing.contains(1); }, 60000))
-        << "the window is told the microphone and the output are missing";
+    ASSERT_TRUE(turnUntil([&] { return gone.contains(0) && gone.contains(1); }, 60000))
+        << "the window is told the microphone and the output went";
+    devicesBack.loaded = true;
     ASSERT_TRUE(loadDevices());
     sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
 
