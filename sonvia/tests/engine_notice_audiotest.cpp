@@ -117,8 +117,7 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     // On a busy machine an opening or a start can outlast its bound: the keeper opens the stream
     // again and tells it lost, then back.
     stream->openCapture(device, &channel);
-    bool started = false;
-    ASSERT_TRUE(waitFor([&] { return started || (started = stream->startCapture()); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2; }, 60000));
     const size_t toldBefore = channel.codesFor(0).size();
     const auto toldSince = [&] {
@@ -157,9 +156,7 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     ASSERT_TRUE(waitFor([&] { return heardSince(Back); }, 60000)) << "heard: " << text(toldSince());
     EXPECT_EQ(toldSince(), (std::vector<int> { Lost, Missing, Back }));
     if (startsWhenBack()) {
-        bool startedAgain = false;
-        EXPECT_TRUE(
-            waitFor([&] { return startedAgain || (startedAgain = stream->startCapture()); }, 60000))
+        EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000))
             << "the stream told back starts";
     }
     stream->closeCapture();
@@ -264,7 +261,7 @@ TEST_F(Notices, MicrophoneThatGoesIsToldMissingAndTheSpeakersAreNotRecorded)
     testsupport::TonePlayer speakers(TONE_PLAYER_PATH, 1000, 0.3); // the default output
     ListeningNoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
     ASSERT_TRUE(stream->startCapture());
     const auto microphoneHeard = [&](size_t from) {
         const std::vector<double> shares = channel.sharesFrom(from, 880);
@@ -347,7 +344,7 @@ TEST_F(Notices, SourcesUnloadedAndLoadedAgainAreToldOnEitherRoad)
     const MicrophonesBackAtExit microphonesBack;
     ListeningNoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(waitFor([&] { return channel.bufferCount() >= 2; }));
 
@@ -388,8 +385,8 @@ TEST_F(Notices, RestartsAreToldLostThenBackOnceEach)
     NoticeChannel channel(stream);
     CountingPlayer player(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
-    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
+    ASSERT_TRUE(channel.opened([&] { return stream->openPlayer(-1, &player); }, 1));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(stream->startPlayer());
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2 && player.buffers.load() >= 2; }));

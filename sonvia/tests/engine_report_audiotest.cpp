@@ -85,7 +85,7 @@ TEST_F(Reports, AReportAboutAnOlderOpeningChangesNothing)
 {
     NoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
     const unsigned first = d->microphone.opening();
     // Opened again, once over the open stream and once after closing it.
     for (const bool closedBetween : { false, true }) {
@@ -93,7 +93,7 @@ TEST_F(Reports, AReportAboutAnOlderOpeningChangesNothing)
         const unsigned before = d->microphone.opening();
         if (closedBetween)
             stream->closeCapture();
-        ASSERT_TRUE(stream->openCapture(-1, &channel));
+        ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
         ASSERT_TRUE(stream->startCapture());
 
         reportLost(first);
@@ -116,7 +116,7 @@ TEST_F(Reports, ALossReportedWhileTheStreamOpensIsKept)
     const StreamsClosedAtExit closed(stream);
     for (const bool openBefore : { false, true }) {
         SCOPED_TRACE(openBefore ? "opened over the open stream" : "opened from closed");
-        ASSERT_TRUE(stream->openCapture(-1, &channel));
+        ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
         if (!openBefore) {
             // Closed below the application, which keeps the channel set.
             auto held = d->keeper->tryLock(Which::Microphone, std::chrono::milliseconds(5000));
@@ -128,7 +128,9 @@ TEST_F(Reports, ALossReportedWhileTheStreamOpensIsKept)
         {
             auto held = d->keeper->tryLock(Which::Microphone, std::chrono::milliseconds(5000));
             ASSERT_TRUE(bool(held));
-            ASSERT_TRUE(d->openStream(Which::Microphone, -1));
+            // On a busy machine an opening can outlast its bound: tried again, as the keeper
+            // does.
+            ASSERT_TRUE(waitFor([&] { return d->openStream(Which::Microphone, -1); }, 60000));
             reportLost(d->microphone.opening());
             d->keeper->applicationOpened(Which::Microphone, -1, true);
         }

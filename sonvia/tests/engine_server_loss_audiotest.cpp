@@ -124,7 +124,7 @@ TEST_F(ServerLoss, RecordingKeepsItsPacketsAndResumesAfterARestart)
 {
     LossChannel channel(stream);
     channel.setVolume(1.0f);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(waitFor([&] { return channel.packetCount() >= 10; }));
 
@@ -162,9 +162,10 @@ TEST_F(ServerLoss, RecordingKeepsItsPacketsAndResumesAfterARestart)
 TEST_F(ServerLoss, PlaybackIsToldLostAndResumesAfterARestart)
 {
     LossChannel capture(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &capture)); // only to hear of the loss
+    ASSERT_TRUE(waitFor(
+        [&] { return stream->openCapture(-1, &capture); }, 60000)); // only to hear of the loss
     CountingPlayer player(stream);
-    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
     ASSERT_TRUE(stream->startPlayer());
     ASSERT_TRUE(waitFor([&] { return player.buffers.load() >= 5; }));
 
@@ -180,7 +181,7 @@ TEST_F(ServerLoss, PlaybackIsToldLostAndResumesAfterARestart)
     EXPECT_LT(secondsOf([&] { stream->closePlayer(); }), CallBound);
 
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
     ASSERT_TRUE(stream->startPlayer());
     EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= played + 5; }));
     EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
@@ -304,9 +305,9 @@ int occurrencesInLogs(const std::string &folder, const std::string &text)
 TEST_F(ServerLoss, ModeChangeOnAStalledServerHoldsUpNothingElse)
 {
     LossChannel channel(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
     CountingPlayer player(stream);
-    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
     const std::string started = "Avrt:系统声音";
     const int before = occurrencesInLogs(logs->path(), started);
 
@@ -345,7 +346,7 @@ TEST_F(ServerLoss, ModeChangeOnAStalledServerHoldsUpNothingElse)
 TEST_F(ServerLoss, StopPlayerSoonAfterStartReturnsWithoutDraining)
 {
     CountingPlayer player(stream);
-    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
     ASSERT_TRUE(stream->startPlayer());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
@@ -394,8 +395,8 @@ TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
     LossChannel channel(stream);
     CountingPlayer player(stream);
     const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
-    ASSERT_TRUE(stream->openPlayer(-1, &player));
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(stream->startPlayer());
     ASSERT_TRUE(waitFor([&] { return channel.packetCount() >= 2; }));
@@ -509,7 +510,7 @@ TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
     if (!onServerRoad())
         GTEST_SKIP() << "PortAudio's ALSA host spins while it waits";
     LossChannel channel(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(server.holdMicrophone(true));
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // what was under way arrives

@@ -368,19 +368,15 @@ protected:
     std::pair<double, double> waitForTake(const Take &take, size_t from)
     {
         std::pair<double, double> shares { 0, 0 };
-        bool held = false; // kept once it holds: waitFor asks once more at its end
         waitFor(
             [&] {
-                if (held)
-                    return true;
                 const size_t now = channel->frames();
                 if (now < from + Rate / 2)
                     return false;
                 const std::vector<float> last = channel->from(now - Rate / 2);
                 shares = { testsupport::toneShare(last, Rate, Microphone),
                     testsupport::toneShare(last, Rate, take.tone) };
-                held = shares.first >= take.microphone && shares.second >= take.accompaniment;
-                return held;
+                return shares.first >= take.microphone && shares.second >= take.accompaniment;
             },
             30000);
         return shares;

@@ -51,14 +51,17 @@ bool onServerRoad()
 
 bool waitFor(const std::function<bool()> &done, int milliseconds)
 {
-    // Asked once more only when the time is up: a condition that acts (opens a stream, say)
-    // must not act again once it has held.
-    for (int waited = 0; waited < milliseconds; waited += 10) {
+    // Asked once after the deadline too, and never again once it held: a condition that
+    // opens or starts a stream would do it a second time.
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
         if (done())
             return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return done();
 }
 
 std::string copyOfTonePlayer(const std::string &folder, const std::string &name)

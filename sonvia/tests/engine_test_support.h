@@ -27,7 +27,7 @@ bool abstractNameIsFree(const std::string &name);
 // The device streams do not go straight to the sound server (SONVIA_DEVICE_ROAD=portaudio).
 bool onServerRoad();
 
-// Polls `done` until it holds or the time is up; its last answer.
+// Polls `done` until it holds or the time is up; its last answer, with no call after it.
 bool waitFor(const std::function<bool()> &done, int milliseconds = 5000);
 
 // A copy of the tone player under another name, so that it counts as another program; empty

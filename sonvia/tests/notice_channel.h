@@ -2,8 +2,11 @@
 // What the reconnection tests listen with: a capture channel that keeps every notification in
 // order and may run a call of the test's from inside one, and a watchdog for calls that might
 // never return.
+#include "engine_test_support.h"
+
 #include <sonvia/sonvia.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -67,6 +70,24 @@ public:
         }
         return false;
     }
+    // Opens stream `which` (0 the microphone, 1 the output) with `open` as the application
+    // does: an opening the server is slow to make returns false and is finished on the
+    // engine's thread, which then tells it back. True once the stream is open; what its
+    // opening told is forgotten then, so that a test sees only what comes after.
+    bool opened(const std::function<bool()> &open, int which, int milliseconds = 60000)
+    {
+        if (open())
+            return true;
+        if (!waitFor([&] { return told(which, NotifyDeviceBack); }, milliseconds))
+            return false;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_notices.erase(std::remove_if(m_notices.begin(), m_notices.end(),
+                            [which](const std::pair<int, int> &notice) {
+                                return notice.second == which && isAboutStream(notice.first);
+                            }),
+            m_notices.end());
+        return true;
+    }
     size_t noticeCount()
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -76,6 +97,16 @@ public:
     std::atomic<int> packets { 0 };
 
 private:
+    static bool isAboutStream(int code)
+    {
+        return code == NotifyDeviceLost || code == NotifyDeviceBack || code == NotifyDeviceMissing;
+    }
+    bool told(int which, int code)
+    {
+        const std::vector<int> codes = codesFor(which);
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+
     std::mutex m_lock;
     std::vector<std::pair<int, int>> m_notices;
     std::map<int, Hook> m_hooks;

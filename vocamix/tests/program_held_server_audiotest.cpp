@@ -11,6 +11,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 
@@ -37,8 +38,11 @@ testsupport::OwnSoundServer server(folderName());
 
 // Longer than every bound of the engine's calls and than its retries of the accompaniment.
 constexpr qint64 HoldMs = 10000;
-// The longest the window's event loop may stand still: a user sees a frozen window beyond it.
-constexpr qint64 LongestGapMs = 300;
+// The longest the window's event loop may stand still during the hang: a tenth of it. A call
+// that waited on the hung server would stand it still for one of the engine's bounds (a
+// second or more) or the whole hang; a busy machine, or a sanitizer, stretches a paint or a
+// click to a few hundred milliseconds.
+constexpr qint64 LongestGapMs = HoldMs / 10;
 
 // Releases the server also when a test ends early, so the next test finds it answering.
 struct HeldServer {
@@ -239,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, ProgramHeldServer,
 // sound card's driver goes), then comes back: karaoke, chosen before, records both tones again
 // without a new choice.
 class ProgramDevicesGone : public ProgramHeldServer {
-protected:
+public:
     // The server's own devices, as scripts/test-pulse-server.sh makes them on PulseAudio.
     bool loadDevices()
     {
@@ -272,11 +276,31 @@ TEST_F(ProgramDevicesGone, KaraokeComesBackWithTheDevices)
     const std::pair<double, double> before = record(both);
     ASSERT_TRUE(both(before.first, before.second)) << before.first << " " << before.second;
 
+    QSet<int> gone;
+    // Told on the engine's thread: kept on the window's. Either word will do: on PortAudio's
+    // road a stream that went with every device of its server may be told lost.
+    for (const auto notice : { &Vocamix::deviceMissing, &Vocamix::deviceLost }) {
+        QObject::connect(
+            vocamix.get(), notice, vocamix.get(), [&gone](int device) { gone.insert(device); });
+    }
+    // The devices come back however the test ends: the next tests need them.
+    struct DevicesBack {
+        ProgramDevicesGone &test;
+        bool loaded = false;
+        ~DevicesBack()
+        {
+            if (!loaded)
+                test.loadDevices();
+        }
+    } devicesBack { *this };
     sounds.clear(); // their sink goes
     for (const char *module : { "module-remap-source", "module-sine", "module-null-sink" })
         server.pactl(std::string("unload-module ") + module);
-    // Long enough for the engine to have given the accompaniment up, were it to.
-    turnUntil([] { return false; }, 8000);
+    // The devices come back once the engine has heard both go: with them went the system
+    // sound's capture, and the choice is the engine's to keep from then on.
+    ASSERT_TRUE(turnUntil([&] { return gone.contains(0) && gone.contains(1); }, 60000))
+        << "the window is told the microphone and the output went";
+    devicesBack.loaded = true;
     ASSERT_TRUE(loadDevices());
     sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
 

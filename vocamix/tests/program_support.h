@@ -162,20 +162,23 @@ private:
 
 // Runs the window's event loop as the program does, asleep between events (waitFor() spins,
 // which on a busy machine makes the scheduler treat the window's thread as a hog), until the
-// condition holds or the time is up; the condition's last answer.
+// condition holds or the time is up; the condition's last answer, with no call after it.
 inline bool turnUntil(const std::function<bool()> &condition, int milliseconds)
 {
+    bool held = condition();
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
-        if (condition())
+        if (!held && condition()) {
+            held = true;
             loop.quit();
+        }
     });
     check.start(10);
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    if (!condition())
+    if (!held)
         loop.exec();
-    return condition();
+    return held || condition();
 }
 
 // The popup menu that is open now, or null.
