@@ -349,8 +349,14 @@ void AudioStream::stopPlayer()
 bool AudioStream::addPlayerChannel(IAudioPlayerChannel *channel)
 {
     SONVIA_D(AudioStream);
-    if (!channel || !d->output.isOpen())
+    if (!channel)
         return false;
+    {
+        // The keeper opens the output under this lock, on its own thread.
+        const auto held = d->keeper->tryLock(Which::Output, CallBound);
+        if (!held || !d->output.isOpen())
+            return false;
+    }
     std::lock_guard<std::recursive_mutex> calling(d->callbackLock);
     EngineLock guard(d->engineLock);
     d->registerPlayerChannel(channel);
