@@ -136,14 +136,15 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
             && (error > StepPackets * m_packetFrames
                 || (error < -StepPackets * m_packetFrames
                     && (m_producer.changes() + m_consumer.changes() != m_changesMadeUp
-                        || !m_mixing)))) {
+                        || (!m_mixing && m_count > 0))))) {
             // Audio lost on one side, or a consumer back from away: made up here and now, once
             // neither side is still being judged (both may have lost some of the same hold).
             // (Less latency than held comes of a loss, or of a loss that turns out to have been
             // a hold: a consumer's calls that come earlier than ever otherwise only tell how
-            // early they can be. But dry, with both sides on their lines, the reading is ahead
-            // of all the audio there is to come: after a server's hang the consumer read a
-            // backlog, the producer lost its own, and nothing would ever be heard again.)
+            // early they can be. But dry while audio still comes, with both sides on their
+            // lines, the reading is ahead of all the audio there is to come: after a server's
+            // hang the consumer read a backlog, the producer lost its own, and nothing would
+            // ever be heard again.)
             m_changesMadeUp = m_producer.changes() + m_consumer.changes();
             m_madeUp += error;
             if (!m_mixing) {

@@ -37,6 +37,10 @@ constexpr milliseconds LossSettles { 250 };
 // moment after the server does.
 constexpr milliseconds RestoreWindow { 5000 };
 constexpr milliseconds RestoreRetry { 500 };
+// A server that comes back answers before it has made its devices again (PipeWire's session
+// manager adds them a moment later): a stream lost with its server is told missing only once
+// its device has stayed away this long.
+constexpr milliseconds DevicesSettle { 2000 };
 // A source that ends this soon after it was captured again fails at once (a held server whose
 // listen queue is full refuses every connection): each next try waits twice as long as the
 // one before, from the first to the longest backoff.
@@ -542,6 +546,13 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
         }
         if (!opened) {
             slot.pending = false;
+            if (refused && slot.lossTold) {
+                const Clock::time_point now = Clock::now();
+                if (slot.awaySince == Clock::time_point {})
+                    slot.awaySince = now;
+                if (now - slot.awaySince < DevicesSettle)
+                    return; // tried again after the backoff, or when the devices change
+            }
             if (refused && !slot.missingTold) {
                 slot.missingTold = true;
                 slot.lossTold = false;
@@ -557,6 +568,7 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
                 slot, onDevice(which, [](const auto &device) { return device.opening(); })))
             return; // opened again at the next attempt
         const bool told = slot.lossTold || slot.missingTold || slot.pending;
+        slot.awaySince = {};
         slot.needsOpen = false;
         slot.pending = false;
         slot.lossTold = false;

@@ -92,6 +92,9 @@ private:
         // (the slot does not know of it yet) checks it once it has succeeded.
         unsigned lostOpening = 0;
         bool lostWhileOpening = false;
+        // Since when a stream lost with its server finds its device missing on the server
+        // that came back.
+        std::chrono::steady_clock::time_point awaySince {};
     };
     struct Notice {
         int code;

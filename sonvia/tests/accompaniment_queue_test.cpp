@@ -611,9 +611,10 @@ TEST(AccompanimentQueue, AfterAServerHangBothBacklogsGiveWayToTheAudioInSync)
         offsetKnown = true;
     }
     EXPECT_LE(silentTakes, 5) << "the accompaniment is back within a few packets";
-    // Back within a packet of the latency held, and at it after at most one step.
+    // Back within a packet of the latency held, and within the half packet the queue lets
+    // pass after at most one step.
     EXPECT_LE(moves, 1);
-    EXPECT_LE(std::abs(offset), 16);
+    EXPECT_LE(std::abs(offset), AccompanimentQueue::StepPackets * Packet + 32);
 }
 
 TEST(AccompanimentQueue, WithoutJitterOrDriftTheAudioPassesUnchanged)
