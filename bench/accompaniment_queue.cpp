@@ -25,12 +25,6 @@ const Scenario scenarios[] = {
     { "microphone stalls 300 ms, its audio lost", 0, 0.05, S::None, S::Lost },
     { "producer held 300 ms, then a burst", 0, 0.05, S::HeldThenBurst, S::None },
     { "microphone held 300 ms, then a burst", 0, 0.05, S::None, S::HeldThenBurst },
-    { "one clock; the quantum goes from 1024 to 4096 (the latency held does not follow)", 0, 0.05,
-        S::None, S::None, 20, 0, 90, false, 30, 4096 },
-    { "server held 300 ms every 10 s: the microphone loses 170 ms of it, the producer 40 ms", 0,
-        0.05, S::PartLost, S::PartLost, 10, 0.3, 90, false, 0, 256, 0, 0.04, 0.17, 10 },
-    { "server held 300 ms every 10 s: both lose all of it", 0, 0.05, S::Lost, S::Lost, 10, 0.3, 90,
-        false, 0, 256, 0, 0, 0, 10 },
 };
 
 } // namespace

@@ -13,20 +13,9 @@ using Seconds = std::chrono::duration<double>;
 // blocks it spans more than half a minute, longer than a busy server takes to fall behind by
 // a packet and catch up again.
 constexpr double TimelineBlockSeconds = 4;
-// A side later than this many packets beyond its usual lateness for this long, and not
-// catching up, lost that audio. A sound server that was held delivers each side at once
-// after it, each short of an amount of its own, often less than a packet: both are told at
-// the same moment, and the step made up is the difference.
-constexpr double LostPackets = 0.5;
+// A side later than this many packets for this long lost that audio.
+constexpr double LostPackets = 1.25;
 constexpr double LostAfterSeconds = 0.2;
-// A side comes within this many packets of its line now and then: the earliest of its calls
-// (a server's quanta fall differently against the packets each time). One that has not for
-// twice as long as ever over the line's blocks, and at least QuietSeconds, while staying
-// later than SmallLossPackets, lost that much: a loss too small to tell from a late call at
-// once. A side that falls behind slowly (a busy server) leaves the band no later than that.
-constexpr double TouchPackets = 0.1;
-constexpr double QuietSeconds = 2;
-constexpr double SmallLossPackets = 0.2;
 // A side that comes this much less late than it was since it fell behind is catching up.
 constexpr double CatchingUpSeconds = 0.01;
 // How late a side usually is against its line, averaged over about this long.
@@ -85,7 +74,7 @@ void AccompanimentQueue::push(const short *samples, int count, Clock::time_point
         m_mixing = false;
         m_skew = 0;
     }
-    m_producer.note(frames, now, m_sampleRate, double(m_packetFrames) / m_sampleRate,
+    m_producer.note(frames, now, m_sampleRate, LostPackets * m_packetFrames / m_sampleRate,
         std::numeric_limits<double>::infinity());
     if (frames > m_capacity) {
         if (samples)
@@ -116,7 +105,7 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
     // Learnt at every take, mixing or not, so that it is known when a take starts.
-    m_consumer.note(frames, now, m_sampleRate, double(m_packetFrames) / m_sampleRate,
+    m_consumer.note(frames, now, m_sampleRate, LostPackets * m_packetFrames / m_sampleRate,
         double(frames + m_capacity) / m_sampleRate);
     const Clock::time_point due = m_consumer.dueAt(m_consumer.frames(), m_sampleRate);
     const double step = 1 + m_adjustment;
@@ -132,21 +121,19 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
             // Either side's earliest calls are still being learnt: a line that moves earlier
             // tells a latency that was longer from the start, and is kept as it is.
             m_held = std::min(m_held + error, m_target + MostRebasePackets * m_packetFrames);
-        } else if (!m_producer.farBehind() && !m_consumer.farBehind()
-            && (error > StepPackets * m_packetFrames
-                || (error < -StepPackets * m_packetFrames
-                    && (m_producer.changes() + m_consumer.changes() != m_changesMadeUp
-                        || (!m_mixing && m_count > 0))))) {
-            // Audio lost on one side, or a consumer back from away: made up here and now, once
-            // neither side is still being judged (both may have lost some of the same hold).
-            // (Less latency than held comes of a loss, or of a loss that turns out to have been
-            // a hold: a consumer's calls that come earlier than ever otherwise only tell how
-            // early they can be. But dry while audio still comes, with both sides on their
-            // lines, the reading is ahead of all the audio there is to come: after a server's
-            // hang the consumer read a backlog, the producer lost its own, and nothing would
-            // ever be heard again.)
+        } else if (error > StepPackets * m_packetFrames
+            || (error < -StepPackets * m_packetFrames
+                && (m_producer.changes() + m_consumer.changes() != m_changesMadeUp
+                    || (!m_mixing && m_count > 0 && !m_producer.farBehind())))) {
+            // Audio lost on one side, or a consumer back from away: made up here and now. (Less
+            // latency than held comes of a loss, or of a loss that turns out to have been a
+            // hold: a consumer's calls that come earlier than ever otherwise only tell how
+            // early they can be. But dry while audio still comes, with a producer on its line,
+            // the reading is ahead of all the audio there is to come: the consumer read a
+            // backlog, the producer lost its own, and nothing would ever be heard again.)
             m_changesMadeUp = m_producer.changes() + m_consumer.changes();
-            m_madeUp += error;
+            // What the latency did up to here says nothing of the drift any more.
+            forgetSlope();
             if (!m_mixing) {
                 m_skew -= error;
                 (error > 0 ? m_dropped : m_inserted) += std::lround(std::abs(error));
@@ -172,8 +159,7 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
                 fadeIn();
             }
         }
-        // While a side is being judged, the latency says nothing of the drift.
-        if (m_mixing && !m_producer.farBehind() && !m_consumer.farBehind())
+        if (m_mixing)
             learn(latency(due) - m_held, frames / double(m_sampleRate));
     }
     m_readExtra += frames * m_adjustment;
@@ -419,11 +405,7 @@ void AccompanimentQueue::learn(double error, double seconds)
     m_smoothedError += (error - m_smoothedError) * std::min(seconds / SmoothingSeconds, 1.0);
     // The latency as it would have been read one frame per frame: its slope is the drift
     // alone (a step moves the latency and makes it up at once).
-    // Nor do the lines' moves for losses, nor the steps made up for them: what is left is
-    // the drift alone, whether a step was made up in full, in part, or (both sides lost the
-    // same) not at all.
-    const double lines = (m_consumer.moved() - m_producer.moved()) * m_sampleRate;
-    const double unrated = error + m_readExtra + m_madeUp - lines;
+    const double unrated = error + m_readExtra;
     m_blockSum += unrated * seconds;
     m_blockSeconds += seconds;
     m_seconds += seconds;
@@ -469,9 +451,8 @@ void AccompanimentQueue::learn(double error, double seconds)
 }
 
 double AccompanimentQueue::Timeline::note(
-    double frames, Clock::time_point now, double rate, double packet, double away)
+    double frames, Clock::time_point now, double rate, double lost, double away)
 {
-    const double lost = LostPackets * packet;
     if (!m_started || now < m_last || Seconds(now - m_last).count() > away)
         startAt(now);
     const double gap = Seconds(now - m_last).count();
@@ -481,7 +462,6 @@ double AccompanimentQueue::Timeline::note(
     if (Seconds(now - m_blockStart).count() >= TimelineBlockSeconds) {
         m_block = (m_block + 1) % Blocks;
         m_least[m_block] = behind;
-        m_touchGaps[m_block] = 0;
         m_blockStart = now;
     }
     const double before = least();
@@ -491,13 +471,8 @@ double AccompanimentQueue::Timeline::note(
         // up before was (in part) a hold after all.
         m_usualLate += before - behind;
         m_leastWhileBehind += before - behind;
-        // Nor did the calls since the line was last set come close to it.
-        if (before - behind > TouchPackets * packet)
-            m_touchGaps[m_block] = std::max(m_touchGaps[m_block], Seconds(now - m_lineSet).count());
         if (m_takenUp > 0) {
-            const double back = std::min(m_takenUp, before - behind);
-            m_takenUp -= back;
-            m_moved -= back;
+            m_takenUp = std::max(m_takenUp - (before - behind), 0.0);
             ++m_changes;
         }
     }
@@ -505,22 +480,6 @@ double AccompanimentQueue::Timeline::note(
     // Held up, a side catches up within moments; one that stays far behind its usual lateness
     // lost the audio of the gap (a server drops what a client does not read in time): its
     // line moves by the least it was behind meanwhile.
-    if (late <= TouchPackets * packet) {
-        m_touchGaps[m_block] = std::max(m_touchGaps[m_block], Seconds(now - m_lastTouch).count());
-        m_lastTouch = now;
-        m_leastSinceTouch = std::numeric_limits<double>::infinity();
-    } else {
-        m_leastSinceTouch = std::min(m_leastSinceTouch, late);
-        const double quiet = std::max(
-            QuietSeconds, 2 * *std::max_element(std::begin(m_touchGaps), std::end(m_touchGaps)));
-        if (!m_farBehind && Seconds(now - m_lastTouch).count() > quiet
-            && m_leastSinceTouch > SmallLossPackets * packet
-            && Seconds(now - m_epoch).count() > UsualLateSeconds) {
-            late -= m_leastSinceTouch;
-            takeUp(m_leastSinceTouch, now);
-            return late;
-        }
-    }
     if (late <= m_usualLate + lost) {
         m_farBehind = false;
         // (At first, the mean of what was seen.)
@@ -539,24 +498,16 @@ double AccompanimentQueue::Timeline::note(
         // (A line younger than UsualLateSeconds does not yet know what is usual.)
         if (Seconds(now - m_farBehindSince).count() > LostAfterSeconds
             && Seconds(now - m_epoch).count() > UsualLateSeconds) {
-            late -= m_leastWhileBehind;
-            takeUp(m_leastWhileBehind, now);
+            const double shift = m_leastWhileBehind;
+            for (double &least : m_least)
+                least += shift;
+            late -= shift;
+            m_takenUp += shift;
+            ++m_changes;
+            m_farBehind = false;
         }
     }
     return late;
-}
-
-void AccompanimentQueue::Timeline::takeUp(double shift, Clock::time_point now)
-{
-    for (double &least : m_least)
-        least += shift;
-    m_takenUp += shift;
-    m_moved += shift;
-    ++m_changes;
-    m_farBehind = false;
-    m_lastTouch = now;
-    m_lineSet = now;
-    m_leastSinceTouch = std::numeric_limits<double>::infinity();
 }
 
 double AccompanimentQueue::Timeline::framesBy(Clock::time_point now, double rate) const
@@ -585,9 +536,5 @@ void AccompanimentQueue::Timeline::startAt(Clock::time_point now)
     m_farBehind = false;
     m_usualLate = 0;
     m_takenUp = 0;
-    m_lastTouch = now;
-    m_lineSet = now;
-    m_leastSinceTouch = std::numeric_limits<double>::infinity();
-    std::fill(std::begin(m_touchGaps), std::end(m_touchGaps), 0.0);
     std::fill(std::begin(m_least), std::end(m_least), std::numeric_limits<double>::infinity());
 }

@@ -22,17 +22,14 @@
 //   a hundredth of a percent.
 // - A step: audio lost on either side (the server drops what a client does not read in
 //   time), a side that was away, a burst after a hold longer than the latency. A side whose
-//   calls stay far behind its line for a while, or that stops coming close to it, lost that
-//   audio: its line moves by as much, and the latency changes by a step that is made up at
-//   once, once neither side is still being judged (a server that was held costs both sides
-//   some, and only the difference is made up): frames dropped or silence inserted, with a
-//   crossfade of a few milliseconds, so the sources stay in sync and the pitch does not bend.
-//   The drift is learnt apart from the lines' moves and the steps. A producer that holds back
-//   longer than the latency runs the queue dry: what it delivers late is dropped up to where the
-//   reading would be, then the audio goes on in sync. Audio that is not late but will never
-//   come (after a server's hang the consumer reads a backlog longer than the one the producer
-//   kept) is not waited for: dry, with both sides on their lines, the latency is made up at
-//   once.
+//   calls stay far behind its line for a while lost that audio: its line moves by as much, and
+//   the latency changes at once by a step that is made up at once: frames dropped or silence
+//   inserted, with a crossfade of a few milliseconds, so the sources stay in sync and the pitch
+//   does not bend. A producer that holds back longer than the latency runs the queue dry: what
+//   it delivers late is dropped up to where the reading would be, then the audio goes on in
+//   sync. Audio that is not late but will never come (after a server's hang the consumer
+//   reads a backlog longer than the one the producer kept) is not waited for: dry while audio
+//   still comes, with the producer on its line, the latency is made up at once.
 //
 // Mixing starts once StartPackets are queued; a producer silent for longer than StoppedSeconds
 // has stopped, and its next audio starts anew.
@@ -94,10 +91,10 @@ private:
     class Timeline {
     public:
         // Notes `frames` more at `now`. Returns how late they came against the line, in
-        // seconds. A side that stays late by some part of a `packet` (seconds) for a while, or
-        // whose earliest calls come later than they did, lost that audio: the line moves by as
-        // much. One back after more than `away` seconds starts anew.
-        double note(double frames, Clock::time_point now, double rate, double packet, double away);
+        // seconds. A side that stays more than `lost` seconds late for a while lost that
+        // audio: the line moves by as much. One back after more than `away` seconds starts
+        // anew.
+        double note(double frames, Clock::time_point now, double rate, double lost, double away);
         void restart() { m_started = false; }
         bool started() const { return m_started; }
         // When frame `frames` (counted from the first call) was due...
@@ -108,14 +105,11 @@ private:
         // Counts the losses taken up, and those found to have been holds.
         int changes() const { return m_changes; }
         double frames() const { return m_frames; }
-        // Seconds the line moved for losses (less those found to be holds), ever.
-        double moved() const { return m_moved; }
         Clock::time_point last() const { return m_last; }
 
     private:
         double least() const;
         void startAt(Clock::time_point now);
-        void takeUp(double shift, Clock::time_point now);
 
         static constexpr int Blocks = 9;
         bool m_started = false;
@@ -128,16 +122,9 @@ private:
         bool m_farBehind = false;
         int m_changes = 0;
         double m_takenUp = 0; // seconds the line moved for losses
-        double m_moved = 0; // the same, never forgotten
         Clock::time_point m_farBehindSince {};
         double m_leastWhileBehind = 0;
         double m_usualLate = 0; // seconds
-        // When the calls last came close to the line, the least they were late since, and the
-        // longest time between two such calls, per block.
-        Clock::time_point m_lastTouch {};
-        Clock::time_point m_lineSet {}; // started, or moved for a loss
-        double m_leastSinceTouch = 0;
-        double m_touchGaps[Blocks] = {};
     };
 
     const short *frameAt(int index) const;
@@ -173,7 +160,6 @@ private:
     // < 0 (the queue ran dry) audio to drop once it comes, where the reading would be.
     double m_skew = 0;
     int m_changesMadeUp = 0; // both lines' changes made up
-    double m_madeUp = 0; // frames of latency made up: dropped less inserted
     long m_dropped = 0;
     long m_inserted = 0;
 

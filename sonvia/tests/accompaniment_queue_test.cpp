@@ -448,19 +448,6 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             false, 30, 256 },
         { "producer 0.05 % fast, the quantum goes from 1024 to 2048", 0.0005, 0.05, S::None,
             S::None, 20, 0, 150, false, 40, 2048 },
-        // As a sound server delivers once it was held (seen on PipeWire's pulse server): both
-        // sides come at once after the hold, each without some of what it held, the two by
-        // amounts of their own, some of them less than a packet.
-        { "server held 300 ms every 10 s, microphone loses 170 ms, producer 40 ms", 0, 0.05,
-            S::PartLost, S::PartLost, 10, 0.3, 90, false, 0, 256, 0, 0.04, 0.17, 10 },
-        { "server held 200 ms every 7 s, microphone loses 130 ms, producer 80 ms, busy", 0, 0.1,
-            S::PartLost, S::PartLost, 10, 0.2, 90, true, 0, 256, 0, 0.08, 0.13, 7 },
-        { "microphone loses 40 ms every 5 s", 0, 0.05, S::None, S::Lost, 10, 0.04, 90, false, 0,
-            256, 0, 0, 0, 5 },
-        { "producer loses 40 ms every 5 s", 0, 0.05, S::Lost, S::None, 10, 0.04, 90, false, 0, 256,
-            0, 0, 0, 5 },
-        { "server held 300 ms every 10 s, both lose it all", 0, 0.05, S::Lost, S::Lost, 10, 0.3, 90,
-            false, 0, 256, 0, 0, 0, 10 },
     };
     for (const Scenario &row : rows) {
         SCOPED_TRACE(row.name);
@@ -486,28 +473,14 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
         // The song stays in sync with the microphone within a packet, but for the moment a
         // stall takes to be told from a hold.
         EXPECT_LT(m.syncSpread, Packet) << "the sources drifted apart";
-        const int stalls = row.repeat > 0 ? int((row.seconds - row.stallAt) / row.repeat) + 1 : 1;
-        EXPECT_LT(m.unsyncedSeconds, 0.5 * stalls);
+        EXPECT_LT(m.unsyncedSeconds, 0.5);
         const bool stalled = row.producerStall != S::None || row.consumerStall != S::None;
         if (!stalled) {
             EXPECT_EQ(m.steps, 0) << "a frame dropped or repeated";
             EXPECT_EQ(m.dryTakes, 0);
         } else {
-            // At each stall, one place where audio is missing or skipped, and the step that
-            // makes it up.
-            EXPECT_LE(m.steps, 3 * stalls);
-        }
-        if (row.repeat > 0) {
-            // A server held over and over: what is made up is what one side lost beyond the
-            // other, within half a packet at each stall, however the two were delivered.
-            const auto lost = [&](S stall, double part) {
-                return stall == S::Lost ? row.stall : stall == S::PartLost ? part : 0.0;
-            };
-            const double net = stalls * Rate
-                * std::abs(lost(row.consumerStall, row.consumerLost)
-                    - lost(row.producerStall, row.producerLost));
-            EXPECT_LE(double(m.dropped + m.inserted), net + stalls * Packet / 2.0)
-                << "steps made up more than was lost";
+            // One place where audio is missing or skipped, and the steps that make it up.
+            EXPECT_LE(m.steps, 3);
         }
     }
 }
@@ -575,7 +548,7 @@ TEST(AccompanimentQueue, AfterAServerHangBothBacklogsGiveWayToTheAudioInSync)
     int silentTakes = 0;
     long offset = 0; // of what is heard, against the producer's audio a latency before
     bool offsetKnown = false;
-    int moves = 0; // of the latency once the audio is back, each made up at once
+    int largestMove = 0; // of the latency since the first whole take, in frames
     for (int n = 1; n <= 100; ++n) {
         SCOPED_TRACE(n);
         pushPackets(queue, next++, 1, Back + n);
@@ -587,34 +560,19 @@ TEST(AccompanimentQueue, AfterAServerHangBothBacklogsGiveWayToTheAudioInSync)
         }
         ASSERT_EQ(real, Packet);
         const long due = next * Packet + Packet / 2 - Latency;
-        // The end of the take, past any crossfade: the left channel moves by one a frame, so a
-        // sample's distance from the one expected is the frames the reading is away from it
-        // (the rate may take up a little of the offset).
-        const auto distance = [&](long d) {
-            const std::vector<short> expected = signal(due + d, Packet);
-            int largest = 0;
-            for (size_t i = expected.size() / 2; i < expected.size(); i += Channels)
-                largest = std::max(largest, std::abs(out[i] - expected[i]));
-            return largest;
-        };
-        if (offsetKnown && distance(offset) <= 16)
-            continue;
-        bool found = false;
-        for (long d = -Packet; d <= Packet && !found; ++d) {
-            found = distance(d) <= 16;
-            if (found) {
-                moves += offsetKnown ? 1 : 0;
-                offset = d;
-            }
+        for (long d = -Packet; d <= Packet && !offsetKnown; ++d) {
+            offsetKnown = out == signal(due + d, Packet);
+            offset = d;
         }
-        ASSERT_TRUE(found) << "more than a packet away from the latency held";
-        offsetKnown = true;
+        ASSERT_TRUE(offsetKnown) << "more than a packet away from the latency held";
+        // The left channel moves by one a frame: a sample's distance from the one expected is
+        // at least the frames the reading moved (the rate may take up a little of the offset).
+        const std::vector<short> expected = signal(due + offset, Packet);
+        for (size_t i = 0; i < expected.size(); i += Channels)
+            largestMove = std::max(largestMove, std::abs(out[i] - expected[i]));
     }
     EXPECT_LE(silentTakes, 5) << "the accompaniment is back within a few packets";
-    // Back within a packet of the latency held, and within the half packet the queue lets
-    // pass after at most one step.
-    EXPECT_LE(moves, 1);
-    EXPECT_LE(std::abs(offset), AccompanimentQueue::StepPackets * Packet + 32);
+    EXPECT_LE(largestMove, 16);
 }
 
 TEST(AccompanimentQueue, WithoutJitterOrDriftTheAudioPassesUnchanged)

@@ -63,10 +63,7 @@ inline double position(short left, short right, double expected)
     return best + 40000 * std::round((expected - best) / 40000);
 }
 
-// Lost: the audio of the stall is lost. HeldThenBurst: it all comes at once after it.
-// PartLost: as a sound server that was held delivers: the first seconds of the stall are lost
-// (producerLost, consumerLost), the rest comes at once after it.
-enum class Stall { None, HeldThenBurst, Lost, PartLost };
+enum class Stall { None, HeldThenBurst, Lost };
 
 struct Scenario {
     const char *name;
@@ -81,17 +78,7 @@ struct Scenario {
     double quantumChangeAt = 0; // seconds; 0: never
     int quantumAfter = 256; // frames at 48 kHz
     double catchUp = 0; // seconds between the takes held back, once the consumer goes on
-    double producerLost = 0, consumerLost = 0; // seconds, with Stall::PartLost
-    double repeat = 0; // seconds from one stall to the next; 0: one stall
 };
-
-// The stall that `t` (seconds since the stalls' reference) falls in or follows: its start.
-inline double stallStart(const Scenario &s, double from, double t)
-{
-    if (s.repeat <= 0 || t < from)
-        return from;
-    return from + s.repeat * std::floor((t - from) / s.repeat);
-}
 
 struct Measured {
     double largestCents = 0; // the pitch against the song's own, over any 100 ms
@@ -161,6 +148,7 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
     Waker producerWaker(s, 1 + s.drift, lead, 3);
     Waker consumerWaker(s, 1, 0, 5);
     const double stallFrom = lead + s.stallAt;
+    const double stallTo = stallFrom + s.stall;
 
     // The producer: song frames from the resampler, packed into packets.
     struct Delivery {
@@ -183,23 +171,15 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
             const long total = producerWaker.captured();
             const long fresh = total - song;
             song = total;
-            const double from = stallStart(s, stallFrom, tick);
-            const double to = from + s.stall;
-            const bool inStall = tick >= from && tick < to;
-            const double lost = s.producerStall == Stall::Lost ? s.stall
-                : s.producerStall == Stall::PartLost           ? s.producerLost
-                                                               : 0;
-            if (inStall && tick < from + lost) {
+            const bool inStall = tick >= stallFrom && tick < stallTo;
+            if (inStall && s.producerStall == Stall::Lost) {
                 packed = song;
                 continue;
             }
-            const bool held
-                = s.producerStall == Stall::HeldThenBurst || s.producerStall == Stall::PartLost;
-            const double wakeFrom = stallStart(s, stallFrom, wake);
-            if (held && inStall)
-                wake = std::max(wake, to);
-            if (held && wake < wakeFrom + s.stall && wake >= wakeFrom)
-                wake = wakeFrom + s.stall;
+            if (s.producerStall == Stall::HeldThenBurst && inStall)
+                wake = std::max(wake, stallTo);
+            if (s.producerStall == Stall::HeldThenBurst && wake < stallTo && wake >= stallFrom)
+                wake = stallTo;
             for (long f = packed; f < packed + fresh; ++f) {
                 if (inPacket == 0)
                     packetFirst = f;
@@ -232,24 +212,17 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
                 break;
             double wake = consumerWaker.wake();
             captured = consumerWaker.captured();
-            const double from = stallStart(s, stallFrom, tick);
-            const double to = from + s.stall;
-            const bool inStall = tick >= from && tick < to;
-            const double lost = s.consumerStall == Stall::Lost ? s.stall
-                : s.consumerStall == Stall::PartLost           ? s.consumerLost
-                                                               : 0;
-            if (inStall && tick < from + lost) {
+            const bool inStall = tick >= stallFrom && tick < stallTo;
+            if (inStall && s.consumerStall == Stall::Lost) {
                 taken = captured - (captured - taken) % Packet;
                 continue;
             }
-            const bool held
-                = s.consumerStall == Stall::HeldThenBurst || s.consumerStall == Stall::PartLost;
-            const double wakeFrom = stallStart(s, stallFrom, wake);
-            if (held && wake >= wakeFrom && wake < wakeFrom + s.stall)
-                wake = wakeFrom + s.stall;
+            if (s.consumerStall == Stall::HeldThenBurst && wake >= stallFrom && wake < stallTo)
+                wake = stallTo;
             for (; taken + Packet <= captured; taken += Packet) {
                 // A busy machine works off what was held a take at a time.
-                if (held && !takes.empty() && takes.back().at >= to)
+                if (s.consumerStall == Stall::HeldThenBurst && !takes.empty()
+                    && takes.back().at >= stallTo)
                     wake = std::max(wake, takes.back().at + s.catchUp);
                 takes.push_back({ wake, double(taken) / Rate });
             }
@@ -313,8 +286,7 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
             }
             if (heard && !std::isnan(p)) {
                 const double off = (micTime - p / producerRate - firstLatency) * Rate;
-                const double from = stallStart(s, stallFrom, micTime);
-                const bool settling = micTime >= from && micTime < from + s.stall + 0.5;
+                const bool settling = micTime >= stallFrom && micTime < stallTo + 0.5;
                 if (!settling)
                     result.syncSpread = std::max(result.syncSpread, std::abs(off));
                 if (std::abs(off) > Packet)
