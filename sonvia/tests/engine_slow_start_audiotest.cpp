@@ -7,6 +7,7 @@
 // microphone through ALSA's PulseAudio plug-in, named in an ALSA configuration of the test's
 // own, while the engine's own server address leads nowhere. To the engine there is no server,
 // and ALSA has a microphone. PortAudio's start is held by a shim linked ahead of PortAudio.
+#include "cards_only_run.h"
 #include "engine_test_support.h"
 #include "mixer_test_alsa.h"
 #include "notice_channel.h"
@@ -31,12 +32,8 @@ TEST(SlowPortAudioStart, RecordsOnceTheStartEndsWithNoServer)
 {
     const char *fixture = std::getenv("PULSE_SERVER");
     ASSERT_TRUE(fixture && *fixture) << "runs on the test's sound server";
-    const TestAlsaConfig alsa(defaultOnTestServer(fixture));
-    useNoSoundServer();
-    unsetenv("SONVIA_DEVICE_ROAD");
-    unsetenv("SONVIA_CAPTURE_ROAD");
-    testsupport::TempDir folder;
-    useLogFolder(folder.path());
+    const CardsOnlyRun run(fixture);
+    const testsupport::TempDir &folder = run.folder;
     const std::string gate = folder.path() + "/gate";
     setenv("SONVIA_TEST_PA_START_GATE", gate.c_str(), 1);
 

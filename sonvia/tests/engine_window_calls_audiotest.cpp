@@ -5,6 +5,7 @@
 //
 // As in the slow-start test, ALSA's default device records the test server's microphone
 // through ALSA's PulseAudio plug-in, while the engine's own server address leads nowhere.
+#include "cards_only_run.h"
 #include "engine_test_support.h"
 #include "mixer_test_alsa.h"
 #include "notice_channel.h"
@@ -38,12 +39,7 @@ TEST(WindowCalls, OpeningsReturnWhilePortAudioStartsAndTheStreamsAreToldOnceOpen
 {
     const char *fixture = std::getenv("PULSE_SERVER");
     ASSERT_TRUE(fixture && *fixture) << "runs on the test's sound server";
-    const TestAlsaConfig alsa(defaultOnTestServer(fixture));
-    useNoSoundServer();
-    unsetenv("SONVIA_DEVICE_ROAD");
-    unsetenv("SONVIA_CAPTURE_ROAD");
-    testsupport::TempDir folder;
-    useLogFolder(folder.path());
+    const CardsOnlyRun run(fixture);
     // Longer than a start takes here, shorter than any bound an opening used to wait.
     setenv("SONVIA_TEST_PA_START_DELAY_MS", "1500", 1);
 
@@ -81,12 +77,8 @@ TEST(WindowCalls, CallsReturnWhilePortAudioStartsAndAChoiceOnTheCardMixersIsMade
 {
     const char *fixture = std::getenv("PULSE_SERVER");
     ASSERT_TRUE(fixture && *fixture) << "runs on the test's sound server";
-    const TestAlsaConfig alsa(defaultOnTestServer(fixture));
-    useNoSoundServer();
-    unsetenv("SONVIA_DEVICE_ROAD");
-    unsetenv("SONVIA_CAPTURE_ROAD");
-    testsupport::TempDir folder;
-    useLogFolder(folder.path());
+    const CardsOnlyRun run(fixture);
+    const testsupport::TempDir &folder = run.folder;
     // PortAudio's start waits at a gate the test opens no sooner than this after the engine
     // was made: the calls made meanwhile are measured against it.
     constexpr int SlowStartMs = 3000;
