@@ -25,6 +25,10 @@ const Scenario scenarios[] = {
     { "microphone stalls 300 ms, its audio lost", 0, 0.05, S::None, S::Lost },
     { "producer held 300 ms, then a burst", 0, 0.05, S::HeldThenBurst, S::None },
     { "microphone held 300 ms, then a burst", 0, 0.05, S::None, S::HeldThenBurst },
+    { "both stall 300 ms, the producer loses a third of it", 0, 0.05, S::Lost, S::Lost, 20, 0.3, 90,
+        false, 0, 256, 0, 0.33 },
+    { "accompaniment alone, the microphone stalls 300 ms and loses it; karaoke from 40 s", 0, 0.05,
+        S::None, S::Lost, 20, 0.3, 90, false, 0, 256, 0, 1, 40 },
 };
 
 } // namespace

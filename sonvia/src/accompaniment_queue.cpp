@@ -99,7 +99,7 @@ void AccompanimentQueue::push(const short *samples, int count, Clock::time_point
     m_count += frames;
 }
 
-int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
+int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool alone)
 {
     if (frames <= 0)
         return 0;
@@ -116,11 +116,23 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
         }
         start(latency(due));
     } else {
+        if (!alone && m_aloneExtra != 0) {
+            // The microphone is heard again: back in sync with it.
+            if (m_mixing)
+                dropWithCrossfade(int(std::lround(m_aloneExtra)));
+            else
+                m_skew -= m_aloneExtra;
+            m_held -= m_aloneExtra;
+            m_aloneExtra = 0;
+        }
         const double error = latency(due) - m_held;
         if (m_mixing && error > 0 && m_seconds < SettleSeconds) {
             // Either side's earliest calls are still being learnt: a line that moves earlier
             // tells a latency that was longer from the start, and is kept as it is.
             m_held = std::min(m_held + error, m_target + MostRebasePackets * m_packetFrames);
+        } else if (m_producer.farBehind() || m_consumer.farBehind()) {
+            // A side is still being judged: a server that stops serving both sides drops some
+            // of each, and the two losses are made up as one step once both are told.
         } else if (error > StepPackets * m_packetFrames
             || (error < -StepPackets * m_packetFrames
                 && (m_producer.changes() + m_consumer.changes() != m_changesMadeUp
@@ -134,13 +146,22 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now)
             m_changesMadeUp = m_producer.changes() + m_consumer.changes();
             // What the latency did up to here says nothing of the drift any more.
             forgetSlope();
+            double madeUp = error;
+            if (alone && m_mixing) {
+                // Heard alone, the song goes on unbroken and the latency follows the step.
+                const double taken = std::clamp(
+                    error, -m_aloneExtra, AloneExtraPackets * m_packetFrames - m_aloneExtra);
+                m_aloneExtra += taken;
+                m_held += taken;
+                madeUp -= taken;
+            }
             if (!m_mixing) {
-                m_skew -= error;
-                (error > 0 ? m_dropped : m_inserted) += std::lround(std::abs(error));
-            } else if (error > 0)
-                dropWithCrossfade(int(std::lround(error)));
-            else
-                insertSilence(int(std::lround(-error)));
+                m_skew -= madeUp;
+                (madeUp > 0 ? m_dropped : m_inserted) += std::lround(std::abs(madeUp));
+            } else if (madeUp >= 0.5)
+                dropWithCrossfade(int(std::lround(madeUp)));
+            else if (madeUp <= -0.5)
+                insertSilence(int(std::lround(-madeUp)));
         }
         if (!m_mixing) {
             // Dry: audio the producer delivered late is dropped up to where the reading is (a
@@ -179,6 +200,7 @@ void AccompanimentQueue::start(double latency)
     // The latency to be held: silence for the part the queue lacks, or the oldest audio
     // dropped where it holds more (the consumer was away).
     m_held = m_target;
+    m_aloneExtra = 0;
     const double excess = latency - m_held;
     if (excess > 0)
         dropOldest(int(std::lround(excess)));

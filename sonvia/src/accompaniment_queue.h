@@ -25,11 +25,13 @@
 //   calls stay far behind its line for a while lost that audio: its line moves by as much, and
 //   the latency changes at once by a step that is made up at once: frames dropped or silence
 //   inserted, with a crossfade of a few milliseconds, so the sources stay in sync and the pitch
-//   does not bend. A producer that holds back longer than the latency runs the queue dry: what
-//   it delivers late is dropped up to where the reading would be, then the audio goes on in
-//   sync. Audio that is not late but will never come (after a server's hang the consumer
-//   reads a backlog longer than the one the producer kept) is not waited for: dry while audio
-//   still comes, with the producer on its line, the latency is made up at once.
+//   does not bend. While either side is still being judged no step is made: a server that
+//   stops serving both sides drops some of each, and one step makes up the difference.
+//   A producer that holds back longer than the latency runs the queue dry: what it delivers
+//   late is dropped up to where the reading would be, then the audio goes on in sync. Audio
+//   that is not late but will never come (after a server's hang the consumer reads a backlog
+//   longer than the one the producer kept) is not waited for: dry while audio still comes,
+//   with the producer on its line, the latency is made up at once.
 //
 // Mixing starts once StartPackets are queued; a producer silent for longer than StoppedSeconds
 // has stopped, and its next audio starts anew.
@@ -59,6 +61,10 @@ public:
     static constexpr double FadeSeconds = 0.004;
     // A producer silent this long has stopped.
     static constexpr double StoppedSeconds = 0.6;
+    // While the accompaniment is heard alone, a step (the microphone lost audio, say) is taken
+    // on as latency, up to this many packets beyond the latency held, rather than heard as a
+    // skip or a gap in the song; it is made up at once when the microphone is heard again.
+    static constexpr int AloneExtraPackets = 10;
 
     AccompanimentQueue(int packetFrames, int sampleRate);
     AccompanimentQueue(const AccompanimentQueue &) = delete;
@@ -69,9 +75,13 @@ public:
     void push(const short *samples, int count) { push(samples, count, Clock::now()); }
     void push(const short *samples, int count, Clock::time_point now);
     // Consumer side: fills `frames` frames of `out` and returns how many of them carry
-    // accompaniment; the others are zero.
-    int take(short *out, int frames) { return take(out, frames, Clock::now()); }
-    int take(short *out, int frames, Clock::time_point now);
+    // accompaniment; the others are zero. `alone`: the accompaniment is all that is heard, so
+    // the microphone's timeline matters to nothing heard (see AloneExtraPackets).
+    int take(short *out, int frames, bool alone = false)
+    {
+        return take(out, frames, Clock::now(), alone);
+    }
+    int take(short *out, int frames, Clock::time_point now, bool alone = false);
     // A producer starts: what waits and what was learnt of its clock are forgotten.
     void restart();
 
@@ -154,6 +164,7 @@ private:
     Timeline m_producer;
     Timeline m_consumer;
     double m_held = 0; // the latency held
+    double m_aloneExtra = 0; // of m_held, taken on while the accompaniment was heard alone
     bool m_started = false; // mixing started since the producer did
     bool m_mixing = false;
     // Frames of latency not in the queue: > 0 silence still to go out before the queued audio;

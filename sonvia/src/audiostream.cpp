@@ -7,6 +7,7 @@
 #include "platform/named_mutex.h"
 #include "platform/plugin_loader.h"
 #include "platform/portaudio_setup.h"
+#include "platform/realtime_priority.h"
 #include "platform/server_stream.h"
 #include "playerdecoder.h"
 #include "stream_policy.h"
@@ -130,6 +131,14 @@ void AudioStreamPrivate::loadLooptap()
 
 void AudioStreamPrivate::on_pcm_buffer(short *samples, int count, int, int)
 {
+    // The plug-ins' threads feed the queue that the microphone's real-time thread reads: at
+    // normal priority a busy machine holds them back until the queue runs dry. Each asks for
+    // real-time scheduling once, with its first buffer, as the engine's own stream threads do.
+    thread_local bool priorityAsked = false;
+    if (!priorityAsked) {
+        priorityAsked = true;
+        sonvia::raiseThreadToRealtime();
+    }
     pushAccompaniment(samples, count);
 }
 

@@ -46,7 +46,8 @@ void AudioStreamPrivate::mixAccompaniment(short *samples, int count)
     // Taken in every mode, so the queue keeps flowing and holds its latency.
     accompanimentMix.reserve(count);
     const int frames = count / AccompanimentQueue::Channels;
-    const bool heard = accompaniment.take(accompanimentMix.data(), frames) > 0;
+    // Accompaniment only: what the microphone loses need not cost the song a skip.
+    const bool heard = accompaniment.take(accompanimentMix.data(), frames, settings.mode == 2) > 0;
     // On the mixer road with system sound from the same card, the microphone stream itself
     // already carries the stereo mix.
     if (!loopbackRoad && settings.source == 1)

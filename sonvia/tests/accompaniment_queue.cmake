@@ -14,6 +14,8 @@ function(accompaniment_queue_tests)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/engine_accompaniment_steady_audiotest.cpp
     LIBS ${ENGINE_TEST_LIBS} AUDIO TIMEOUT 600)
   add_dependencies(engine_accompaniment_steady_audiotest looptap vocamix_tone_player)
+  # It judges the server's holds against the queue's latency.
+  target_include_directories(engine_accompaniment_steady_audiotest PRIVATE ${PROJECT_SOURCE_DIR}/sonvia/src)
   # It judges breaks against a second recording that buffers far more than the engine's queue
   # does, so it wants the processors to itself: on two cores, beside other sanitized tests (the
   # queue's own drift table among them), it once heard two breaks that the second recording

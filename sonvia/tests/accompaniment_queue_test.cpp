@@ -448,6 +448,18 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             false, 30, 256 },
         { "producer 0.05 % fast, the quantum goes from 1024 to 2048", 0.0005, 0.05, S::None,
             S::None, 20, 0, 150, false, 40, 2048 },
+        { "both sides stall 300 ms, the producer loses a third of it", 0, 0.05, S::Lost, S::Lost,
+            20, 0.3, 90, false, 0, 256, 0, 0.33 },
+        { "both sides stall 300 ms, the producer loses half as much again", 0, 0.05, S::Lost,
+            S::Lost, 20, 0.3, 90, false, 0, 256, 0, 1.5 },
+        { "both sides stall 300 ms and lose all of it", 0, 0.05, S::Lost, S::Lost, 20, 0.3, 90,
+            false, 0, 256, 0, 1 },
+        { "both sides stall 300 ms, busy machine", 0, 0.3, S::Lost, S::Lost, 20, 0.3, 90, true, 0,
+            256, 0, 0.5 },
+        { "accompaniment alone, the microphone stalls 300 ms and loses it, then karaoke", 0, 0.05,
+            S::None, S::Lost, 20, 0.3, 90, false, 0, 256, 0, 1, 40 },
+        { "accompaniment alone, the microphone held 300 ms, then karaoke", 0, 0.05, S::None,
+            S::HeldThenBurst, 20, 0.3, 90, false, 0, 256, 0, 1, 40 },
     };
     for (const Scenario &row : rows) {
         SCOPED_TRACE(row.name);
@@ -456,9 +468,10 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
         if (std::getenv("ACCOMPANIMENT_QUEUE_VERBOSE"))
             std::printf("%-50s cents %.3f rate %.6f settled %.6f slew %.6f sync %.0f (unsynced "
                         "%.3f s) steps %d "
-                        "dry %d latency %.1f ms dropped %ld inserted %ld\n",
+                        "(alone %d) dry %d latency %.1f ms dropped %ld inserted %ld\n",
                 row.name, m.largestCents, m.largestRate, m.settledRate, m.largestSlew, m.syncSpread,
-                m.unsyncedSeconds, m.steps, m.dryTakes, m.latencyMs, m.dropped, m.inserted);
+                m.unsyncedSeconds, m.steps, m.stepsAlone, m.dryTakes, m.latencyMs, m.dropped,
+                m.inserted);
         // Under two cents in every 100 ms, whatever happens.
         EXPECT_LT(m.largestCents, 2) << "the pitch was heard to move";
         // On one clock the rate stays within a hundredth of a percent throughout; across
@@ -481,6 +494,15 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
         } else {
             // One place where audio is missing or skipped, and the steps that make it up.
             EXPECT_LE(m.steps, 3);
+        }
+        // Heard alone, the song goes on whatever the microphone does.
+        if (row.producerStall == S::None) {
+            EXPECT_EQ(m.stepsAlone, 0) << "the song skipped while heard alone";
+        }
+        if (row.producerStall == S::Lost && row.consumerStall == S::Lost) {
+            // Both sides' losses in one stall are made up as one step: what the one lost
+            // beyond the other, dropped or inserted, never the one and then the other.
+            EXPECT_LT(std::min(m.dropped, m.inserted), Packet / 2) << "one stall made up twice";
         }
     }
 }

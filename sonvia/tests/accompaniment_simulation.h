@@ -78,6 +78,11 @@ struct Scenario {
     double quantumChangeAt = 0; // seconds; 0: never
     int quantumAfter = 256; // frames at 48 kHz
     double catchUp = 0; // seconds between the takes held back, once the consumer goes on
+    // Of the stall, the part a producer that loses audio loses: a server that stops serving
+    // both sides drops a different amount of each.
+    double producerLostShare = 1;
+    // Seconds: until then the accompaniment is heard alone, then with the microphone.
+    double aloneUntil = 0;
 };
 
 struct Measured {
@@ -88,6 +93,7 @@ struct Measured {
     double syncSpread = 0; // frames: how far the sync moved from the first frame heard on
     double unsyncedSeconds = 0; // beyond a packet out of sync
     int steps = 0; // 100 ms windows with a break in the song position
+    int stepsAlone = 0; // of them, while the accompaniment was heard alone
     int dryTakes = 0; // after the start
     double latencyMs = 0; // the first frame heard: microphone time less song time
     long dropped = 0;
@@ -172,7 +178,8 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
             const long fresh = total - song;
             song = total;
             const bool inStall = tick >= stallFrom && tick < stallTo;
-            if (inStall && s.producerStall == Stall::Lost) {
+            if (s.producerStall == Stall::Lost && tick >= stallFrom
+                && tick < stallFrom + s.stall * s.producerLostShare) {
                 packed = song;
                 continue;
             }
@@ -250,7 +257,8 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
             }
             queue.push(samples.data(), d.frames * Channels, moment(d.at));
         }
-        const int real = queue.take(out.data(), Packet, moment(take.at));
+        const bool alone = take.at < lead + s.aloneUntil;
+        const int real = queue.take(out.data(), Packet, moment(take.at), alone);
         if (heard && real < Packet)
             ++result.dryTakes;
         const double adjustment = queue.rateAdjustment();
@@ -286,10 +294,12 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
             }
             if (heard && !std::isnan(p)) {
                 const double off = (micTime - p / producerRate - firstLatency) * Rate;
-                const bool settling = micTime >= stallFrom && micTime < stallTo + 0.5;
+                // Alone, the sync matters to nothing heard.
+                const bool settling = (micTime >= stallFrom && micTime < stallTo + 0.5)
+                    || micTime < lead + s.aloneUntil + 0.5;
                 if (!settling)
                     result.syncSpread = std::max(result.syncSpread, std::abs(off));
-                if (std::abs(off) > Packet)
+                if (std::abs(off) > Packet && micTime >= lead + s.aloneUntil)
                     result.unsyncedSeconds += 1.0 / Rate;
             }
             if (window.empty())
@@ -306,8 +316,10 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
                 bool anything = false;
                 for (double v : window)
                     anything = anything || !std::isnan(v);
-                if (!whole && anything && windowHeard)
+                if (!whole && anything && windowHeard) {
                     ++result.steps;
+                    result.stepsAlone += alone;
+                }
                 if (whole) {
                     double t = 0, y = 0;
                     for (size_t j = 0; j < window.size(); ++j) {

@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
+#include <sched.h>
 #include <unistd.h>
 
 using namespace capturemodetest;
@@ -99,6 +102,42 @@ TEST_F(CaptureModeOnServer, SystemSoundByMode)
     EXPECT_GT(s.first, 0.2) << "karaoke";
     EXPECT_GT(s.second, 0.2) << "karaoke";
     EXPECT_GT(s.first + s.second, 0.9) << "karaoke";
+}
+
+// Threads of this process scheduled in real time.
+int realtimeThreads()
+{
+    int count = 0;
+    if (DIR *tasks = opendir("/proc/self/task")) {
+        while (const dirent *task = readdir(tasks)) {
+            const int policy
+                = task->d_name[0] == '.' ? -1 : sched_getscheduler(std::atoi(task->d_name));
+            count += policy == SCHED_FIFO || policy == SCHED_RR;
+        }
+        closedir(tasks);
+    }
+    return count;
+}
+
+// The system sound is delivered at the microphone's priority: at normal priority a busy
+// machine holds the plug-in's thread back while the microphone's goes on, and the
+// accompaniment runs dry.
+TEST_F(CaptureModeOnServer, TheAccompanimentIsDeliveredAtTheMicrophonesPriority)
+{
+    TonePlayer other(TONE_PLAYER_PATH, 1000, 0.3);
+    ASSERT_TRUE(other.running());
+    int mark = select(1, "", 1);
+    channel->waitFor(mark, 880, 1000, [](const ToneShares &s) { return s.first > 0.9; });
+    const int microphoneOnly = realtimeThreads();
+    if (microphoneOnly == 0)
+        GTEST_SKIP() << "real-time scheduling is not granted here";
+
+    mark = select(1, "", 2);
+    const ToneShares s
+        = channel->waitFor(mark, 880, 1000, [](const ToneShares &s) { return s.second > 0.9; });
+    ASSERT_GT(s.second, 0.9) << "the system sound is not recorded";
+    EXPECT_EQ(realtimeThreads(), microphoneOnly + 1);
+    select(1, "", 1);
 }
 
 // A program copied under the player's name plays 660 Hz, another program 440 Hz.

@@ -12,6 +12,7 @@
 // every half minute or so, a producer stalled at the start, shows within that); checking by
 // hand under load wants longer.
 #include "accompaniment_pitch.h"
+#include "accompaniment_queue.h"
 #include "engine_test_support.h"
 
 #include "own_sound_server.h"
@@ -57,6 +58,14 @@ constexpr double StepTolerance = 4 * 2 * 3.14159265358979 * 440 / Rate;
 // by 2.8 rad at 1 kHz; the rate 0.5 % off (the steering of old, chasing jitter) by 0.31 rad.
 constexpr double PhaseBound = 0.3;
 constexpr double CentsBound = 2;
+
+// The server held the device's audio back from every client for longer than this, and then
+// handed it over in a burst: whichever of the engine's two streams is handed its part first,
+// the other's is not there yet, and the queue runs dry. The queue's latency, less the packet
+// the wait between two fragments holds anyway.
+constexpr double HoldBound
+    = (AccompanimentQueue::LatencyPackets + AccompanimentQueue::LatencyMargin - 1) * PacketFrames
+    / Rate;
 
 // Where the server is started again and again; the steady test runs on it too.
 OwnSoundServer server("pulse-steady-accompaniment");
@@ -184,6 +193,14 @@ std::vector<size_t> thinned(std::vector<size_t> frames)
     return kept;
 }
 
+int longestHold(const std::vector<std::pair<size_t, double>> &holds)
+{
+    double longest = 0;
+    for (const auto &hold : holds)
+        longest = std::max(longest, hold.second);
+    return int(std::lround(longest * 1000));
+}
+
 std::string where(const std::vector<size_t> &frames, size_t offset)
 {
     std::string text;
@@ -275,6 +292,7 @@ void recordTone(double seconds, bool fromOnset, bool busy, bool busyThroughout =
     stream->stopCapture();
     stream->closeCapture();
     const std::vector<int16_t> others = other.stop();
+    const std::vector<std::pair<size_t, double>> holds = other.holds(HoldBound);
     ASSERT_TRUE(recorded) << "the engine stopped recording";
 
     const std::vector<short> pcm = channel.pcm();
@@ -302,7 +320,11 @@ void recordTone(double seconds, bool fromOnset, bool busy, bool busyThroughout =
     // a second and a half: the two are lined up by when their buffers arrived, and the
     // engine's accompaniment comes a queue's latency later. Audio the server or the player
     // lost or repeated moves the queue's latency, and the rate takes that up over the seconds
-    // after: a swing then is excused too.
+    // after: a swing then is excused too. So is a hold of the server's beyond the queue's
+    // latency, which the other recording, with no latency to keep, rides out whole.
+    for (const auto &[frame, wait] : holds)
+        if (frame >= otherStart)
+            theirBreaks.push_back(frame - otherStart);
     const ArrivalTimes mineArrived = channel.arrivals();
     std::vector<size_t> unexcused;
     for (size_t frame : myBreaks) {
@@ -316,16 +338,19 @@ void recordTone(double seconds, bool fromOnset, bool busy, bool busyThroughout =
             unexcused.push_back(frame);
     }
     EXPECT_TRUE(unexcused.empty())
-        << "the engine's accompaniment broke or swung at" << where(thinned(unexcused), 0)
-        << " (of " << double(mine.size()) / Rate << " s); the other recording at"
-        << where(thinned(theirBreaks), 0);
-    std::printf("%.1f s from %.2f s after the choice%s: %zu breaks in the engine's accompaniment, "
-                "%zu in the other recording; largest phase step %.3f rad at %.2f s, pitch swing "
-                "%.2f cents at %.2f s (other: %.3f rad, %.2f cents)\n",
+        << "the engine's accompaniment broke or swung at" << where(thinned(unexcused), 0) << " (of "
+        << double(mine.size()) / Rate << " s); the other recording at"
+        << where(thinned(theirBreaks), 0) << "; the server held the audio back " << holds.size()
+        << " times, at most " << longestHold(holds) << " ms";
+    std::printf(
+        "%.1f s from %.2f s after the choice%s: %zu breaks in the engine's accompaniment, "
+        "%zu in the other recording; largest phase step %.3f rad at %.2f s, pitch swing "
+        "%.2f cents at %.2f s (other: %.3f rad, %.2f cents); the server held the audio back "
+        "%zu times, at most %d ms\n",
         double(mine.size()) / Rate, double(engineStart - chosenAt) / Rate, busy ? ", busy" : "",
         myBreaks.size(), theirBreaks.size(), myWobble.largestStep, double(myWobble.stepAt) / Rate,
         myWobble.largestSwing, double(myWobble.swingAt) / Rate, theirWobble.largestStep,
-        theirWobble.largestSwing);
+        theirWobble.largestSwing, holds.size(), longestHold(holds));
 }
 
 TEST(SteadyAccompaniment, NoBreakOrSwingThatAnotherRecordingOfTheDeviceDoesNotHave)

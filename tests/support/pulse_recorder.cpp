@@ -135,6 +135,7 @@ void SourceRecording::run(std::string source, size_t fragmentFrames)
             break;
         }
         std::lock_guard<std::mutex> guard(m_mutex);
+        m_arrivals.emplace_back(m_data.size() / 2, std::chrono::steady_clock::now());
         m_data.insert(m_data.end(), block.begin(), block.end());
     }
     pa_simple_free(rec);
@@ -155,6 +156,20 @@ bool SourceRecording::waitForFrames(size_t count)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+std::vector<std::pair<size_t, double>> SourceRecording::holds(double seconds)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    std::vector<std::pair<size_t, double>> found;
+    for (size_t i = 1; i < m_arrivals.size(); ++i) {
+        const double wait
+            = std::chrono::duration<double>(m_arrivals[i].second - m_arrivals[i - 1].second)
+                  .count();
+        if (wait > seconds)
+            found.emplace_back(m_arrivals[i].first, wait);
+    }
+    return found;
 }
 
 std::vector<int16_t> SourceRecording::stop()

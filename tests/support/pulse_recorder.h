@@ -3,11 +3,13 @@
 // default sink's monitor) and plays tones from a separate process, so tests hear the code
 // under test through the real server.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -40,12 +42,16 @@ public:
     bool waitForFrames(size_t frames);
     // Ends the recording and returns what was recorded.
     std::vector<int16_t> stop();
+    // Where the server held this recording's audio back: the frame recorded before each
+    // wait longer than `seconds` between two fragments, with the wait's length.
+    std::vector<std::pair<size_t, double>> holds(double seconds);
 
 private:
     void run(std::string source, size_t fragmentFrames);
 
     std::mutex m_mutex;
     std::vector<int16_t> m_data;
+    std::vector<std::pair<size_t, std::chrono::steady_clock::time_point>> m_arrivals;
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_failed { false };
     std::thread m_thread;
