@@ -84,7 +84,9 @@ CaptureSettings microphoneOnly(const CaptureSettings &settings)
 // How long a mode change waits on the caller's thread for the server's answer, and for
 // another change (or the keeper's) to finish: together well below what a user sees as a
 // frozen window. Beyond them the choice is the keeper's. (Shorter bounds make a busy machine's
-// choices wait for a server that answers, one after another.)
+// choices wait for a server that answers, one after another.) The bound counts from when the
+// question was asked, and the server watch asks one of its own every half second: a server
+// that has hung for longer than that is known not to answer, and the choice waits on nothing.
 constexpr int ServerAnswerBoundMs = 120;
 // The keeper's own tries wait longer: no window waits on them, and a server just started on a
 // busy machine can take that long to answer.
