@@ -96,7 +96,7 @@ constexpr std::chrono::milliseconds ModeLockBound { 100 };
 // Why the accompaniment of `source` cannot be started now: the server does not answer, or
 // (for the system sound) answers but has no output to record from. A server that went after
 // it answered is not asked: the choice waits for the next one, as for one that hangs.
-enum class Away { No, Server, Output };
+enum class Away { No, Server, Output, SlowStart };
 
 Away serverAway(const AudioStreamPrivate &d, int source)
 {
@@ -144,8 +144,13 @@ bool selectModeWithLoopback(
                 if (d.sourceRunning == 1)
                     d.sourceRunning = 0;
                 d.accompanimentLost = false;
+                d.looptapStartTimedOut = false;
                 systemSound = d.looptap->start();
-                if (!systemSound)
+                // A start that ran out of time met a server too slow for its bound (a busy
+                // machine): the choice waits for it, as for one that does not answer.
+                if (!systemSound && d.looptapStartTimedOut.exchange(false))
+                    away = Away::SlowStart;
+                else if (!systemSound)
                     failure = &LoopbackFailed;
             }
         } else {
@@ -171,6 +176,9 @@ bool selectModeWithLoopback(
             d.logLine(away == Away::Output
                     ? "Avrt:the sound server has no output to record the system sound from; "
                       "the choice waits for one"
+                    : away == Away::SlowStart
+                    ? "Avrt:the system sound's capture did not start in time; the choice waits "
+                      "for the sound server"
                     : "Avrt:the sound server does not answer; the choice waits for it");
         setCaptureError(error, away == Away::Output ? WaitsForOutput : WaitsForServer);
         return true;
