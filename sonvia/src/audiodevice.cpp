@@ -474,7 +474,12 @@ void AudioDevicePrivate::stop()
     } else if (stream) {
         stopping = true;
         PaStream *s = stream;
-        portAudioCall([s] { return Pa_AbortStream(s); }, ServerStream::CallBoundMs);
+        // Through a server that hangs the abort waits for it: it runs on PortAudio's thread
+        // once the server answers, and the stream counts as stopped from now on.
+        if (sonvia::ServerWatch::hung())
+            sonvia::portaudio::post([s] { Pa_AbortStream(s); });
+        else
+            portAudioCall([s] { return Pa_AbortStream(s); }, ServerStream::CallBoundMs);
         started = false;
     }
 }

@@ -246,8 +246,12 @@ sonvia::policy::Server StreamKeeper::serverState()
     const auto presence = sonvia::ServerWatch::presence();
     if (presence == sonvia::ServerWatch::Presence::Ready)
         m_serverSeen = true;
-    return sonvia::policy::serverState(presence == sonvia::ServerWatch::Presence::Ready,
-        presence == sonvia::ServerWatch::Presence::Absent, m_serverSeen.load());
+    // A server whose connection stands may still not answer: the watch knows by its own
+    // question, and what would wait on the server does not.
+    const bool answers
+        = presence == sonvia::ServerWatch::Presence::Ready && !sonvia::ServerWatch::hung();
+    return sonvia::policy::serverState(
+        answers, presence == sonvia::ServerWatch::Presence::Absent, m_serverSeen.load());
 }
 
 bool StreamKeeper::hasWork() const

@@ -200,6 +200,69 @@ TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
     ASSERT_TRUE(stream->setCaptureMode(&microphone, nullptr));
 }
 
+// Record, Stop and Play while the server hangs, once the engine knows it does: each returns
+// at once, Record and Play refused as for a server that went, and none of them leaves a call
+// behind that overran its bound, for which the engine would give its stream up and make it
+// anew once the server answers. The microphone runs when the hang begins, the output is
+// stopped.
+TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
+{
+    TempDir logs;
+    useLogFolder(logs.path());
+    ASSERT_TRUE(server.running());
+    Sonvia holder;
+    IAudioStream *stream = holder.getAudioStream();
+    ASSERT_NE(stream, nullptr);
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    NoticeChannel channel(stream);
+    CountingPlayer player(stream);
+    const StreamsClosedAtExit closed(stream);
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 15000));
+    stream->stopPlayer();
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 10000));
+    const unsigned microphoneOpening = d->microphone.opening();
+    const unsigned outputOpening = d->output.opening();
+
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](const std::function<void()> &call) {
+        const Clock::time_point begun = Clock::now();
+        call();
+        return std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+    };
+    double stopMs = 0;
+    double recordMs = 0;
+    double playMs = 0;
+    {
+        ASSERT_TRUE(server.holdServer(true));
+        const struct Release {
+            ~Release() { server.holdServer(false); }
+        } release;
+        ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::hung(); }, 15000))
+            << "the engine does not learn by itself that the server hangs";
+        stopMs = timed([&] { stream->stopCapture(); });
+        playMs = timed([&] { EXPECT_FALSE(stream->startPlayer()) << "Play while it hangs"; });
+        recordMs = timed([&] { EXPECT_FALSE(stream->startCapture()) << "Record while it hangs"; });
+    }
+    std::printf("while the server hangs: Stop %.1f ms, Play %.1f ms, Record %.1f ms\n", stopMs,
+        playMs, recordMs);
+    RecordProperty("stopWhileHungUs", int(stopMs * 1000));
+    RecordProperty("playWhileHungUs", int(playMs * 1000));
+    RecordProperty("recordWhileHungUs", int(recordMs * 1000));
+
+    const int before = channel.packets.load();
+    EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000)) << "Record after the hang";
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return stream->startPlayer(); }, 15000)) << "Play after the hang";
+    EXPECT_EQ(d->microphone.opening(), microphoneOpening) << "the microphone was given up";
+    EXPECT_EQ(d->output.opening(), outputOpening) << "the output was given up";
+    EXPECT_FALSE(channel.heard(IAudioCaptureChannel::NotifyDeviceLost));
+    stream->stopPlayer();
+    stream->stopCapture();
+}
+
 // Connections that the held server never accepts, until its listen queue is full: from then
 // on every connection to it is refused at once, as on a busy machine whose server is held.
 class FullListenQueue {

@@ -1,4 +1,5 @@
 #include "platform/server_watch.h"
+#include "platform/thread_sanitizer.h"
 
 #include <pulse/context.h>
 #include <pulse/subscribe.h>
@@ -44,6 +45,14 @@ constexpr pa_usec_t LongRetryUs = 10 * 1000 * 1000;
 // (stopped, stalled) is then known not to answer before a caller asks, and the caller waits
 // for nothing. Asked as it is, the question costs the server next to nothing.
 constexpr pa_usec_t HeartbeatUs = 500 * 1000;
+// A question unanswered for this long: the server hangs. Well beyond what a server on a busy
+// machine takes to answer; under ThreadSanitizer the client library's every step costs many
+// times more.
+#ifdef SONVIA_THREAD_SANITIZER
+constexpr int HungAfterMs = 2000;
+#else
+constexpr int HungAfterMs = 400;
+#endif
 
 // The unix socket the client library connects to, where that can be told.
 std::string serverSocketPath()
@@ -551,6 +560,11 @@ ServerWatch::Reply ServerWatch::ask(int boundMs)
 int ServerWatch::unansweredMs()
 {
     return watcher().unansweredMs();
+}
+
+bool ServerWatch::hung()
+{
+    return watcher().unansweredMs() > HungAfterMs;
 }
 
 unsigned ServerWatch::waitsInVain()

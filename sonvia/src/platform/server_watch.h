@@ -61,6 +61,9 @@ public:
     // How often the calling thread has waited in ask() for an answer that did not come within
     // its bound, held up for as long each time.
     static unsigned waitsInVain();
+    // A server whose connection stands has left a question unanswered for so long that it is
+    // taken to hang (stopped, stalled): calls that would wait on it do not. Never waits.
+    static bool hung();
 
     // How many sources of its own (monitors of outputs left out) and outputs the answering
     // server has, as last counted after a change; -1 while not known (no server answers, or
