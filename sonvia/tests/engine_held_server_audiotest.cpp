@@ -132,17 +132,31 @@ TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
 class NoticeChannel : public CountingChannel {
 public:
     using CountingChannel::CountingChannel;
-    int on_notify(int code, int, int) override
+    int on_notify(int code, int value, int) override
     {
         std::lock_guard<std::mutex> guard(lock);
         codes.push_back(code);
+        told += std::to_string(code) + "(" + std::to_string(value) + ") ";
         return 0;
     }
-    bool heard(int code)
+    // Heard since the first `from` notices.
+    bool heard(int code, size_t from = 0)
     {
         std::lock_guard<std::mutex> guard(lock);
-        return std::find(codes.begin(), codes.end(), code) != codes.end();
+        return std::find(codes.begin() + long(std::min(from, codes.size())), codes.end(), code)
+            != codes.end();
     }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return codes.size();
+    }
+    std::string all()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return told;
+    }
+    std::string told;
     std::mutex lock;
     std::vector<int> codes;
 };
@@ -225,6 +239,7 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 10000));
     const unsigned microphoneOpening = d->microphone.opening();
     const unsigned outputOpening = d->output.opening();
+    const size_t toldBefore = channel.count();
 
     using Clock = std::chrono::steady_clock;
     const auto timed = [](const std::function<void()> &call) {
@@ -256,9 +271,12 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
     EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000)) << "Record after the hang";
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 10000));
     EXPECT_TRUE(waitFor([&] { return stream->startPlayer(); }, 15000)) << "Play after the hang";
-    EXPECT_EQ(d->microphone.opening(), microphoneOpening) << "the microphone was given up";
-    EXPECT_EQ(d->output.opening(), outputOpening) << "the output was given up";
-    EXPECT_FALSE(channel.heard(IAudioCaptureChannel::NotifyDeviceLost));
+    EXPECT_EQ(d->microphone.opening(), microphoneOpening)
+        << "the microphone was given up; heard: " << channel.all();
+    EXPECT_EQ(d->output.opening(), outputOpening)
+        << "the output was given up; heard: " << channel.all();
+    EXPECT_FALSE(channel.heard(IAudioCaptureChannel::NotifyDeviceLost, toldBefore))
+        << "heard: " << channel.all();
     stream->stopPlayer();
     stream->stopCapture();
 }

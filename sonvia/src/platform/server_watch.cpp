@@ -416,11 +416,11 @@ private:
     void replied(ServerWatch::Reply reply)
     {
         m_askPending = false;
-        // A server that kept a question waiting past a heartbeat answers again: what waits
-        // for it may go on now (a lost connection is told by failed()).
+        // A server taken to hang answers again: what waits for it may go on now (a lost
+        // connection is told by failed()).
         const bool late = reply != ServerWatch::Reply::None
             && std::chrono::steady_clock::now() - m_askedAt
-                > std::chrono::microseconds(HeartbeatUs);
+                > std::chrono::milliseconds(HungAfterMs);
         {
             std::lock_guard<std::mutex> guard(m_answerLock);
             m_lastReply = reply;
