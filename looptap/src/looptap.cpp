@@ -82,6 +82,7 @@ int Looptap::startCapture()
     // way with its run; this object keeps nothing of it.
     run->requestStop();
     d->thread.detach();
+    d->sink->on_notify(LooptapStartTimedOut, 0, 0);
     return SetupTimedOut;
 }
 

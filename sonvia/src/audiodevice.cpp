@@ -441,6 +441,10 @@ bool AudioDevicePrivate::start()
 
 bool AudioDevicePrivate::startPortAudioStream()
 {
+    // A stop left to PortAudio's thread has not returned yet: the end of the stream it brings
+    // would be taken for the loss of the stream started now. Not started before then.
+    if (stopUnderWay && stopUnderWay->load())
+        return false;
     stopping = false;
     threadEnded = false;
     if (gate)
@@ -474,7 +478,17 @@ void AudioDevicePrivate::stop()
     } else if (stream) {
         stopping = true;
         PaStream *s = stream;
-        portAudioCall([s] { return Pa_AbortStream(s); }, ServerStream::CallBoundMs);
+        // Through a server that hangs the abort waits for it: it runs on PortAudio's thread
+        // once the server answers, and the stream counts as stopped from now on.
+        if (sonvia::ServerWatch::hung()) {
+            stopUnderWay = std::make_shared<std::atomic<bool>>(true);
+            sonvia::portaudio::post([s, done = stopUnderWay] {
+                Pa_AbortStream(s);
+                *done = false;
+            });
+        } else {
+            portAudioCall([s] { return Pa_AbortStream(s); }, ServerStream::CallBoundMs);
+        }
         started = false;
     }
 }
@@ -512,6 +526,7 @@ void AudioDevicePrivate::close()
         }
     }
     started = false;
+    stopUnderWay.reset(); // what it was about is closed after it
     serverConnection.reset();
     sampleRate = 0;
     latency = 0;

@@ -107,6 +107,8 @@ public:
     const std::shared_ptr<DeviceLink> link;
     std::unique_ptr<ServerStream> server; // the sound-server road, made on first use
     std::atomic<bool> stopping { false }; // the PortAudio stream ends because we asked
+    // A stop left to PortAudio's thread (its server hung) that has not returned yet.
+    std::shared_ptr<std::atomic<bool>> stopUnderWay;
     std::atomic<bool> lost { false }; // the PortAudio stream died
     // Counts openings and closings: a report names the opening of its stream, and one about
     // an opening that is not the current one is stale.

@@ -149,6 +149,8 @@ int AudioStreamPrivate::on_notify(int code, int, int)
     static_assert(LooptapCaptureEnded == GrabletServerLost, "one code for both plug-ins");
     if (code == LooptapCaptureEnded && keeper)
         keeper->accompanimentLost();
+    else if (code == LooptapStartTimedOut)
+        looptapStartTimedOut = true;
     return 0;
 }
 

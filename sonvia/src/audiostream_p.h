@@ -160,6 +160,9 @@ public:
     int playerRunning = 0;
     bool keepersChange = false; // under the mode lock: the keeper makes the change
     std::atomic<int> captureModeRestores { 0 }; // the keeper's restores so far
+    // The system sound's start gave up waiting for the server (looptap says so from within
+    // its start): a slow server, which the choice waits for as for one that does not answer.
+    std::atomic<bool> looptapStartTimedOut { false };
     void *grabletModule = nullptr;
     CreateGrabletFn createGrablet = nullptr;
     FreeGrabletFn freeGrablet = nullptr;

@@ -84,7 +84,9 @@ CaptureSettings microphoneOnly(const CaptureSettings &settings)
 // How long a mode change waits on the caller's thread for the server's answer, and for
 // another change (or the keeper's) to finish: together well below what a user sees as a
 // frozen window. Beyond them the choice is the keeper's. (Shorter bounds make a busy machine's
-// choices wait for a server that answers, one after another.)
+// choices wait for a server that answers, one after another.) The bound counts from when the
+// question was asked, and the server watch asks one of its own every half second: a server
+// that has hung for longer than that is known not to answer, and the choice waits on nothing.
 constexpr int ServerAnswerBoundMs = 120;
 // The keeper's own tries wait longer: no window waits on them, and a server just started on a
 // busy machine can take that long to answer.
@@ -94,7 +96,7 @@ constexpr std::chrono::milliseconds ModeLockBound { 100 };
 // Why the accompaniment of `source` cannot be started now: the server does not answer, or
 // (for the system sound) answers but has no output to record from. A server that went after
 // it answered is not asked: the choice waits for the next one, as for one that hangs.
-enum class Away { No, Server, Output };
+enum class Away { No, Server, Output, SlowStart };
 
 Away serverAway(const AudioStreamPrivate &d, int source)
 {
@@ -142,8 +144,13 @@ bool selectModeWithLoopback(
                 if (d.sourceRunning == 1)
                     d.sourceRunning = 0;
                 d.accompanimentLost = false;
+                d.looptapStartTimedOut = false;
                 systemSound = d.looptap->start();
-                if (!systemSound)
+                // A start that ran out of time met a server too slow for its bound (a busy
+                // machine): the choice waits for it, as for one that does not answer.
+                if (!systemSound && d.looptapStartTimedOut.exchange(false))
+                    away = Away::SlowStart;
+                else if (!systemSound)
                     failure = &LoopbackFailed;
             }
         } else {
@@ -169,6 +176,9 @@ bool selectModeWithLoopback(
             d.logLine(away == Away::Output
                     ? "Avrt:the sound server has no output to record the system sound from; "
                       "the choice waits for one"
+                    : away == Away::SlowStart
+                    ? "Avrt:the system sound's capture did not start in time; the choice waits "
+                      "for the sound server"
                     : "Avrt:the sound server does not answer; the choice waits for it");
         setCaptureError(error, away == Away::Output ? WaitsForOutput : WaitsForServer);
         return true;

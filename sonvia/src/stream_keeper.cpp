@@ -246,8 +246,12 @@ sonvia::policy::Server StreamKeeper::serverState()
     const auto presence = sonvia::ServerWatch::presence();
     if (presence == sonvia::ServerWatch::Presence::Ready)
         m_serverSeen = true;
-    return sonvia::policy::serverState(presence == sonvia::ServerWatch::Presence::Ready,
-        presence == sonvia::ServerWatch::Presence::Absent, m_serverSeen.load());
+    // A server whose connection stands may still not answer: the watch knows by its own
+    // question, and what would wait on the server does not.
+    const bool answers
+        = presence == sonvia::ServerWatch::Presence::Ready && !sonvia::ServerWatch::hung();
+    return sonvia::policy::serverState(
+        answers, presence == sonvia::ServerWatch::Presence::Absent, m_serverSeen.load());
 }
 
 bool StreamKeeper::hasWork() const
@@ -422,9 +426,14 @@ void StreamKeeper::attempt()
 void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
 {
     bool failingAtOnce;
+    // A choice that waits for a server that hung is tried as soon as it answers again (the
+    // watch wakes the keeper then), not after the pause. Asked before the keeper's lock is
+    // taken: the watch wakes the keeper with its own held.
+    const bool answersAgain = m_restoreWaitsForServer && !sonvia::ServerWatch::hung()
+        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        if (Clock::now() < m_restoreNotBefore) {
+        if (Clock::now() < m_restoreNotBefore && !answersAgain) {
             m_nextAttempt = m_restoreNotBefore;
             return;
         }
@@ -460,9 +469,11 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
     // A choice handed over by setCaptureMode has had its log lines there.
     const int refused = m_engine.restoreCaptureMode(
         m_restoreWanted, m_restoreChoice, &made, failingAtOnce || kept);
+    m_restoreWaitsForServer = refused == CaptureWaitsForServer;
     if (refused == CaptureWaitsForServer) {
-        // Not a refusal: the time for one counts from when the server answers. A held server
-        // gives no sign when it answers again, so it is asked less and less often.
+        // Not a refusal: the time for one counts from when the server answers. A server that
+        // does not answer at all gives no sign when one comes, so it is asked less and less
+        // often.
         m_restoreUntil = Clock::now() + RestoreWindow;
         std::lock_guard<std::mutex> guard(m_mutex);
         m_restoreBackoff = std::clamp(m_restoreBackoff * 2, FirstRestoreBackoff, LongestWait);

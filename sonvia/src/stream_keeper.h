@@ -155,6 +155,7 @@ private:
     std::chrono::steady_clock::time_point m_restoreNotBefore {};
     std::chrono::milliseconds m_restoreBackoff { 0 };
     bool m_backoffTold = false; // keeper's thread
+    bool m_restoreWaitsForServer = false; // keeper's thread: the last restore waited for it
     // A choice handed over by setCaptureMode, not taken up yet (under m_mutex).
     bool m_kept = false;
     CaptureSettings m_keptWanted {};

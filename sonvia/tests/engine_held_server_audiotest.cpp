@@ -10,6 +10,7 @@
 #include "audiostream_p.h"
 
 #include "own_sound_server.h"
+#include "platform/server_watch.h"
 #include "test_environment.h"
 
 #include <sonvia/sonvia.h>
@@ -20,6 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +126,159 @@ TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
     EXPECT_EQ(d->output.onServerRoad(), serverRoadExpected()) << "the output's road";
     stream->closePlayer();
     stream->closeCapture(); // the channel ends with this test
+}
+
+// Keeps the capture channel's notices.
+class NoticeChannel : public CountingChannel {
+public:
+    using CountingChannel::CountingChannel;
+    int on_notify(int code, int value, int) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        codes.push_back(code);
+        told += std::to_string(code) + "(" + std::to_string(value) + ") ";
+        return 0;
+    }
+    // Heard since the first `from` notices.
+    bool heard(int code, size_t from = 0)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::find(codes.begin() + long(std::min(from, codes.size())), codes.end(), code)
+            != codes.end();
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return codes.size();
+    }
+    std::string all()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return told;
+    }
+    std::string told;
+    std::mutex lock;
+    std::vector<int> codes;
+};
+
+// The server hangs while the engine runs. The engine learns so by itself, before any call
+// asks: a choice made then waits on nothing, is kept (told as waiting), and is made once the
+// server goes on. A choice while the server answers is made at once, as before. Whether a
+// call waited on the server is what the watch counts for the calling thread: a duration
+// would be the machine's load as much as the engine's.
+TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
+{
+    if (!serverRoadExpected())
+        GTEST_SKIP() << "the choice does not depend on the device road: run once";
+    TempDir logs;
+    useLogFolder(logs.path());
+    ASSERT_TRUE(server.running());
+    Sonvia holder;
+    IAudioStream *stream = holder.getAudioStream();
+    ASSERT_NE(stream, nullptr);
+    NoticeChannel channel(stream);
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 15000));
+    const CaptureSettings player = captureSettings(2, TONE_PLAYER_PATH, 3);
+    const CaptureSettings microphone = captureSettings(1, "", 1);
+    const StreamsClosedAtExit closed(stream);
+
+    CaptureError error {};
+    ASSERT_TRUE(stream->setCaptureMode(&player, &error));
+    EXPECT_EQ(error.code, 0) << "a choice while the server answers is made at once";
+    ASSERT_TRUE(stream->setCaptureMode(&microphone, nullptr));
+
+    using Clock = std::chrono::steady_clock;
+    double tookMs = 0;
+    {
+        ASSERT_TRUE(server.holdServer(true));
+        const struct Release {
+            ~Release() { server.holdServer(false); }
+        } release;
+        // Longer than any bound the window's calls wait for an answer.
+        ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::unansweredMs() > 1000; }, 15000))
+            << "the engine does not learn by itself that the server hangs";
+        const unsigned waitedBefore = sonvia::ServerWatch::waitsInVain();
+        const Clock::time_point begun = Clock::now();
+        error = {};
+        EXPECT_TRUE(stream->setCaptureMode(&player, &error));
+        tookMs = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+        EXPECT_EQ(error.code, CaptureWaitsForServer) << "the choice is kept, told as waiting";
+        EXPECT_EQ(sonvia::ServerWatch::waitsInVain(), waitedBefore)
+            << "the choice waited on the hung server (" << tookMs << " ms)";
+    }
+    std::printf("a choice while the server hangs took %.1f ms\n", tookMs);
+    RecordProperty("choiceWhileHungUs", int(tookMs * 1000));
+    EXPECT_TRUE(
+        waitFor([&] { return channel.heard(IAudioCaptureChannel::NotifyCaptureModeMade); }, 30000))
+        << "the kept choice is made once the server goes on";
+    ASSERT_TRUE(stream->setCaptureMode(&microphone, nullptr));
+}
+
+// Record, Stop and Play while the server hangs, once the engine knows it does: each returns
+// at once, Record and Play refused as for a server that went, and none of them leaves a call
+// behind that overran its bound, for which the engine would give its stream up and make it
+// anew once the server answers. The microphone runs when the hang begins, the output is
+// stopped.
+TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
+{
+    TempDir logs;
+    useLogFolder(logs.path());
+    ASSERT_TRUE(server.running());
+    Sonvia holder;
+    IAudioStream *stream = holder.getAudioStream();
+    ASSERT_NE(stream, nullptr);
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    NoticeChannel channel(stream);
+    CountingPlayer player(stream);
+    const StreamsClosedAtExit closed(stream);
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 15000));
+    stream->stopPlayer();
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 10000));
+    const unsigned microphoneOpening = d->microphone.opening();
+    const unsigned outputOpening = d->output.opening();
+    const size_t toldBefore = channel.count();
+
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](const std::function<void()> &call) {
+        const Clock::time_point begun = Clock::now();
+        call();
+        return std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+    };
+    double stopMs = 0;
+    double recordMs = 0;
+    double playMs = 0;
+    {
+        ASSERT_TRUE(server.holdServer(true));
+        const struct Release {
+            ~Release() { server.holdServer(false); }
+        } release;
+        ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::hung(); }, 15000))
+            << "the engine does not learn by itself that the server hangs";
+        stopMs = timed([&] { stream->stopCapture(); });
+        playMs = timed([&] { EXPECT_FALSE(stream->startPlayer()) << "Play while it hangs"; });
+        recordMs = timed([&] { EXPECT_FALSE(stream->startCapture()) << "Record while it hangs"; });
+    }
+    std::printf("while the server hangs: Stop %.1f ms, Play %.1f ms, Record %.1f ms\n", stopMs,
+        playMs, recordMs);
+    RecordProperty("stopWhileHungUs", int(stopMs * 1000));
+    RecordProperty("playWhileHungUs", int(playMs * 1000));
+    RecordProperty("recordWhileHungUs", int(recordMs * 1000));
+
+    const int before = channel.packets.load();
+    EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000)) << "Record after the hang";
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return stream->startPlayer(); }, 15000)) << "Play after the hang";
+    EXPECT_EQ(d->microphone.opening(), microphoneOpening)
+        << "the microphone was given up; heard: " << channel.all();
+    EXPECT_EQ(d->output.opening(), outputOpening)
+        << "the output was given up; heard: " << channel.all();
+    EXPECT_FALSE(channel.heard(IAudioCaptureChannel::NotifyDeviceLost, toldBefore))
+        << "heard: " << channel.all();
+    stream->stopPlayer();
+    stream->stopCapture();
 }
 
 // Connections that the held server never accepts, until its listen queue is full: from then

@@ -19,11 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -193,6 +198,9 @@ enum class Given {
     AccompanimentOnTheSystemSound, // recording it
     KaraokeOnThePlayerByTheCardMixers, // recording it on the road of a run without a server
     OutputGoneWithTheServer, // the output is open as well; the server is killed
+    // The microphone records; the server answers what it is asked, but a new connection to
+    // it (the system sound's capture) gets no answer in time, as on a busy machine.
+    NewConnectionsAnswerLate,
 };
 // What happens.
 enum class Happens {
@@ -208,7 +216,13 @@ enum class Happens {
     Play, // the output is started
 };
 // What comes after.
-enum class Then { Nothing, ServerReturns, ServerGoesOn, MicrophonesReturn };
+enum class Then {
+    Nothing,
+    ServerReturns,
+    ServerGoesOn,
+    MicrophonesReturn,
+    NewConnectionsAnswer,
+};
 
 struct Take {
     double microphone; // at least this share of the take's newest half second (<0: none)
@@ -270,10 +284,52 @@ const Row Rows[] = {
         policy::Device::Missing, policy::Choice::Made, policy::Event::Record,
         Given::MicrophonesUnplugged, Happens::Record, false, 0, Then::MicrophonesReturn,
         { Missing, Back }, { 0.5, -1, SystemSound, false }, 0 },
+    // The capture's start runs out of time: the server is as good as hung for it.
+    { "SlowStartOfTheSystemSoundKeepsTheChoiceAndRecordsItOnceItStarts", policy::Server::Hung,
+        policy::Device::There, policy::Choice::Made, policy::Event::Choose,
+        Given::NewConnectionsAnswerLate, Happens::ChooseKaraoke, true, CaptureWaitsForServer,
+        Then::NewConnectionsAnswer, { Made }, { 0.2, 0.1, SystemSound, false } },
     { "PlayWhileTheServerIsGoneIsRefusedAndPlaysOnceItReturns", policy::Server::Gone,
         policy::Device::There, policy::Choice::Made, policy::Event::Play,
         Given::OutputGoneWithTheServer, Happens::Play, false, 0, Then::ServerReturns,
         { Lost, Back }, { 0.5, -1, SystemSound, false }, 1 },
+};
+
+// A socket that takes connections into its queue and never answers them. Connections made
+// with PULSE_SERVER pointing at it wait as on a server too busy to answer; those made before
+// go on with the real server.
+class SilentServer {
+public:
+    explicit SilentServer(const std::string &path)
+    {
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        listening = m_fd >= 0
+            && bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && listen(m_fd, 64) == 0;
+        if (listening) {
+            const char *now = std::getenv("PULSE_SERVER");
+            m_before = now ? now : "";
+            setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+        }
+    }
+    ~SilentServer()
+    {
+        if (listening)
+            setenv("PULSE_SERVER", m_before.c_str(), 1);
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+
+    bool listening = false;
+
+private:
+    int m_fd = -1;
+    std::string m_before;
 };
 
 void PrintTo(const Row &row, std::ostream *out)
@@ -295,6 +351,7 @@ protected:
     }
     void TearDown() override
     {
+        silent.reset();
         server.holdServer(false);
         unsetenv("SONVIA_CAPTURE_ROAD");
         const CaptureSettings microphone = captureSettings(1, "", 1);
@@ -388,6 +445,7 @@ protected:
     std::vector<std::unique_ptr<testsupport::TonePlayer>> sounds;
     std::unique_ptr<TableChannel> channel;
     CountingPlayer player { stream };
+    std::unique_ptr<SilentServer> silent;
 };
 
 TEST_P(EngineTable, Row)
@@ -420,6 +478,11 @@ TEST_P(EngineTable, Row)
     case Given::ServerHung:
         ASSERT_NO_FATAL_FAILURE(openAndStart());
         ASSERT_TRUE(server.holdServer(true));
+        break;
+    case Given::NewConnectionsAnswerLate:
+        ASSERT_NO_FATAL_FAILURE(openAndStart());
+        silent = std::make_unique<SilentServer>(folder->path() + "/silent");
+        ASSERT_TRUE(silent->listening);
         break;
     case Given::MicrophonesUnplugged:
         if (!onServerRoad())
@@ -545,6 +608,9 @@ TEST_P(EngineTable, Row)
         break;
     case Then::MicrophonesReturn:
         loadMicrophones();
+        break;
+    case Then::NewConnectionsAnswer:
+        silent.reset();
         break;
     }
     const auto toldCodes

@@ -5,6 +5,10 @@
 // on_notify code: the capture ended without a stop; chunks come again only after stop() and
 // start().
 constexpr int LooptapCaptureEnded = 700;
+// on_notify code: start() gave up waiting for the sound server and fails; the server may only
+// be slow, and a later start may succeed. Called on the caller's thread, before start()
+// returns.
+constexpr int LooptapStartTimedOut = 701;
 
 // Receives the captured chunks; implemented by the caller.
 class ILooptapBuffer {
@@ -14,6 +18,7 @@ public:
     virtual void on_pcm_buffer(short *samples, int count, int bits, int channels) = 0;
     // LooptapCaptureEnded when a running capture ended by itself (the sound server went away
     // or the recorded device did); not after stop(). Called on the library's capture thread.
+    // LooptapStartTimedOut as start() gives up (see above).
     virtual int on_notify(int code, int value, int reserved) = 0;
 
 protected:

@@ -1,4 +1,5 @@
 #include "platform/server_watch.h"
+#include "platform/thread_sanitizer.h"
 
 #include <pulse/context.h>
 #include <pulse/subscribe.h>
@@ -40,6 +41,18 @@ constexpr pa_usec_t SoonRetryUs = 100 * 1000;
 // Where the socket cannot be watched (a server over TCP, or no runtime folder), or nothing
 // stirs there: a connection attempt now and then costs next to nothing.
 constexpr pa_usec_t LongRetryUs = 10 * 1000 * 1000;
+// While a server answers, the watch asks it a question this often: one that stops answering
+// (stopped, stalled) is then known not to answer before a caller asks, and the caller waits
+// for nothing. Asked as it is, the question costs the server next to nothing.
+constexpr pa_usec_t HeartbeatUs = 500 * 1000;
+// A question unanswered for this long: the server hangs. Well beyond what a server on a busy
+// machine takes to answer; under ThreadSanitizer the client library's every step costs many
+// times more.
+#ifdef SONVIA_THREAD_SANITIZER
+constexpr int HungAfterMs = 2000;
+#else
+constexpr int HungAfterMs = 400;
+#endif
 
 // The unix socket the client library connects to, where that can be told.
 std::string serverSocketPath()
@@ -60,6 +73,9 @@ std::string folderOf(const std::string &path)
     return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The calling thread's waits for an answer that did not come in time.
+thread_local unsigned waitedInVain = 0;
+
 class Watcher {
 public:
     void ensureStarted()
@@ -73,6 +89,7 @@ public:
         m_api = pa_threaded_mainloop_get_api(m_loop);
         pa_threaded_mainloop_lock(m_loop);
         m_retry = m_api->time_new(m_api, nullptr, onRetry, this);
+        m_heartbeat = m_api->time_new(m_api, nullptr, onHeartbeat, this);
         connect();
         pa_threaded_mainloop_unlock(m_loop);
         if (pa_threaded_mainloop_start(m_loop) < 0)
@@ -110,28 +127,45 @@ public:
         if (!m_loop)
             return ServerWatch::Reply::None;
         unsigned awaited;
+        std::chrono::steady_clock::time_point askedAt;
         pa_threaded_mainloop_lock(m_loop);
-        const unsigned awaitedBefore = m_asked;
         const bool ready = m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
-        if (ready && !m_askPending) {
-            // One question at a time: while one is unanswered, the server is not answering.
-            if (pa_operation *op = pa_context_get_server_info(m_context, onServerInfo, this)) {
-                pa_operation_unref(op);
-                m_askPending = true;
-                ++m_asked;
-            }
-        }
-        const bool fresh = ready && m_askPending && m_asked != awaitedBefore;
+        if (ready && !m_askPending)
+            sendQuestion();
+        // A question already under way (the watch's own, or another caller's) is this one
+        // too: its answer is waited for as long as the bound allows from when it was asked.
+        // One asked longer ago than that is a server that does not answer, and the caller
+        // waits for nothing.
+        const bool asked = ready && m_askPending;
         awaited = m_asked;
+        askedAt = m_askedAt;
         pa_threaded_mainloop_unlock(m_loop);
-        // A question still unanswered from an earlier call: the server is not answering, and
-        // waiting for it again would only hold up this caller too.
-        if (!fresh)
+        if (!asked)
             return ServerWatch::Reply::None;
+        const auto deadline = askedAt + std::chrono::milliseconds(std::max(boundMs, 0));
+        const bool waits = std::chrono::steady_clock::now() < deadline;
         std::unique_lock<std::mutex> guard(m_answerLock);
-        const bool answered = m_answered.wait_for(guard,
-            std::chrono::milliseconds(std::max(boundMs, 0)), [&] { return m_replies >= awaited; });
+        const bool answered
+            = m_answered.wait_until(guard, deadline, [&] { return m_replies >= awaited; });
+        if (!answered && waits)
+            ++waitedInVain;
         return answered ? m_lastReply : ServerWatch::Reply::None;
+    }
+
+    int unansweredMs()
+    {
+        ensureStarted();
+        if (!m_loop)
+            return 0;
+        pa_threaded_mainloop_lock(m_loop);
+        const bool pending = m_askPending;
+        const auto askedAt = m_askedAt;
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!pending)
+            return 0;
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - askedAt)
+                       .count());
     }
 
     int addListener(std::function<void()> listener)
@@ -189,6 +223,30 @@ private:
         answer(Presence::Ready);
         tellListeners();
         countDevices();
+        sendQuestion();
+        scheduleHeartbeat();
+    }
+
+    // Asks the server for its state; the answer comes to onServerInfo. One question at a
+    // time: while one is unanswered, the server is not answering.
+    void sendQuestion()
+    {
+        if (m_askPending || !m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+            return;
+        if (pa_operation *op = pa_context_get_server_info(m_context, onServerInfo, this)) {
+            pa_operation_unref(op);
+            m_askPending = true;
+            ++m_asked;
+            m_askedAt = std::chrono::steady_clock::now();
+        }
+    }
+
+    void scheduleHeartbeat()
+    {
+        timeval at {};
+        pa_gettimeofday(&at);
+        pa_timeval_add(&at, HeartbeatUs);
+        m_api->time_restart(m_heartbeat, &at);
     }
 
     // Counts the server's sources and sinks afresh; the listeners hear of a count that
@@ -252,6 +310,7 @@ private:
         const bool wasReady = m_connection && m_connection->answered.load();
         if (m_connection)
             m_connection->ended = true;
+        m_api->time_restart(m_heartbeat, nullptr);
         if (m_askPending)
             replied(ServerWatch::Reply::None); // its answer never comes
         m_listsPending = 0; // nor do those of a count
@@ -357,12 +416,19 @@ private:
     void replied(ServerWatch::Reply reply)
     {
         m_askPending = false;
+        // A server taken to hang answers again: what waits for it may go on now (a lost
+        // connection is told by failed()).
+        const bool late = reply != ServerWatch::Reply::None
+            && std::chrono::steady_clock::now() - m_askedAt
+                > std::chrono::milliseconds(HungAfterMs);
         {
             std::lock_guard<std::mutex> guard(m_answerLock);
             m_lastReply = reply;
             m_replies = m_asked;
         }
         m_answered.notify_all();
+        if (late)
+            tellListeners();
     }
 
     static void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
@@ -415,6 +481,13 @@ private:
         static_cast<Watcher *>(userdata)->connect();
     }
 
+    static void onHeartbeat(pa_mainloop_api *, pa_time_event *, const timeval *, void *userdata)
+    {
+        auto *self = static_cast<Watcher *>(userdata);
+        self->sendQuestion(); // none while the last one is unanswered
+        self->scheduleHeartbeat();
+    }
+
     static void onSocketFolder(
         pa_mainloop_api *, pa_io_event *, int, pa_io_event_flags_t, void *userdata)
     {
@@ -426,6 +499,7 @@ private:
     pa_mainloop_api *m_api = nullptr;
     pa_context *m_context = nullptr;
     pa_time_event *m_retry = nullptr;
+    pa_time_event *m_heartbeat = nullptr;
     pa_usec_t m_retryDelay = LongRetryUs;
     int m_inotify = -1;
     std::vector<int> m_watches;
@@ -433,6 +507,7 @@ private:
     pa_io_event *m_inotifyEvent = nullptr;
     bool m_askPending = false; // a question to the server awaits its answer
     unsigned m_asked = 0; // questions sent so far
+    std::chrono::steady_clock::time_point m_askedAt {}; // when the last one was sent
     std::shared_ptr<ServerWatch::Connection> m_connection;
     int m_listsPending = 0; // answers of a count still to come
     bool m_recount = false; // the devices changed while they were counted
@@ -480,6 +555,21 @@ ServerWatch::Presence ServerWatch::presence(int firstAnswerMs)
 ServerWatch::Reply ServerWatch::ask(int boundMs)
 {
     return watcher().ask(boundMs);
+}
+
+int ServerWatch::unansweredMs()
+{
+    return watcher().unansweredMs();
+}
+
+bool ServerWatch::hung()
+{
+    return watcher().unansweredMs() > HungAfterMs;
+}
+
+unsigned ServerWatch::waitsInVain()
+{
+    return waitedInVain;
 }
 
 int ServerWatch::sources()

@@ -46,14 +46,24 @@ public:
 
     // Whether the server answers a question now, asked on the watch's connection and waited
     // for at most `boundMs`: a server that is there but stopped or stalled does not. While a
-    // question of an earlier call is still unanswered, no new one is asked and this returns
-    // None at once.
+    // question is unanswered (the watch asks one now and then of its own), no new one is
+    // asked: its answer is waited for until `boundMs` after it was asked, so a server that
+    // has kept it waiting that long gets None at once.
     enum class Reply {
         None, // no server, or it did not answer in time
         NoOutput, // it answers but has no output to record from (its devices are away)
         Ready, // it answers and has an output
     };
     static Reply ask(int boundMs);
+    // How long the question to the server under way has waited for its answer; 0 when none
+    // is. Never waits.
+    static int unansweredMs();
+    // How often the calling thread has waited in ask() for an answer that did not come within
+    // its bound, held up for as long each time.
+    static unsigned waitsInVain();
+    // A server whose connection stands has left a question unanswered for so long that it is
+    // taken to hang (stopped, stalled): calls that would wait on it do not. Never waits.
+    static bool hung();
 
     // How many sources of its own (monitors of outputs left out) and outputs the answering
     // server has, as last counted after a change; -1 while not known (no server answers, or
