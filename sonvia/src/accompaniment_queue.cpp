@@ -16,6 +16,9 @@ constexpr double TimelineBlockSeconds = 4;
 // A side later than this many packets for this long lost that audio.
 constexpr double LostPackets = 1.25;
 constexpr double LostAfterSeconds = 0.2;
+// A side far behind is told lost or caught up within about this long; meanwhile the other's
+// steps wait for it.
+constexpr double JudgingSeconds = 0.5;
 // A side that comes this much less late than it was since it fell behind is catching up.
 constexpr double CatchingUpSeconds = 0.01;
 // How late a side usually is against its line, averaged over about this long.
@@ -130,9 +133,11 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
             // Either side's earliest calls are still being learnt: a line that moves earlier
             // tells a latency that was longer from the start, and is kept as it is.
             m_held = std::min(m_held + error, m_target + MostRebasePackets * m_packetFrames);
-        } else if (m_producer.farBehind() || m_consumer.farBehind()) {
+        } else if (m_producer.fellBehindWithin(now, JudgingSeconds)
+            || m_consumer.fellBehindWithin(now, JudgingSeconds)) {
             // A side is still being judged: a server that stops serving both sides drops some
-            // of each, and the two losses are made up as one step once both are told.
+            // of each, and the two losses are made up as one step once both are told. (One that
+            // stays behind, catching up slowly, holds the other's steps back no longer.)
         } else if (error > StepPackets * m_packetFrames
             || (error < -StepPackets * m_packetFrames
                 && (m_producer.changes() + m_consumer.changes() != m_changesMadeUp
@@ -510,6 +515,7 @@ double AccompanimentQueue::Timeline::note(
             += (late - m_usualLate) * std::min(gap / std::clamp(age, 0.001, UsualLateSeconds), 1.0);
     } else if (!m_farBehind) {
         m_farBehind = true;
+        m_fellBehind = now;
         m_farBehindSince = now;
         m_leastWhileBehind = late;
     } else {
@@ -530,6 +536,11 @@ double AccompanimentQueue::Timeline::note(
         }
     }
     return late;
+}
+
+bool AccompanimentQueue::Timeline::fellBehindWithin(Clock::time_point now, double seconds) const
+{
+    return m_farBehind && Seconds(now - m_fellBehind).count() < seconds;
 }
 
 double AccompanimentQueue::Timeline::framesBy(Clock::time_point now, double rate) const

@@ -112,6 +112,8 @@ private:
         // ...and the frames that were due by `now`.
         double framesBy(Clock::time_point now, double rate) const;
         bool farBehind() const { return m_farBehind; }
+        // Far behind since less than `seconds` before `now`: still being judged.
+        bool fellBehindWithin(Clock::time_point now, double seconds) const;
         // Counts the losses taken up, and those found to have been holds.
         int changes() const { return m_changes; }
         double frames() const { return m_frames; }
@@ -132,6 +134,7 @@ private:
         bool m_farBehind = false;
         int m_changes = 0;
         double m_takenUp = 0; // seconds the line moved for losses
+        Clock::time_point m_fellBehind {};
         Clock::time_point m_farBehindSince {};
         double m_leastWhileBehind = 0;
         double m_usualLate = 0; // seconds
