@@ -22,8 +22,10 @@ function(capture_mode_tests)
   endforeach()
 
   # Kills and restarts a sound server of its own (not the shared one), on both device roads.
+  # Its server's starts and stops take most of its time on PipeWire, beside other tests.
   vocamix_add_test(capture_mode_restart_audiotest
-    SOURCES capture_mode_restart_audiotest.cpp capture_mode_support.cpp LIBS ${ENGINE_TEST_LIBS})
+    SOURCES capture_mode_restart_audiotest.cpp capture_mode_support.cpp LIBS ${ENGINE_TEST_LIBS}
+    TIMEOUT 180)
   add_dependencies(capture_mode_restart_audiotest looptap grablet vocamix_tone_player)
   set_property(TEST capture_mode_restart_audiotest APPEND PROPERTY LABELS audio)
   add_test(NAME capture_mode_restart_audiotest_portaudio COMMAND capture_mode_restart_audiotest)
