@@ -296,10 +296,11 @@ TEST_F(ModalOwnerTest, BoxStaysAboveTheWindowItBlocksWhenThatWindowIsRaised)
                 ownerRaised = QTest::qWaitFor(
                     [&] { return stackingIndex(owner->winId()) > stackingIndex(other->winId()); },
                     20000);
-                // The window manager restacks the box in the same step, or soon after.
-                QTest::qWaitFor(
+                // The window manager restacks the box in the same step, or soon after; the
+                // indices read below tell whether it did.
+                static_cast<void>(QTest::qWaitFor(
                     [&] { return stackingIndex(box->winId()) > stackingIndex(owner->winId()); },
-                    5000);
+                    5000));
                 boxIndex = stackingIndex(box->winId());
                 ownerIndex = stackingIndex(owner->winId());
                 box->done(1);
@@ -399,14 +400,15 @@ TEST_F(ModalOwnerTest, FixedSizeWindowOffersNoMaximize)
         EXPECT_EQ(maximizeFunction, !fixed) << QByteArray::number(hints[1], 16).constData();
         EXPECT_EQ(maximizeButton, !fixed) << QByteArray::number(hints[2], 16).constData();
         EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), !fixed);
-        // What the window manager makes of it.
+        // What the window manager makes of it, once it has said anything; the checks below
+        // read what it said.
         QString actions;
-        QTest::qWaitFor(
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 actions = xprop(window->winId(), "_NET_WM_ALLOWED_ACTIONS");
                 return actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE"));
             },
-            20000);
+            20000));
         EXPECT_EQ(actions.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE_VERT")), !fixed)
             << actions.toStdString();
         // The window's own fixed size still holds.
@@ -417,7 +419,7 @@ TEST_F(ModalOwnerTest, FixedSizeWindowOffersNoMaximize)
 TEST_F(ModalOwnerTest, BoxNamesItsWindowAfterItsTitle)
 {
     auto owner = openWindow(QRect(60, 60, 420, 300));
-    for (const QString title : { QStringLiteral("错误"), QStringLiteral("设置错误") }) {
+    for (const QString &title : { QStringLiteral("错误"), QStringLiteral("设置错误") }) {
         SCOPED_TRACE(title.toStdString());
         ModalGuard<KDialogBase> guard(60000);
         QString name, netName;

@@ -68,7 +68,8 @@ TEST(ToneAnalysis, PhaseJumpsFindDroppedRepeatedAndZeroedBlocks)
     for (const Case &c : cases) {
         const auto jumps = phaseJumps(c.signal, 44100, 880);
         ASSERT_EQ(jumps.size(), c.expected) << c.name;
-        if (!jumps.empty())
+        if (!jumps.empty()) {
             EXPECT_NEAR(double(jumps.front()), double(At), 1024) << c.name;
+        }
     }
 }
