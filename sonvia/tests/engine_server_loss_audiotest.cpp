@@ -5,8 +5,13 @@
 // The server is this program's own, so killing it disturbs no other test.
 #include "engine_test_support.h"
 
+#include "audiocapture.h"
+#include "audiodevice_p.h"
 #include "codec/aacplusdec.h"
+#include "iavhandler.h"
+#include "mixer_test_alsa.h"
 #include "own_sound_server.h"
+#include "platform/portaudio_setup.h"
 #include "platform/portaudio_worker.h"
 #include "test_environment.h"
 
@@ -39,6 +44,19 @@ constexpr double CallBound = 1.0;
 
 // One folder per road: both runs may go on at once.
 OwnSoundServer server(onServerRoad() ? "pulse-engine-loss" : "pulse-engine-loss-portaudio");
+// ALSA configuration of the test's own, which a test adds a device to: before PortAudio first
+// reads ALSA's configuration (when the engine is made).
+TestAlsaConfig alsaConfig("");
+
+struct CollectingCount : IAVHandler {
+    int onDeviceData(IAVDevice *, void *, unsigned long, const PaStreamCallbackTimeInfo *,
+        PaStreamCallbackFlags) override
+    {
+        ++buffers;
+        return 0;
+    }
+    std::atomic<int> buffers { 0 };
+};
 
 double secondsOf(const std::function<void()> &call)
 {
@@ -440,6 +458,55 @@ TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
     EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= packets + 3; }));
     stream->closeCapture();
     stream->closePlayer();
+}
+
+// A stream whose PortAudio thread was still running a while after its server died is left,
+// not closed: stopping or closing it could wait for that thread for ever. A busy machine may
+// put off the end of a thread that does end just past that wait. Once it has ended, the stream
+// is closed after all (which joins the thread and frees what it returned), and PortAudio's
+// list, read again only with no stream open, is read again and shows a device added since.
+TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
+{
+    if (onServerRoad())
+        GTEST_SKIP() << "only PortAudio's streams have a thread of their own";
+    struct Capture : AudioCapture {
+        AudioDevicePrivate *d() { return static_cast<AudioDevicePrivate *>(d_ptr); }
+    };
+    CollectingCount handler;
+    {
+        Capture capture;
+        capture.setHandler(&handler);
+        ASSERT_TRUE(waitFor([&] { return capture.open(-1, 44100); }, 60000));
+        ASSERT_TRUE(capture.start());
+        ASSERT_TRUE(waitFor([&] { return handler.buffers.load() >= 2; }, 60000));
+        server.kill();
+        ASSERT_TRUE(waitFor([&] { return capture.d()->threadEnded.load(); }, 60000));
+        // What stopping or closing does with a thread that outlasted its wait.
+        capture.d()->leaveSpinningStream();
+        capture.close();
+    }
+    ASSERT_TRUE(server.start());
+
+    alsaConfig.rewrite(pulsePcm("test_after_left", "wav_mic"));
+    struct Finder : IAudioEnumCB {
+        bool found = false;
+        bool on_device(int status, int, bool, const char *device) override
+        {
+            found = found || (status == 0 && device && std::string(device) == "test_after_left");
+            return !found;
+        }
+    };
+    // Asked again and again: a reading asked while the left stream is still open is not made.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            sonvia::refreshPortAudio();
+            sonvia::portaudio::run([] { return paNoError; }, 60000);
+            Finder finder;
+            return stream->enumCaptureDevices(&finder) && finder.found;
+        },
+        60000))
+        << "PortAudio's list is read again once the left stream's thread has ended";
+    alsaConfig.rewrite("");
 }
 
 // The server crashes again and again in one run, while the streams run or while they are
