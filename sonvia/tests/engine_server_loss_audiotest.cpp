@@ -463,8 +463,8 @@ TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
 // A stream whose PortAudio thread was still running a while after its server died is left,
 // not closed: stopping or closing it could wait for that thread for ever. A busy machine may
 // put off the end of a thread that does end just past that wait. Once it has ended, the stream
-// is closed after all (which joins the thread and frees what it returned), and PortAudio's
-// list, read again only with no stream open, is read again and shows a device added since.
+// is closed after all, which joins the thread (freeing what it returned) and counts the stream
+// closed: PortAudio's list is read again only when none is open.
 TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
 {
     if (onServerRoad())
@@ -473,6 +473,8 @@ TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
         AudioDevicePrivate *d() { return static_cast<AudioDevicePrivate *>(d_ptr); }
     };
     CollectingCount handler;
+    // Streams an earlier test left whose threads never end stay open for the run.
+    const int openBefore = sonvia::openPortAudioStreams();
     {
         Capture capture;
         capture.setHandler(&handler);
@@ -485,8 +487,11 @@ TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
         capture.d()->leaveSpinningStream();
         capture.close();
     }
+    EXPECT_TRUE(waitFor([&] { return sonvia::openPortAudioStreams() == openBefore; }, 60000))
+        << sonvia::openPortAudioStreams() << " streams open, " << openBefore << " before";
     ASSERT_TRUE(server.start());
-
+    if (openBefore != 0)
+        return;
     alsaConfig.rewrite(pulsePcm("test_after_left", "wav_mic"));
     struct Finder : IAudioEnumCB {
         bool found = false;
@@ -496,7 +501,6 @@ TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
             return !found;
         }
     };
-    // Asked again and again: a reading asked while the left stream is still open is not made.
     EXPECT_TRUE(waitFor(
         [&] {
             sonvia::refreshPortAudio();
@@ -505,7 +509,7 @@ TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
             return stream->enumCaptureDevices(&finder) && finder.found;
         },
         60000))
-        << "PortAudio's list is read again once the left stream's thread has ended";
+        << "PortAudio's list is read again with no stream open";
     alsaConfig.rewrite("");
 }
 

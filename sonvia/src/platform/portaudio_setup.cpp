@@ -282,6 +282,11 @@ void noteStreamOpened()
     ++g_openStreams;
 }
 
+int openPortAudioStreams()
+{
+    return g_openStreams.load();
+}
+
 PaError closeStream(PaStream *stream)
 {
     const PaError error = Pa_CloseStream(stream);

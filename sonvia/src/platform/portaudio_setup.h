@@ -66,5 +66,7 @@ private:
 // closed when it is. No list is read again while one is open.
 SONVIA_AUTOTEST_EXPORT void noteStreamOpened();
 SONVIA_AUTOTEST_EXPORT PaError closeStream(PaStream *stream);
+// How many streams are open (made and not closed) now.
+SONVIA_AUTOTEST_EXPORT int openPortAudioStreams();
 
 } // namespace sonvia
