@@ -48,6 +48,34 @@ OwnSoundServer server(onServerRoad() ? "pulse-engine-loss" : "pulse-engine-loss-
 // reads ALSA's configuration (when the engine is made).
 TestAlsaConfig alsaConfig("");
 
+// PortAudio's list, read again, holds a device added to ALSA's configuration now (as it does
+// only once no stream is open); the device goes from the configuration again.
+bool listReadAgainWith(IAudioStream *stream, const std::string &name)
+{
+    alsaConfig.rewrite(pulsePcm(name, "wav_mic"));
+    struct Finder : IAudioEnumCB {
+        std::string wanted;
+        bool found = false;
+        bool on_device(int status, int, bool, const char *device) override
+        {
+            found = found || (status == 0 && device && wanted == device);
+            return !found;
+        }
+    };
+    // Asked again and again: a reading asked while a stream is still open is not made.
+    const bool read = enginetest::waitFor(
+        [&] {
+            sonvia::refreshPortAudio();
+            sonvia::portaudio::run([] { return paNoError; }, 60000);
+            Finder finder;
+            finder.wanted = name;
+            return stream->enumCaptureDevices(&finder) && finder.found;
+        },
+        60000);
+    alsaConfig.rewrite("");
+    return read;
+}
+
 struct CollectingCount : IAVHandler {
     int onDeviceData(IAVDevice *, void *, unsigned long, const PaStreamCallbackTimeInfo *,
         PaStreamCallbackFlags) override
@@ -492,25 +520,37 @@ TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
     ASSERT_TRUE(server.start());
     if (openBefore != 0)
         return;
-    alsaConfig.rewrite(pulsePcm("test_after_left", "wav_mic"));
-    struct Finder : IAudioEnumCB {
-        bool found = false;
-        bool on_device(int status, int, bool, const char *device) override
-        {
-            found = found || (status == 0 && device && std::string(device) == "test_after_left");
-            return !found;
-        }
-    };
-    EXPECT_TRUE(waitFor(
-        [&] {
-            sonvia::refreshPortAudio();
-            sonvia::portaudio::run([] { return paNoError; }, 60000);
-            Finder finder;
-            return stream->enumCaptureDevices(&finder) && finder.found;
-        },
-        60000))
+    EXPECT_TRUE(listReadAgainWith(stream, "test_after_left"))
         << "PortAudio's list is read again with no stream open";
-    alsaConfig.rewrite("");
+}
+
+// A start that the server holds past PortAudio's own bound for its stream's thread: PortAudio
+// ends that thread, and the stream cannot be stopped any more, nor closed whole. Closing it
+// still takes it off PortAudio's list of open streams, and it counts as closed: the list is read
+// again once no stream is open.
+TEST_F(ServerLoss, AStreamWhoseStartOutlastsPortAudiosBoundIsCountedClosed)
+{
+    if (onServerRoad())
+        GTEST_SKIP() << "only PortAudio's streams have a thread of their own";
+    CollectingCount handler;
+    const int openBefore = sonvia::openPortAudioStreams();
+    {
+        AudioCapture capture;
+        capture.setHandler(&handler);
+        ASSERT_TRUE(waitFor([&] { return capture.open(-1, 44100); }, 60000));
+        ASSERT_TRUE(server.holdServer(true));
+        EXPECT_FALSE(capture.start());
+        // PortAudio waits a second for the stream's thread to say it runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        ASSERT_TRUE(server.holdServer(false));
+        capture.close();
+    }
+    EXPECT_TRUE(waitFor([&] { return sonvia::openPortAudioStreams() == openBefore; }, 60000))
+        << sonvia::openPortAudioStreams() << " streams open, " << openBefore << " before";
+    if (openBefore == 0) {
+        EXPECT_TRUE(listReadAgainWith(stream, "test_after_start"))
+            << "PortAudio's list is read again with no stream open";
+    }
 }
 
 // The server crashes again and again in one run, while the streams run or while they are

@@ -290,7 +290,10 @@ int openPortAudioStreams()
 PaError closeStream(PaStream *stream)
 {
     const PaError error = Pa_CloseStream(stream);
-    if (error == paNoError)
+    // PortAudio takes the stream off its list of open ones whatever comes of the close: one
+    // whose start outlasted PortAudio's own bound cannot be stopped any more, and its close
+    // fails, but no reading of the list touches it.
+    if (error != paBadStreamPtr)
         --g_openStreams;
     return error;
 }
