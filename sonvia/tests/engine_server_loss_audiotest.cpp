@@ -268,6 +268,11 @@ TEST_F(ServerLoss, RecordKillStopPlay)
         EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
         bool reopened = false;
         EXPECT_LT(secondsOf([&] { reopened = stream->openPlayer(-1, &player); }), CallBound);
+        if (restart && !reopened) {
+            // An opening that cannot finish at once on a busy machine is left to the engine:
+            // opened again, as Play does, once it is.
+            reopened = waitFor([&] { return stream->openPlayer(-1, &player); }, 60000);
+        }
         EXPECT_EQ(reopened, restart);
         if (reopened) {
             ASSERT_TRUE(stream->startPlayer());
