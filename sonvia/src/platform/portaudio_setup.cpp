@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace sonvia {
 namespace {
@@ -64,6 +65,8 @@ std::atomic<int> g_openStreams { 0 };
 std::atomic<int> g_startsPending { 0 };
 std::atomic<int> g_rereadsUnderway { 0 };
 std::atomic<bool> g_exiting { false }; // the process ends: PortAudio is not started any more
+// Streams PortAudio let go of without freeing them (their close failed); PortAudio thread.
+std::vector<PaStream *> g_unclosableStreams;
 
 // What /dev/snd looks like: a card that comes or goes adds or removes its nodes there.
 std::pair<long long, long long> cardsStamp()
@@ -295,6 +298,10 @@ PaError closeStream(PaStream *stream)
     // fails, but no reading of the list touches it.
     if (error != paBadStreamPtr)
         --g_openStreams;
+    // Such a stream's memory is PortAudio's and can never be freed: kept where it can be
+    // found, as a stream PortAudio still lists would be.
+    if (error != paNoError && error != paBadStreamPtr)
+        g_unclosableStreams.push_back(stream);
     return error;
 }
 
