@@ -187,7 +187,7 @@ TEST_F(Notices, DeviceMissingAtOpeningIsToldOnce)
     // may hold it) while it still counts as answering: the device is no less missing, and
     // nothing new is told.
     ASSERT_TRUE(server.holdServer(true));
-    waitFor([&] { return channel.codesFor(0).size() > 1; }, 10000);
+    waitFor([&] { return channel.codesFor(0).size() > 1; }, 5000);
     ASSERT_TRUE(server.holdServer(false));
     ASSERT_TRUE(server.pactl(
         "load-module module-remap-source master=mic_feed.monitor source_name=wav_mic"));
