@@ -8,6 +8,7 @@
 #include "platform/server_stream.h"
 #include "platform/thread_sanitizer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -84,6 +85,8 @@ int streamCallback(const void *input, void *output, unsigned long frames,
 void streamFinished(void *userData)
 {
     const GateEntry entry(userData);
+    entry.gate->ended.store(true);
+    AudioDevicePrivate::closeLeftStream(entry.gate);
     AudioDevicePrivate *d = entry.device;
     if (d)
         d->threadEnded = true;
@@ -181,15 +184,49 @@ void AudioDevicePrivate::leaveSpinningStream()
     // PortAudio's ALSA thread loops for good once its server died under it, and no call ends
     // it (aborting the stream waits on it for ever): it keeps only the processor time that
     // nothing else wants.
-    if (gate)
-        sonvia::runThreadOnlyWhenIdle(gate->thread.load(std::memory_order_relaxed));
+    if (!gate) {
+        giveUpStream(false);
+        return;
+    }
+    sonvia::runThreadOnlyWhenIdle(gate->thread.load(std::memory_order_relaxed));
+    // A server that was only slow lets the thread end in the end: then the stream is closed,
+    // which joins the thread (freeing what it returned) and lets PortAudio read its list again.
+    // Marked once the gate is emptied and kept: from then on the close may free it.
+    PortAudioGate *const itsGate = gate;
+    PaStream *const leftStream = stream;
     giveUpStream(false);
+    itsGate->left.store(leftStream);
+    closeLeftStream(itsGate);
+}
+
+void AudioDevicePrivate::closeLeftStream(PortAudioGate *itsGate)
+{
+    if (!itsGate->ended.load())
+        return;
+    PaStream *const leftStream = itsGate->left.exchange(nullptr);
+    if (!leftStream)
+        return; // not left, or closed already
+    // Not on the stream's own thread, which is still ending: its close waits for that.
+    sonvia::portaudio::post([leftStream, itsGate] {
+        if (sonvia::closeStream(leftStream) == paNoError)
+            forgetGate(itsGate);
+    });
 }
 
 void AudioDevicePrivate::keepGate(PortAudioGate *abandoned)
 {
     std::lock_guard<std::mutex> guard(abandonedGatesLock);
     abandonedGates.push_back(abandoned);
+}
+
+void AudioDevicePrivate::forgetGate(PortAudioGate *closed)
+{
+    {
+        std::lock_guard<std::mutex> guard(abandonedGatesLock);
+        abandonedGates.erase(std::remove(abandonedGates.begin(), abandonedGates.end(), closed),
+            abandonedGates.end());
+    }
+    delete closed;
 }
 
 void AudioDevicePrivate::giveUpStream(bool closeLater)
@@ -447,8 +484,10 @@ bool AudioDevicePrivate::startPortAudioStream()
         return false;
     stopping = false;
     threadEnded = false;
-    if (gate)
-        gate->thread.store(0, std::memory_order_relaxed); // each start makes a thread anew
+    if (gate) { // each start makes a thread anew
+        gate->thread.store(0, std::memory_order_relaxed);
+        gate->ended.store(false);
+    }
     PaStream *s = stream;
     // Starting makes the ALSA plug-in's stream on the server ready: as slow as opening.
     // PortAudio's ALSA host can find the stream of a server that has just come back running

@@ -30,6 +30,10 @@ struct PortAudioGate {
     const int channels;
     const unsigned opening; // of the device, when this stream was made
     std::atomic<int> thread { 0 }; // PortAudio's thread of the stream, once it has called
+    // A stream left while its thread ran on (see leaveSpinningStream): closed once that thread
+    // ends, by whichever of the two comes second, the leaving or the thread's end.
+    std::atomic<PaStream *> left { nullptr };
+    std::atomic<bool> ended { false }; // the stream's thread has called its end
 };
 
 // How word of a stream reaches its device from another thread: the device empties it when it
@@ -81,13 +85,18 @@ public:
     // The stream's server went while it ran, and its PortAudio thread did not end: such a
     // thread can spin for good, and stopping or closing the stream waits for it for ever.
     bool streamBeyondReach();
-    // Leaves such a stream for good, its thread running only when nothing else would.
+    // Leaves such a stream, its thread running only when nothing else would; closed on
+    // PortAudio's thread if that thread ever ends.
     void leaveSpinningStream();
+    // Closes on PortAudio's thread, later, a left stream whose thread has ended.
+    static void closeLeftStream(PortAudioGate *itsGate);
     // Empties the gate of the open stream; callbacks under way are let finish.
     void emptyGate();
     // Keeps the gate of a stream left for good (its close failed or never came): a callback
     // may still come through it.
     static void keepGate(PortAudioGate *abandoned);
+    // Frees a kept gate whose stream is closed: no callback can come through it any more.
+    static void forgetGate(PortAudioGate *closed);
     // No word of any stream reaches the handler any more (reports on the way included);
     // waits for one being told.
     void cutLink();

@@ -519,12 +519,14 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
     sonvia::BoundedLock &lock = lockOf(which);
     std::lock_guard<sonvia::BoundedLock> held(lock);
     int device;
+    bool toldMissing;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         const Slot &slot = m_slots[size_t(which)];
         if (!slot.wanted || !slot.needsOpen)
             return;
         device = slot.device;
+        toldMissing = slot.missingTold;
     }
     const bool opened = m_engine.openStream(which, device);
     // PortAudio still starting says nothing of the device: tried again soon, told nothing.
@@ -532,13 +534,14 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
         && onDevice(which, [](const auto &device) { return device.openPending(); })
         && sonvia::portAudioListComing();
     // A server that answers and says no lacks the device; one that keeps us waiting is
-    // stalled, which is as good as gone for now.
+    // stalled, which is as good as gone for now. A device told missing stays so while its
+    // server answers: a try that ran out of time on it says nothing new of the device.
     const auto presence = sonvia::ServerWatch::presence();
+    const bool deviceAway = presence == sonvia::ServerWatch::Presence::Ready
+        && (toldMissing
+            || onDevice(which, [](const auto &device) { return device.openRefused(); }));
     const bool refused = !opened && !listComing
-        && notOpenCode(onDevice(which, [](const auto &device) { return device.openRefused(); })
-                   && presence == sonvia::ServerWatch::Presence::Ready,
-               presence)
-            == IAudioCaptureChannel::NotifyDeviceMissing;
+        && notOpenCode(deviceAway, presence) == IAudioCaptureChannel::NotifyDeviceMissing;
     // PortAudio's list is the one it read at its start: a card that came since is only in a
     // list read again.
     if (!opened && !sonvia::deviceStreamsOnServer())

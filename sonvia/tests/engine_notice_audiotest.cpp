@@ -183,6 +183,12 @@ TEST_F(Notices, DeviceMissingAtOpeningIsToldOnce)
             0);
         ASSERT_EQ(testsupport::pactl({ "unload-module", module.substr(0, module.find('\n')) }), 0);
     }
+    // A server that keeps the keeper's tries waiting meanwhile (held here, as a busy machine
+    // may hold it) while it still counts as answering: the device is no less missing, and
+    // nothing new is told.
+    ASSERT_TRUE(server.holdServer(true));
+    waitFor([&] { return channel.codesFor(0).size() > 1; }, 5000);
+    ASSERT_TRUE(server.holdServer(false));
     ASSERT_TRUE(server.pactl(
         "load-module module-remap-source master=mic_feed.monitor source_name=wav_mic"));
     ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000));

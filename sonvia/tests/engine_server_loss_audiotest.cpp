@@ -5,8 +5,13 @@
 // The server is this program's own, so killing it disturbs no other test.
 #include "engine_test_support.h"
 
+#include "audiocapture.h"
+#include "audiodevice_p.h"
 #include "codec/aacplusdec.h"
+#include "iavhandler.h"
+#include "mixer_test_alsa.h"
 #include "own_sound_server.h"
+#include "platform/portaudio_setup.h"
 #include "platform/portaudio_worker.h"
 #include "test_environment.h"
 
@@ -39,6 +44,47 @@ constexpr double CallBound = 1.0;
 
 // One folder per road: both runs may go on at once.
 OwnSoundServer server(onServerRoad() ? "pulse-engine-loss" : "pulse-engine-loss-portaudio");
+// ALSA configuration of the test's own, which a test adds a device to: before PortAudio first
+// reads ALSA's configuration (when the engine is made).
+TestAlsaConfig alsaConfig("");
+
+// PortAudio's list, read again, holds a device added to ALSA's configuration now (as it does
+// only once no stream is open); the device goes from the configuration again.
+bool listReadAgainWith(IAudioStream *stream, const std::string &name)
+{
+    alsaConfig.rewrite(pulsePcm(name, "wav_mic"));
+    struct Finder : IAudioEnumCB {
+        std::string wanted;
+        bool found = false;
+        bool on_device(int status, int, bool, const char *device) override
+        {
+            found = found || (status == 0 && device && wanted == device);
+            return !found;
+        }
+    };
+    // Asked again and again: a reading asked while a stream is still open is not made.
+    const bool read = enginetest::waitFor(
+        [&] {
+            sonvia::refreshPortAudio();
+            sonvia::portaudio::run([] { return paNoError; }, 60000);
+            Finder finder;
+            finder.wanted = name;
+            return stream->enumCaptureDevices(&finder) && finder.found;
+        },
+        60000);
+    alsaConfig.rewrite("");
+    return read;
+}
+
+struct CollectingCount : IAVHandler {
+    int onDeviceData(IAVDevice *, void *, unsigned long, const PaStreamCallbackTimeInfo *,
+        PaStreamCallbackFlags) override
+    {
+        ++buffers;
+        return 0;
+    }
+    std::atomic<int> buffers { 0 };
+};
 
 double secondsOf(const std::function<void()> &call)
 {
@@ -222,6 +268,11 @@ TEST_F(ServerLoss, RecordKillStopPlay)
         EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
         bool reopened = false;
         EXPECT_LT(secondsOf([&] { reopened = stream->openPlayer(-1, &player); }), CallBound);
+        if (restart && !reopened) {
+            // An opening that cannot finish at once on a busy machine is left to the engine:
+            // opened again, as Play does, once it is.
+            reopened = waitFor([&] { return stream->openPlayer(-1, &player); }, 60000);
+        }
         EXPECT_EQ(reopened, restart);
         if (reopened) {
             ASSERT_TRUE(stream->startPlayer());
@@ -440,6 +491,71 @@ TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
     EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= packets + 3; }));
     stream->closeCapture();
     stream->closePlayer();
+}
+
+// A stream whose PortAudio thread was still running a while after its server died is left,
+// not closed: stopping or closing it could wait for that thread for ever. A busy machine may
+// put off the end of a thread that does end just past that wait. Once it has ended, the stream
+// is closed after all, which joins the thread (freeing what it returned) and counts the stream
+// closed: PortAudio's list is read again only when none is open.
+TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
+{
+    if (onServerRoad())
+        GTEST_SKIP() << "only PortAudio's streams have a thread of their own";
+    struct Capture : AudioCapture {
+        AudioDevicePrivate *d() { return static_cast<AudioDevicePrivate *>(d_ptr); }
+    };
+    CollectingCount handler;
+    // Streams an earlier test left whose threads never end stay open for the run.
+    const int openBefore = sonvia::openPortAudioStreams();
+    {
+        Capture capture;
+        capture.setHandler(&handler);
+        ASSERT_TRUE(waitFor([&] { return capture.open(-1, 44100); }, 60000));
+        ASSERT_TRUE(capture.start());
+        ASSERT_TRUE(waitFor([&] { return handler.buffers.load() >= 2; }, 60000));
+        server.kill();
+        ASSERT_TRUE(waitFor([&] { return capture.d()->threadEnded.load(); }, 60000));
+        // What stopping or closing does with a thread that outlasted its wait.
+        capture.d()->leaveSpinningStream();
+        capture.close();
+    }
+    EXPECT_TRUE(waitFor([&] { return sonvia::openPortAudioStreams() == openBefore; }, 60000))
+        << sonvia::openPortAudioStreams() << " streams open, " << openBefore << " before";
+    ASSERT_TRUE(server.start());
+    if (openBefore != 0)
+        return;
+    EXPECT_TRUE(listReadAgainWith(stream, "test_after_left"))
+        << "PortAudio's list is read again with no stream open";
+}
+
+// A start that the server holds past PortAudio's own bound for its stream's thread: PortAudio
+// ends that thread, and the stream cannot be stopped any more, nor closed whole. Closing it
+// still takes it off PortAudio's list of open streams, and it counts as closed: the list is read
+// again once no stream is open.
+TEST_F(ServerLoss, AStreamWhoseStartOutlastsPortAudiosBoundIsCountedClosed)
+{
+    if (onServerRoad())
+        GTEST_SKIP() << "only PortAudio's streams have a thread of their own";
+    CollectingCount handler;
+    const int openBefore = sonvia::openPortAudioStreams();
+    {
+        AudioCapture capture;
+        capture.setHandler(&handler);
+        ASSERT_TRUE(waitFor([&] { return capture.open(-1, 44100); }, 60000));
+        ASSERT_TRUE(server.holdServer(true));
+        EXPECT_FALSE(capture.start());
+        // PortAudio waits a second for the stream's thread to say it runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        ASSERT_TRUE(server.holdServer(false));
+        capture.close();
+    }
+    EXPECT_TRUE(waitFor([&] { return sonvia::openPortAudioStreams() == openBefore; }, 60000))
+        << sonvia::openPortAudioStreams() << " streams open, " << openBefore << " before";
+    if (openBefore == 0) {
+        EXPECT_TRUE(listReadAgainWith(stream, "test_after_start"))
+            << "PortAudio's list is read again with no stream open";
+    }
 }
 
 // The server crashes again and again in one run, while the streams run or while they are

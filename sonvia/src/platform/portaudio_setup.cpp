@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace sonvia {
 namespace {
@@ -64,6 +65,8 @@ std::atomic<int> g_openStreams { 0 };
 std::atomic<int> g_startsPending { 0 };
 std::atomic<int> g_rereadsUnderway { 0 };
 std::atomic<bool> g_exiting { false }; // the process ends: PortAudio is not started any more
+// Streams PortAudio let go of without freeing them (their close failed); PortAudio thread.
+std::vector<PaStream *> g_unclosableStreams;
 
 // What /dev/snd looks like: a card that comes or goes adds or removes its nodes there.
 std::pair<long long, long long> cardsStamp()
@@ -282,11 +285,23 @@ void noteStreamOpened()
     ++g_openStreams;
 }
 
+int openPortAudioStreams()
+{
+    return g_openStreams.load();
+}
+
 PaError closeStream(PaStream *stream)
 {
     const PaError error = Pa_CloseStream(stream);
-    if (error == paNoError)
+    // PortAudio takes the stream off its list of open ones whatever comes of the close: one
+    // whose start outlasted PortAudio's own bound cannot be stopped any more, and its close
+    // fails, but no reading of the list touches it.
+    if (error != paBadStreamPtr)
         --g_openStreams;
+    // Such a stream's memory is PortAudio's and can never be freed: kept where it can be
+    // found, as a stream PortAudio still lists would be.
+    if (error != paNoError && error != paBadStreamPtr)
+        g_unclosableStreams.push_back(stream);
     return error;
 }
 

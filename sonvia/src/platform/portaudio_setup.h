@@ -63,8 +63,11 @@ private:
 };
 
 // On the PortAudio thread: a stream was opened; and closes one (Pa_CloseStream), noting it
-// closed when it is. No list is read again while one is open.
+// closed once PortAudio has let it go, even where the close failed. No list is read again
+// while one is open.
 SONVIA_AUTOTEST_EXPORT void noteStreamOpened();
 SONVIA_AUTOTEST_EXPORT PaError closeStream(PaStream *stream);
+// How many streams are open (made and not closed) now.
+SONVIA_AUTOTEST_EXPORT int openPortAudioStreams();
 
 } // namespace sonvia
