@@ -514,7 +514,13 @@ TEST_P(EngineTable, Row)
         const int mode = row.given == Given::AccompanimentOnTheSystemSound ? 2 : 3;
         const double tone = mixers ? Player : SystemSound;
         ASSERT_TRUE(choose(mixers ? 2 : 1, mode, mixers ? playerPath : "", &code)) << code;
-        ASSERT_EQ(code, 0);
+        // On a busy machine the server (or, for the card mixers, PortAudio's list) may not
+        // answer within what a choice waits: the choice is then kept and made a moment later.
+        if (code == CaptureWaitsForServer)
+            ASSERT_TRUE(waitFor([&] { return channel->heard(Made); }, 30000))
+                << "the kept choice is made; heard: " << text(channel->codes());
+        else
+            ASSERT_EQ(code, 0);
         const std::pair<double, double> s
             = waitForTake({ mode == 3 ? 0.2 : 0, 0.1, tone, false }, channel->frames());
         ASSERT_GE(s.second, 0.1) << "the accompaniment before the event";
