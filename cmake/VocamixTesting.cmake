@@ -140,6 +140,12 @@ function(vocamix_add_test name)
     endif()
   endforeach()
   set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
+  # Right after the test's own objects, where each program compiled these before: constructors
+  # run in the order of the objects.
+  target_link_libraries(${name} PRIVATE $<TARGET_OBJECTS:vocamix_portaudio_noise_filter>)
+  if(VOCAMIX_TSAN)
+    target_link_libraries(${name} PRIVATE $<TARGET_OBJECTS:vocamix_sanitizer_symbols>)
+  endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock vocamix_testsupport ${T_LIBS})
   if(T_XVFB)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
