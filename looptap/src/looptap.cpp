@@ -94,10 +94,9 @@ int Looptap::awaitStart(int waitMs)
         return StartedNow;
     if (run->phase == CaptureRun::Phase::Starting) {
         // The server is slow to answer (a busy machine, a server that hangs): the thread goes
-        // on within its own bound and tells how the start ends.
-        const bool toldBefore = std::exchange(run->goesOn, true);
-        lock.unlock();
-        if (!toldBefore)
+        // on within its own bound and tells how the start ends. Told with the lock held, so
+        // that the thread's word on the end cannot come first.
+        if (!std::exchange(run->goesOn, true))
             d->sink->on_notify(LooptapStartGoesOn, run->number, 0);
         return StartGoesOn;
     }

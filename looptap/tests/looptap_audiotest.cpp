@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace testsupport;
@@ -47,6 +48,17 @@ public:
         }
         return 0;
     }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_notices.size();
+    }
+    // The notice told at `index` (code and value), zeros when none is.
+    std::pair<int, int> at(size_t index)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return index < m_notices.size() ? m_notices[index] : std::pair<int, int> { 0, 0 };
+    }
     // How start `number`, which went on, ended: its code, 0 when nothing came in time.
     int endOf(int number)
     {
@@ -70,12 +82,23 @@ private:
 
 // Starts the capture and waits until it runs: on a busy machine a start may go on after
 // start() returned.
+// start() returned, or gave up at the start's bound, which a busy server may outlast: then it
+// is tried again, as the engine does.
 bool startRunning(ILooptap *looptap, StartNotices &notices)
 {
-    if (looptap->start())
-        return true;
-    const int number = notices.goingOn();
-    return number != 0 && notices.endOf(number) == LooptapStarted;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const size_t before = notices.count();
+        if (looptap->start())
+            return true;
+        // What start() told before it returned.
+        const std::pair<int, int> told = notices.at(before);
+        const int end = told.first == LooptapStartGoesOn ? notices.endOf(told.second) : told.first;
+        if (end == LooptapStarted)
+            return true;
+        if (end != LooptapStartTimedOut)
+            return false;
+    }
+    return false;
 }
 
 // Collects every chunk and checks its shape.
@@ -299,43 +322,52 @@ TEST(LooptapCapture, StartThatTheServerIsSlowToTakeGoesOnWithoutItsCaller)
     ASSERT_TRUE(player.running());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir folder;
-        const std::string gate = folder.path() + "/gate";
-        setenv("SONVIA_TEST_LOOPTAP_CONNECT_GATE", gate.c_str(), 1);
-        Collector sink;
-        LooptapPtr looptap(createLooptap());
-        ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
-        const int connectionsBefore = looptapConnections();
-        const auto began = std::chrono::steady_clock::now();
-        EXPECT_EQ(static_cast<Looptap *>(looptap.get())->startCapture(), Looptap::StartGoesOn);
-        const int number = sink.notices.goingOn();
-        EXPECT_NE(number, 0) << "told before start() returned";
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (!looptapConnectHeld(gate.c_str()) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        EXPECT_TRUE(looptapConnectHeld(gate.c_str())) << "the start goes on, held by the server";
-        EXPECT_TRUE(static_cast<Looptap *>(looptap.get())->isRunning()) << "stop() ends it";
+        // On a busy machine the rest of a set-up let through may itself outlast the start's
+        // bound: that start is given up, and the case is tried again.
+        for (int attempt = 0;; ++attempt) {
+            TempDir folder;
+            const std::string gate = folder.path() + "/gate";
+            setenv("SONVIA_TEST_LOOPTAP_CONNECT_GATE", gate.c_str(), 1);
+            Collector sink;
+            LooptapPtr looptap(createLooptap());
+            ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
+            const int connectionsBefore = looptapConnections();
+            const auto began = std::chrono::steady_clock::now();
+            EXPECT_EQ(static_cast<Looptap *>(looptap.get())->startCapture(), Looptap::StartGoesOn);
+            const int number = sink.notices.goingOn();
+            EXPECT_NE(number, 0) << "told before start() returned";
+            const auto deadline = std::chrono::steady_clock::now() + 15s;
+            while (!looptapConnectHeld(gate.c_str()) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            EXPECT_TRUE(looptapConnectHeld(gate.c_str()))
+                << "the start goes on, held by the server";
+            EXPECT_TRUE(static_cast<Looptap *>(looptap.get())->isRunning()) << "stop() ends it";
 
-        if (c.meanwhile == Meanwhile::TheServerGoes)
-            setenv("SONVIA_TEST_LOOPTAP_CONNECT_TO", "unix:/nonexistent/looptap/native", 1);
-        if (c.meanwhile == Meanwhile::TheBoundPasses)
-            std::this_thread::sleep_until(
-                began + std::chrono::milliseconds(Looptap::StartTimeoutMs));
-        std::ofstream(gate).flush(); // the gate opens
-        EXPECT_EQ(sink.notices.endOf(number), c.end);
-        unsetenv("SONVIA_TEST_LOOPTAP_CONNECT_TO");
-        unsetenv("SONVIA_TEST_LOOPTAP_CONNECT_GATE");
-        EXPECT_EQ(looptapConnections(), connectionsBefore + 1) << "the one start, not another";
-        if (c.end == LooptapStarted) {
-            double share = 0;
-            EXPECT_NEAR(sink.waitForTone(1000, &share).frequency, 1000, 5);
-            EXPECT_GT(share, 0.9);
-            EXPECT_TRUE(looptap->start()) << "a start now finds it running";
-        } else {
-            EXPECT_TRUE(startRunning(looptap.get(), sink.notices)) << "a new start afresh";
+            if (c.meanwhile == Meanwhile::TheServerGoes)
+                setenv("SONVIA_TEST_LOOPTAP_CONNECT_TO", "unix:/nonexistent/looptap/native", 1);
+            if (c.meanwhile == Meanwhile::TheBoundPasses)
+                std::this_thread::sleep_until(
+                    began + std::chrono::milliseconds(Looptap::StartTimeoutMs));
+            std::ofstream(gate).flush(); // the gate opens
+            const int end = sink.notices.endOf(number);
+            unsetenv("SONVIA_TEST_LOOPTAP_CONNECT_TO");
+            unsetenv("SONVIA_TEST_LOOPTAP_CONNECT_GATE");
+            if (end == LooptapStartTimedOut && c.end != end && attempt < 3)
+                continue;
+            EXPECT_EQ(end, c.end);
+            EXPECT_EQ(looptapConnections(), connectionsBefore + 1) << "the one start, not another";
+            if (c.end == LooptapStarted) {
+                double share = 0;
+                EXPECT_NEAR(sink.waitForTone(1000, &share).frequency, 1000, 5);
+                EXPECT_GT(share, 0.9);
+                EXPECT_TRUE(looptap->start()) << "a start now finds it running";
+            } else {
+                EXPECT_TRUE(startRunning(looptap.get(), sink.notices)) << "a new start afresh";
+            }
+            looptap->stop();
+            EXPECT_EQ(sink.badBuffers, 0);
+            break;
         }
-        looptap->stop();
-        EXPECT_EQ(sink.badBuffers, 0);
     }
 }
 

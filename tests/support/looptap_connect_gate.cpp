@@ -25,8 +25,9 @@
 
 namespace {
 
-std::mutex contextsLock;
-std::set<const pa_context *> captureContexts;
+// Never destroyed: the server watch's thread may still connect while the process exits.
+std::mutex &contextsLock = *new std::mutex;
+std::set<const pa_context *> &captureContexts = *new std::set<const pa_context *>;
 std::atomic<int> connections { 0 };
 
 bool exists(const std::string &path)

@@ -11,10 +11,11 @@ constexpr int LooptapCaptureEnded = 700;
 constexpr int LooptapStartTimedOut = 701;
 // on_notify code: start() returns false before the capture runs, and the capture goes on
 // starting on its own thread, so that no caller waits for a slow server. Called on the
-// caller's thread, before start() returns; the value numbers this start. One of these follows
-// on the capture thread, with the same value: LooptapStarted once the capture runs,
-// LooptapStartTimedOut when the server has not answered within the start's bound,
-// LooptapCaptureEnded when the start failed. After stop() nothing follows.
+// caller's thread, before start() returns (the sink must not call the library back from it);
+// the value numbers this start. One of these follows on the capture thread, with the same
+// value: LooptapStarted once the capture runs, LooptapStartTimedOut when the server has not
+// answered within the start's bound, LooptapCaptureEnded when the start failed. After stop()
+// nothing follows.
 constexpr int LooptapStartGoesOn = 702;
 constexpr int LooptapStarted = 703;
 
