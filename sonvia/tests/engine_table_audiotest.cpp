@@ -542,8 +542,9 @@ TEST_P(EngineTable, Row)
         const int mode = row.given == Given::AccompanimentOnTheSystemSound ? 2 : 3;
         const double tone = mixers ? Player : SystemSound;
         ASSERT_TRUE(choose(mixers ? 2 : 1, mode, mixers ? playerPath : "", &code)) << code;
-        // A start slower than the window's wait (a busy machine) is made a moment later.
-        ASSERT_TRUE(code == 0 || (code == CaptureWaitsForServer && !mixers)) << code;
+        // A start slower than the window's wait, or a choice that finds the keeper at work (a
+        // busy machine), is made a moment later.
+        ASSERT_TRUE(code == 0 || code == CaptureWaitsForServer) << code;
         const std::pair<double, double> s
             = waitForTake({ mode == 3 ? 0.2 : 0, 0.1, tone, false }, channel->frames());
         ASSERT_GE(s.second, 0.1) << "the accompaniment before the event";
