@@ -142,11 +142,6 @@ void Looptap::finishRun(int timeoutMs)
 
 void Looptap::release() { }
 
-bool Looptap::isRunning() const
-{
-    return d->running;
-}
-
 extern "C" {
 
 ILooptap *createLooptap()

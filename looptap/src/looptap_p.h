@@ -109,7 +109,8 @@ public:
     void release() override;
 
     int startCapture();
-    bool isRunning() const;
+    // From a start that succeeded, or went on without its caller, until stop().
+    bool isRunning() const { return d->running; }
     // False after a stop that had to leave its thread behind.
     bool lastStopJoined() const
     {

@@ -9,6 +9,7 @@
 #include "audiostream.h"
 #include "audiostream_p.h"
 #include "looptap_connect_gate.h"
+#include "looptap_p.h"
 #include "own_sound_server.h"
 #include "platform/server_watch.h"
 #include "pulse_recorder.h"
@@ -563,7 +564,6 @@ TEST_P(EngineTable, Row)
 
     // The event.
     eventAt = channel->frames();
-    const int connectionsBefore = looptapConnections();
     bool accepted = false;
     switch (row.happens) {
     case Happens::ChooseKaraoke:
@@ -629,6 +629,9 @@ TEST_P(EngineTable, Row)
     if (row.given == Given::CaptureConnectionHeld) {
         EXPECT_TRUE(waitFor([&] { return looptapConnectHeld(gate.c_str()); }, 15000))
             << "the capture's start waits for the server";
+        // Not given up for the wait: that start is the one that records the choice.
+        EXPECT_TRUE(static_cast<Looptap *>(d->looptap)->isRunning())
+            << "the start under way was given up";
     }
 
     // What comes after.
@@ -711,10 +714,6 @@ TEST_P(EngineTable, Row)
     EXPECT_GE(s.first, row.take.microphone) << "the microphone";
     if (row.take.accompaniment >= 0) {
         EXPECT_GE(s.second, row.take.accompaniment) << "the accompaniment";
-    }
-    if (row.given == Given::CaptureConnectionHeld) {
-        EXPECT_EQ(looptapConnections(), connectionsBefore + 1)
-            << "the start under way records, not one made again";
     }
     if (row.take.noHole) {
         // A capture made anew leaves a hole of 180 ms or more where the choice is made; the half
