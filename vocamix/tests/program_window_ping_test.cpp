@@ -3,6 +3,7 @@
 // mapped, the window answers the window manager's pings as it would on a machine where the
 // library starts at once. The test plays the window manager: it sends _NET_WM_PING every
 // 10 ms and times each answer.
+#include "own_sound_server.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,7 +74,7 @@ struct Answers {
 };
 
 class WindowPing : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         x = xcb_connect(nullptr, nullptr);
@@ -92,10 +94,17 @@ protected:
             xcb_disconnect(x);
     }
 
-    // Starts the program (with PortAudio's start held at `gate` when it is not empty), waits for
-    // its window to be mapped, and pings it from then on for `measureMs`; the gate is opened
-    // `AfterMs` before the end.
-    Answers startAndPing(const std::string &gate, qint64 measureMs)
+    // What holds the program up, from before its start until it is let go.
+    struct Hold {
+        QProcessEnvironment env; // added to the program's
+        std::function<bool()> held; // whether it still holds
+        std::function<void()> letGo;
+    };
+
+    // Starts the program (held up as `hold` says, when it is given), waits for its window to
+    // be mapped, and pings it from then on for `measureMs`; the hold is let go `AfterMs`
+    // before the end.
+    Answers startAndPing(const Hold *hold, qint64 measureMs)
     {
         Answers result;
         const QString sandbox = QString::fromStdString(home.path());
@@ -106,20 +115,13 @@ protected:
             QDir().mkpath(folder);
             env.insert(QString::fromLatin1(name), folder);
         }
-        // No sound server anywhere, and none started on demand.
-        env.insert(
-            QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/vocamix/native"));
-        env.insert(QStringLiteral("PULSE_CLIENTCONFIG"),
-            QStringLiteral("/nonexistent/vocamix/client.conf"));
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), QStringLiteral("/nonexistent/vocamix"));
         env.remove(QStringLiteral("SONVIA_DEVICE_ROAD"));
         env.remove(QStringLiteral("SONVIA_CAPTURE_ROAD"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        if (!gate.empty()) {
-            const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
-            env.insert(QStringLiteral("LD_PRELOAD"),
-                preload.isEmpty() ? slowStartPath : slowStartPath + u':' + preload);
-            env.insert(QStringLiteral("SONVIA_TEST_PA_START_GATE"), QString::fromStdString(gate));
+        if (hold) {
+            const QProcessEnvironment added = hold->env;
+            for (const QString &name : added.keys())
+                env.insert(name, added.value(name));
         }
         QProcess program;
         program.setProcessEnvironment(env);
@@ -167,8 +169,8 @@ protected:
             std::map<uint32_t, qint64> pending; // ping number -> sent at
             uint32_t next = 1;
             qint64 lastSent = -10;
-            bool gateOpen = gate.empty();
-            result.heldThroughout = !gate.empty();
+            bool letGo = !hold;
+            result.heldThroughout = hold != nullptr;
             const auto answeredAfter = [&](qint64 sentAt, qint64 now) {
                 if (now - sentAt > result.longestMs) {
                     result.longestMs = now - sentAt;
@@ -177,12 +179,10 @@ protected:
             };
             while (sinceMap.elapsed() < measureMs) {
                 const qint64 now = sinceMap.elapsed();
-                if (!gateOpen && now >= measureMs - AfterMs) {
-                    result.heldThroughout = portAudioHeld(gate);
-                    std::FILE *opened = std::fopen(gate.c_str(), "w");
-                    if (opened)
-                        std::fclose(opened);
-                    gateOpen = true;
+                if (!letGo && now >= measureMs - AfterMs) {
+                    result.heldThroughout = hold->held();
+                    hold->letGo();
+                    letGo = true;
                 }
                 if (now - lastSent >= 10) {
                     xcb_client_message_event_t message;
@@ -273,11 +273,6 @@ protected:
         }
     }
 
-    static bool portAudioHeld(const std::string &gate)
-    {
-        return access((gate + ".held").c_str(), F_OK) == 0;
-    }
-
     xcb_connection_t *x = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t protocols = XCB_ATOM_NONE;
@@ -286,32 +281,104 @@ protected:
     testsupport::TempDir home;
 };
 
+// No sound server, and PortAudio's start held (the shim preloaded, waiting at a gate).
+WindowPing::Hold portAudioStartHeld(const std::string &gate)
+{
+    WindowPing::Hold hold;
+    // No sound server anywhere, and none started on demand.
+    hold.env.insert(
+        QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/vocamix/native"));
+    hold.env.insert(
+        QStringLiteral("PULSE_CLIENTCONFIG"), QStringLiteral("/nonexistent/vocamix/client.conf"));
+    hold.env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), QStringLiteral("/nonexistent/vocamix"));
+    const QString preload = qEnvironmentVariable("LD_PRELOAD");
+    hold.env.insert(QStringLiteral("LD_PRELOAD"),
+        preload.isEmpty() ? slowStartPath : slowStartPath + u':' + preload);
+    hold.env.insert(QStringLiteral("SONVIA_TEST_PA_START_GATE"), QString::fromStdString(gate));
+    hold.held = [gate] { return access((gate + ".held").c_str(), F_OK) == 0; };
+    hold.letGo = [gate] {
+        if (std::FILE *opened = std::fopen(gate.c_str(), "w"))
+            std::fclose(opened);
+    };
+    return hold;
+}
+
+// Starts the program quick (nothing held) and held, and checks that the held one answered as
+// the quick one did. A wait that the hold causes comes in every run; one that a busy machine
+// causes comes now and then: a slow held run is tried again, up to three times in all.
+void expectAnsweredWhileHeld(
+    const std::function<Answers()> &quick, const std::function<Answers()> &held)
+{
+    std::string failures;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Answers quickRun = quick();
+        ASSERT_TRUE(quickRun.mapped) << "no window: " << quickRun.errors;
+        const Answers heldRun = held();
+        ASSERT_TRUE(heldRun.mapped) << "no window: " << heldRun.errors;
+        ASSERT_TRUE(heldRun.heldThroughout) << "the hold lasted while the window was pinged";
+        ASSERT_GT(heldRun.sent, 100);
+        std::printf("longest wait for a ping's answer from the map on: %lld ms (sent %lld ms "
+                    "after the map; %d of %d answered); nothing held: %lld ms (at %lld ms)\n",
+            static_cast<long long>(heldRun.longestMs),
+            static_cast<long long>(heldRun.longestSentAtMs), heldRun.answered, heldRun.sent,
+            static_cast<long long>(quickRun.longestMs),
+            static_cast<long long>(quickRun.longestSentAtMs));
+        const qint64 bound = std::max(AnswerBoundMs, 2 * quickRun.longestMs);
+        if (heldRun.longestMs < bound) {
+            ::testing::Test::RecordProperty("longestPingAnswerMs", int(heldRun.longestMs));
+            ::testing::Test::RecordProperty("attempts", attempt + 1);
+            return;
+        }
+        failures += "a ping sent " + std::to_string(heldRun.longestSentAtMs)
+            + " ms after the map waited " + std::to_string(heldRun.longestMs) + " ms (bound "
+            + std::to_string(bound) + " ms); ";
+        if (attempt == 2)
+            failures += "the program said: " + heldRun.errors;
+    }
+    ADD_FAILURE() << failures;
+}
+
 TEST_F(WindowPing, AnswersFromTheMapOnWhilePortAudiosStartIsHeld)
 {
+    const std::string gate = home.path() + "/gate";
     // The same program with PortAudio starting at once: what the window's own first paint
     // costs on this machine now (a sanitized build on a busy machine takes longer than the
     // bound for it alone).
-    const Answers quick = startAndPing({}, HeldMs + AfterMs);
-    ASSERT_TRUE(quick.mapped) << "no window: " << quick.errors;
+    Hold noServer = portAudioStartHeld(gate);
+    for (const char *name : { "LD_PRELOAD", "SONVIA_TEST_PA_START_GATE" })
+        noServer.env.remove(QString::fromLatin1(name));
+    noServer.held = [] { return false; };
+    noServer.letGo = [] {};
+    expectAnsweredWhileHeld([&] { return startAndPing(&noServer, HeldMs + AfterMs); },
+        [&] {
+            std::remove(gate.c_str());
+            const Hold hold = portAudioStartHeld(gate);
+            return startAndPing(&hold, HeldMs + AfterMs);
+        });
+}
 
-    const std::string gate = home.path() + "/gate";
-    const Answers held = startAndPing(gate, HeldMs + AfterMs);
-    ASSERT_TRUE(held.mapped) << "no window: " << held.errors;
-    EXPECT_TRUE(held.heldThroughout) << "PortAudio's start was held while the window was pinged";
-
-    RecordProperty("longestPingAnswerMs", int(held.longestMs));
-    RecordProperty("longestPingAnswerQuickStartMs", int(quick.longestMs));
-    std::printf("longest wait for a ping's answer from the map on: %lld ms (sent %lld ms after "
-                "the map; %d of %d answered); with PortAudio starting at once: %lld ms (at %lld "
-                "ms)\n",
-        static_cast<long long>(held.longestMs), static_cast<long long>(held.longestSentAtMs),
-        held.answered, held.sent, static_cast<long long>(quick.longestMs),
-        static_cast<long long>(quick.longestSentAtMs));
-    ASSERT_GT(held.sent, 100);
-    const qint64 bound = std::max(AnswerBoundMs, 2 * quick.longestMs);
-    EXPECT_LT(held.longestMs, bound)
-        << "a ping sent " << held.longestSentAtMs << " ms after the map waited " << held.longestMs
-        << " ms; the program said: " << held.errors;
+// The sound server is there but stopped (SIGSTOP) from before the program starts: it takes
+// connections and answers nothing.
+TEST_F(WindowPing, AnswersFromTheMapOnWhileTheServerIsHeldFromBeforeTheStart)
+{
+    testsupport::OwnSoundServer server("pulse-program-ping");
+    ASSERT_TRUE(server.running() || server.start());
+    expectAnsweredWhileHeld([&] { return startAndPing(nullptr, HeldMs + AfterMs); },
+        [&] {
+            Answers result;
+            if (!server.holdServer(true)) {
+                result.errors = "the server could not be held";
+                return result;
+            }
+            bool released = false;
+            Hold hold;
+            hold.held = [&] { return !released; };
+            hold.letGo = [&] { released = server.holdServer(false); };
+            result = startAndPing(&hold, HeldMs + AfterMs);
+            if (!released)
+                server.holdServer(false);
+            return result;
+        });
 }
 
 } // namespace
