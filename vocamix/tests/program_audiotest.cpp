@@ -289,8 +289,9 @@ TEST_F(ProgramOnServer, ARefusedPlayerLeavesThePreviousOneRecording)
 }
 
 // The longest run of 1024-frame blocks of stereo `pcm` (from `skip` samples on) that lack
-// the accompaniment's 440 Hz: under a tenth of its usual power, the upper quartile's, which
-// holds where the accompaniment is missing from most of the take.
+// the accompaniment's 440 Hz (under a tenth of its usual power, the upper quartile's, which
+// holds where the accompaniment is missing from most of the take) and begins by block
+// `until`.
 struct Holes {
     size_t blocks = 0;
     int longest = 0;
@@ -298,7 +299,7 @@ struct Holes {
     std::string around; // the power there, in % of the median
 };
 
-Holes accompanimentHoles(const std::vector<int16_t> &pcm, size_t skip)
+Holes accompanimentHoles(const std::vector<int16_t> &pcm, size_t skip, size_t until)
 {
     Holes holes;
     std::vector<double> power;
@@ -312,7 +313,7 @@ Holes accompanimentHoles(const std::vector<int16_t> &pcm, size_t skip)
     const double usual = sorted[sorted.size() * 3 / 4];
     for (size_t i = 0, run = 0; i < power.size(); ++i) {
         run = power[i] < usual / 10 ? run + 1 : 0;
-        if (int(run) > holes.longest) {
+        if (int(run) > holes.longest && i + 1 - run <= until) {
             holes.longest = int(run);
             holes.end = i;
         }
@@ -412,15 +413,17 @@ TEST_P(ProgramChoiceOnTheSystemSound, LeavesNoHoleInTheAccompaniment)
 
     // The accompaniment in 1024-frame blocks from a second before the choice to the end: a
     // block that lacks it (under a tenth of its usual power) is a hole. A capture of the system
-    // sound made anew leaves one of 7 blocks and more. A loaded machine brings holes of its
-    // own (the playing program's, the server's): those the server's recording has too are
-    // not the program's.
+    // sound made anew leaves one of 7 blocks and more, within a second of the choice; a hole
+    // that begins more than two seconds after it is the steady accompaniment's tests' (and
+    // those see it). A loaded machine brings holes of its own (the playing program's, the
+    // server's): those the server's recording has too are not the program's.
     const QList<AacFrame> take = recorded();
     const qsizetype from = std::max<qsizetype>(0, choiceAt - 22);
     const std::vector<int16_t> pcm = decode(take.mid(from - (from > 0 ? 1 : 0)));
     const size_t skip = from > 0 ? 4096 : 0; // the packet decoded for the overlap only
-    const Holes inTake = accompanimentHoles(pcm, skip);
-    const Holes inReference = accompanimentHoles(heard, 0);
+    const size_t choiceBlock = size_t(choiceAt - from) * 2;
+    const Holes inTake = accompanimentHoles(pcm, skip, choiceBlock + 86);
+    const Holes inReference = accompanimentHoles(heard, 0, heard.size());
     ASSERT_GT(inTake.blocks, size_t(200));
     ASSERT_GT(inReference.blocks, size_t(150)) << "the server's recording";
     RecordProperty("longestAccompanimentHoleBlocks", inTake.longest);

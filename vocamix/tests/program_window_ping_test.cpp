@@ -70,6 +70,7 @@ struct Answers {
     int answered = 0;
     qint64 longestMs = -1;
     qint64 longestSentAtMs = 0; // after the map
+    qint64 firstMs = -1; // the wait of the ping sent at the map: the window's first paint
     std::string errors;
 };
 
@@ -217,6 +218,8 @@ public:
                 const auto sent = pending.find(answer->data.data32[1]);
                 if (sent == pending.end())
                     continue;
+                if (sent->first == 1)
+                    result.firstMs = sinceMap.elapsed() - sent->second;
                 answeredAfter(sent->second, sinceMap.elapsed());
                 pending.erase(sent);
                 ++result.answered;
@@ -303,9 +306,12 @@ WindowPing::Hold portAudioStartHeld(const std::string &gate)
     return hold;
 }
 
-// Starts the program quick (nothing held) and held, and checks that the held one answered as
-// the quick one did. A wait that the hold causes comes in every run; one that a busy machine
-// causes comes now and then: a slow held run is tried again, up to three times in all.
+// Starts the program quick (nothing held) and held, and checks that the held one left no ping
+// waiting longer than the bound, or than twice the quick one's longest wait where a busy
+// machine stands the window still now and then (a few hundred milliseconds at a load of 30 on
+// two cores) with nothing held. A wait that the hold causes comes in every run, and lasts
+// seconds; one that a busy machine causes comes now and then: a slow held run is tried again,
+// up to three times in all.
 void expectAnsweredWhileHeld(
     const std::function<Answers()> &quick, const std::function<Answers()> &held)
 {
@@ -318,10 +324,11 @@ void expectAnsweredWhileHeld(
         ASSERT_TRUE(heldRun.heldThroughout) << "the hold lasted while the window was pinged";
         ASSERT_GT(heldRun.sent, 100);
         std::printf("longest wait for a ping's answer from the map on: %lld ms (sent %lld ms "
-                    "after the map; %d of %d answered); nothing held: %lld ms (at %lld ms)\n",
+                    "after the map; %d of %d answered); nothing held: first paint %lld ms, "
+                    "longest %lld ms (at %lld ms)\n",
             static_cast<long long>(heldRun.longestMs),
             static_cast<long long>(heldRun.longestSentAtMs), heldRun.answered, heldRun.sent,
-            static_cast<long long>(quickRun.longestMs),
+            static_cast<long long>(quickRun.firstMs), static_cast<long long>(quickRun.longestMs),
             static_cast<long long>(quickRun.longestSentAtMs));
         const qint64 bound = std::max(AnswerBoundMs, 2 * quickRun.longestMs);
         if (heldRun.longestMs < bound) {
