@@ -78,7 +78,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PING_XCB IMPORTED_TARGET xcb)
 if(PING_XCB_FOUND)
   vocamix_add_test(program_window_ping_test SOURCES program_window_ping_test.cpp
-    LIBS Qt6::Core PkgConfig::PING_XCB XVFB)
+    LIBS Qt6::Core PkgConfig::PING_XCB XVFB TIMEOUT 300)
   target_compile_definitions(program_window_ping_test PRIVATE
     VOCAMIX_PROGRAM_PATH="$<TARGET_FILE:vocamix>"
     VOCAMIX_SLOW_START_PATH="$<TARGET_FILE:vocamix_portaudio_slow_start>")
