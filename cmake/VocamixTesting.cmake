@@ -34,7 +34,7 @@ set(VOCAMIX_TEST_COSTS
   looptap_capture_audiotest 30
   engine_notice_audiotest_portaudio 30
   program_audiotest 50
-  program_window_ping_test 30
+  program_window_ping_test 110
   engine_report_audiotest 25
   engine_report_audiotest_portaudio 25
   capture_mode_audiotest 20
