@@ -33,7 +33,8 @@ set(VOCAMIX_TEST_COSTS
   program_server_loss_audiotest 35
   looptap_capture_audiotest 30
   engine_notice_audiotest_portaudio 30
-  program_audiotest 30
+  program_audiotest 50
+  program_window_ping_test 110
   engine_report_audiotest 25
   engine_report_audiotest_portaudio 25
   capture_mode_audiotest 20
