@@ -434,6 +434,16 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             90, true },
         { "one clock, busy machine, the quantum goes from 1024 to 2048", 0, 0.1, S::None, S::None,
             20, 0, 90, true, 30, 2048 },
+        // A server told to run on long quanta hands each side several packets at once, a
+        // tenth to a fifth of a second apart: the latency held must cover that.
+        { "one clock, the quantum goes from 1024 to 4096", 0, 0.05, S::None, S::None, 20, 0, 90,
+            false, 30, 4096 },
+        { "one clock, quanta of 8192 from the start, busy machine", 0, 0.05, S::None, S::None, 20,
+            0, 90, true, 0.001, 8192 },
+        { "producer 0.05 % slow, the quantum goes from 1024 to 8192", -0.0005, 0.05, S::None,
+            S::None, 20, 0, 150, false, 20, 8192 },
+        { "quanta of 4096, the microphone stalls 300 ms and loses it", 0, 0.05, S::None, S::Lost,
+            40, 0.3, 90, false, 0.001, 4096 },
         { "producer 0.05 % fast", 0.0005, 0.05, S::None, S::None, 20, 0, 150 },
         { "producer 0.05 % slow", -0.0005, 0.05, S::None, S::None, 20, 0, 150 },
         { "producer stalls 300 ms, its audio lost", 0, 0.05, S::Lost, S::None },
@@ -466,12 +476,14 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
         AccompanimentQueue queue(Packet, Rate);
         const Measured m = accompanimentsim::run(row, queue);
         if (std::getenv("ACCOMPANIMENT_QUEUE_VERBOSE"))
-            std::printf("%-50s cents %.3f rate %.6f settled %.6f slew %.6f sync %.0f (unsynced "
-                        "%.3f s) steps %d "
-                        "(alone %d) dry %d latency %.1f ms dropped %ld inserted %ld\n",
+            std::printf(
+                "%-50s cents %.3f rate %.6f settled %.6f slew %.6f sync %.0f (unsynced "
+                "%.3f s) steps %d "
+                "(alone %d) dry %d latency %.1f ms dropped %ld inserted %ld; at the quantum's "
+                "change: steps %d dry %d\n",
                 row.name, m.largestCents, m.largestRate, m.settledRate, m.largestSlew, m.syncSpread,
                 m.unsyncedSeconds, m.steps, m.stepsAlone, m.dryTakes, m.latencyMs, m.dropped,
-                m.inserted);
+                m.inserted, m.stepsAtQuantumChange, m.dryAtQuantumChange);
         // Under two cents in every 100 ms, whatever happens.
         EXPECT_LT(m.largestCents, 2) << "the pitch was heard to move";
         // On one clock the rate stays within a hundredth of a percent throughout; across
@@ -495,6 +507,10 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             // One place where audio is missing or skipped, and the steps that make it up.
             EXPECT_LE(m.steps, 3);
         }
+        // A longer quantum costs a step where the latency held grows to cover it, and what ran
+        // dry in the second or two its wake-ups take to be learnt; then the audio goes on whole.
+        EXPECT_LE(m.stepsAtQuantumChange, 12);
+        EXPECT_LE(m.dryAtQuantumChange, 12);
         // Heard alone, the song goes on whatever the microphone does.
         if (row.producerStall == S::None) {
             EXPECT_EQ(m.stepsAlone, 0) << "the song skipped while heard alone";
