@@ -41,6 +41,12 @@ constexpr int MinDriftBlocks = 4;
 // For this long after mixing starts, both lines may still move earlier.
 constexpr double SettleSeconds = 4;
 constexpr int MostRebasePackets = 3;
+// A consumer back after longer than this many packets was away, and starts anew.
+constexpr int AwayPackets = 20;
+// A wait between two calls longer than this is a hold; a server holds both sides for at most
+// this long (after longer, both start anew).
+constexpr double HeldSeconds = 0.1;
+constexpr double HeldAtMostSeconds = 5;
 // Calls closer together than this came from one wake-up; the median of this many waits between
 // wake-ups at least tells a side's interval.
 constexpr double OneWakeSeconds = 0.002;
@@ -77,8 +83,11 @@ void AccompanimentQueue::push(const short *samples, int count, Clock::time_point
     if (frames == 0)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_producer.started() && Seconds(now - m_producer.last()).count() > StoppedSeconds) {
-        // The producer stopped: its audio starts anew.
+    const double silent = Seconds(now - m_producer.last()).count();
+    if (m_producer.started() && silent > StoppedSeconds
+        && !m_consumer.heldDuring(m_producer.last(), now)) {
+        // The producer stopped: its audio starts anew. (A server that held both sides as long
+        // stopped neither: what it held comes now, and the line tells a hold from a loss.)
         m_producer.restart();
         m_started = false;
         m_mixing = false;
@@ -116,9 +125,12 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
     // Learnt at every take, mixing or not, so that it is known when a take starts.
+    // A consumer away for long starts anew, unless the server held the producer as long.
+    const bool serverHeld = m_producer.heldDuring(m_consumer.last(), now);
     m_consumer.note(frames, now, m_sampleRate,
         (LostPackets * m_packetFrames + m_base - m_target) / m_sampleRate,
-        double(frames + m_capacity) / m_sampleRate);
+        serverHeld ? HeldAtMostSeconds
+                   : double(frames + AwayPackets * m_packetFrames) / m_sampleRate);
     const Clock::time_point due = m_consumer.dueAt(m_consumer.frames(), m_sampleRate);
     const double step = 1 + m_adjustment;
     if (!m_started) {
@@ -532,6 +544,10 @@ double AccompanimentQueue::Timeline::note(
     if (anew)
         startAt(now);
     const double gap = Seconds(now - m_last).count();
+    if (!anew && gap > HeldSeconds) {
+        m_heldFrom = m_last;
+        m_heldTo = now;
+    }
     // (The server's quantum outlives a side that starts anew.)
     if (!anew && gap > OneWakeSeconds) {
         m_gaps[m_gap] = gap;
@@ -597,6 +613,19 @@ double AccompanimentQueue::Timeline::note(
         }
     }
     return late;
+}
+
+bool AccompanimentQueue::Timeline::heldDuring(Clock::time_point from, Clock::time_point to) const
+{
+    // One that covers half of [from, to], or that still goes on, held the side then.
+    const double span = Seconds(to - from).count();
+    if (!m_started || span > HeldAtMostSeconds)
+        return false;
+    if (Seconds(to - m_last).count() > span / 2)
+        return true;
+    const Clock::time_point start = std::max(m_heldFrom, from);
+    const Clock::time_point end = std::min(m_heldTo, to);
+    return end > start && Seconds(end - start).count() > span / 2;
 }
 
 bool AccompanimentQueue::Timeline::fellBehindWithin(Clock::time_point now, double seconds) const

@@ -128,6 +128,9 @@ private:
         int changes() const { return m_changes; }
         double frames() const { return m_frames; }
         Clock::time_point last() const { return m_last; }
+        // Whether the side was held (it made no call) for most of [from, to]: the server held
+        // it too.
+        bool heldDuring(Clock::time_point from, Clock::time_point to) const;
         // The median wait between the side's recent wake-ups, in seconds; 0 until some are
         // known.
         double interval() const { return m_interval; }
@@ -156,6 +159,8 @@ private:
         int m_gap = 0; // where the next goes
         int m_gapsKnown = 0;
         double m_interval = 0;
+        Clock::time_point m_heldFrom {}; // the latest wait longer than HeldSeconds
+        Clock::time_point m_heldTo {};
     };
 
     const short *frameAt(int index) const;

@@ -464,6 +464,12 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             S::Lost, 20, 0.3, 90, false, 0, 256, 0, 1.5 },
         { "both sides stall 300 ms and lose all of it", 0, 0.05, S::Lost, S::Lost, 20, 0.3, 90,
             false, 0, 256, 0, 1 },
+        // A server held for longer than a producer that stops is silent: both sides come back
+        // with what was held, and nothing was lost.
+        { "the server holds both sides 800 ms, then a burst", 0, 0.05, S::HeldThenBurst,
+            S::HeldThenBurst, 20, 0.8 },
+        { "the server holds both sides 1.5 s, then a burst, busy machine", 0, 0.05,
+            S::HeldThenBurst, S::HeldThenBurst, 20, 1.5, 90, true },
         { "both sides stall 300 ms, busy machine", 0, 0.3, S::Lost, S::Lost, 20, 0.3, 90, true, 0,
             256, 0, 0.5 },
         { "accompaniment alone, the microphone stalls 300 ms and loses it, then karaoke", 0, 0.05,
@@ -514,6 +520,11 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
         // Heard alone, the song goes on whatever the microphone does.
         if (row.producerStall == S::None) {
             EXPECT_EQ(m.stepsAlone, 0) << "the song skipped while heard alone";
+        }
+        if (row.producerStall == S::HeldThenBurst && row.consumerStall == S::HeldThenBurst) {
+            // Held alike, the two lost nothing and stay as they were: neither starts anew.
+            EXPECT_EQ(m.steps, 0) << "a hold of the server's taken for a stop or a loss";
+            EXPECT_EQ(m.dryTakes, 0);
         }
         if (row.producerStall == S::Lost && row.consumerStall == S::Lost) {
             // Both sides' losses in one stall are made up as one step: what the one lost

@@ -100,6 +100,7 @@ struct Measured {
     int stepsAtQuantumChange = 0;
     int dryAtQuantumChange = 0;
     double latencyMs = 0; // the first frame heard: microphone time less song time
+    double lastLatencyMs = 0; // the same, for the last frame heard
     long dropped = 0;
     long inserted = 0;
 };
@@ -305,6 +306,8 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
                 firstLatency = micTime - p / producerRate;
                 rebased = true;
             }
+            if (heard && !std::isnan(p))
+                result.lastLatencyMs = (micTime - p / producerRate - lead) * 1000;
             if (heard && !std::isnan(p)) {
                 const double off = (micTime - p / producerRate - firstLatency) * Rate;
                 // Alone, the sync matters to nothing heard.
