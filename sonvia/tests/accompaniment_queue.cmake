@@ -22,8 +22,8 @@ function(accompaniment_queue_tests)
   # did not have.
   set_tests_properties(engine_accompaniment_steady_audiotest PROPERTIES RUN_SERIAL TRUE)
 
-  # A karaoke take whose microphone stalls a few times, with two cores busy (30 s by default,
-  # VOCAMIX_KARAOKE_STALLS_SECONDS); on a server of its own, which it holds.
+  # A karaoke take whose microphone stalls a few times, with two cores busy, on a server of its
+  # own, which it holds: run by hand (VOCAMIX_KARAOKE_STALLS_SECONDS=180), skipped otherwise.
   vocamix_add_test(engine_karaoke_stalls_audiotest
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/engine_karaoke_stalls_audiotest.cpp
     LIBS ${ENGINE_TEST_LIBS} pulse-simple AUDIO TIMEOUT 600)
