@@ -41,6 +41,18 @@ constexpr int MinDriftBlocks = 4;
 // For this long after mixing starts, both lines may still move earlier.
 constexpr double SettleSeconds = 4;
 constexpr int MostRebasePackets = 3;
+// A consumer back after longer than this many packets was away, and starts anew.
+constexpr int AwayPackets = 20;
+// A wait between two calls longer than this is a hold; a server holds both sides for at most
+// this long (after longer, both start anew).
+constexpr double HeldSeconds = 0.1;
+constexpr double HeldAtMostSeconds = 5;
+// Calls closer together than this came from one wake-up; the median of this many waits between
+// wake-ups at least tells a side's interval.
+constexpr double OneWakeSeconds = 0.002;
+constexpr int LeastGaps = 5;
+// A shorter latency is taken up once it has done for this long.
+constexpr double ShorterAfterSeconds = 10;
 
 short between(float t, short at, short next)
 {
@@ -61,6 +73,7 @@ AccompanimentQueue::AccompanimentQueue(int packetFrames, int sampleRate)
     , m_target(m_packetFrames * (LatencyPackets + LatencyMargin))
     , m_fade(std::max(1, int(std::lround(FadeSeconds * m_sampleRate))))
     , m_ring(size_t(m_capacity) * Channels)
+    , m_base(m_target)
 {
 }
 
@@ -70,14 +83,18 @@ void AccompanimentQueue::push(const short *samples, int count, Clock::time_point
     if (frames == 0)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_producer.started() && Seconds(now - m_producer.last()).count() > StoppedSeconds) {
-        // The producer stopped: its audio starts anew.
+    const double silent = Seconds(now - m_producer.last()).count();
+    if (m_producer.started() && silent > StoppedSeconds
+        && !m_consumer.heldDuring(m_producer.last(), now)) {
+        // The producer stopped: its audio starts anew. (A server that held both sides as long
+        // stopped neither: what it held comes now, and the line tells a hold from a loss.)
         m_producer.restart();
         m_started = false;
         m_mixing = false;
         m_skew = 0;
     }
-    m_producer.note(frames, now, m_sampleRate, LostPackets * m_packetFrames / m_sampleRate,
+    m_producer.note(frames, now, m_sampleRate,
+        (LostPackets * m_packetFrames + m_base - m_target) / m_sampleRate,
         std::numeric_limits<double>::infinity());
     if (frames > m_capacity) {
         if (samples)
@@ -108,8 +125,12 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
     // Learnt at every take, mixing or not, so that it is known when a take starts.
-    m_consumer.note(frames, now, m_sampleRate, LostPackets * m_packetFrames / m_sampleRate,
-        double(frames + m_capacity) / m_sampleRate);
+    // A consumer away for long starts anew, unless the server held the producer as long.
+    const bool serverHeld = m_producer.heldDuring(m_consumer.last(), now);
+    m_consumer.note(frames, now, m_sampleRate,
+        (LostPackets * m_packetFrames + m_base - m_target) / m_sampleRate,
+        serverHeld ? HeldAtMostSeconds
+                   : double(frames + AwayPackets * m_packetFrames) / m_sampleRate);
     const Clock::time_point due = m_consumer.dueAt(m_consumer.frames(), m_sampleRate);
     const double step = 1 + m_adjustment;
     if (!m_started) {
@@ -128,11 +149,12 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
             m_held -= m_aloneExtra;
             m_aloneExtra = 0;
         }
+        adaptLatency(now);
         const double error = latency(due) - m_held;
         if (m_mixing && error > 0 && m_seconds < SettleSeconds) {
             // Either side's earliest calls are still being learnt: a line that moves earlier
             // tells a latency that was longer from the start, and is kept as it is.
-            m_held = std::min(m_held + error, m_target + MostRebasePackets * m_packetFrames);
+            m_held = std::min(m_held + error, m_base + MostRebasePackets * m_packetFrames);
         } else if (m_producer.fellBehindWithin(now, JudgingSeconds)
             || m_consumer.fellBehindWithin(now, JudgingSeconds)) {
             // A side is still being judged: a server that stops serving both sides drops some
@@ -204,8 +226,10 @@ void AccompanimentQueue::start(double latency)
 {
     // The latency to be held: silence for the part the queue lacks, or the oldest audio
     // dropped where it holds more (the consumer was away).
-    m_held = m_target;
+    m_base = m_target + slack();
+    m_held = m_base;
     m_aloneExtra = 0;
+    m_shorterSince = {};
     const double excess = latency - m_held;
     if (excess > 0)
         dropOldest(int(std::lround(excess)));
@@ -419,6 +443,42 @@ void AccompanimentQueue::dropOldest(int frames)
     m_count -= frames;
 }
 
+double AccompanimentQueue::slack() const
+{
+    return 2 * std::max(m_consumer.interval() * m_sampleRate - m_packetFrames, 0.0);
+}
+
+void AccompanimentQueue::adaptLatency(Clock::time_point now)
+{
+    const double wanted = m_target + slack();
+    const double change = wanted - m_base;
+    if (change > -StepPackets * m_packetFrames)
+        m_shorterSince = {};
+    else if (m_shorterSince == Clock::time_point {})
+        m_shorterSince = now;
+    // Longer at once, before the queue runs dry; shorter once it has done for a while.
+    const bool longer = change > StepPackets * m_packetFrames;
+    const bool shorter = m_shorterSince != Clock::time_point {}
+        && Seconds(now - m_shorterSince).count() > ShorterAfterSeconds;
+    if (!longer && !shorter)
+        return;
+    m_base = wanted;
+    m_held += change;
+    m_shorterSince = {};
+    // A step, made up here: silence inserted or audio dropped, with a crossfade.
+    const int frames = int(std::lround(std::abs(change)));
+    if (!m_mixing) {
+        m_skew += change;
+        (change > 0 ? m_inserted : m_dropped) += frames;
+    } else if (change > 0) {
+        insertSilence(frames);
+    } else {
+        dropWithCrossfade(frames);
+    }
+    // What the latency did up to here says nothing of the drift any more.
+    forgetSlope();
+}
+
 double AccompanimentQueue::latency(Clock::time_point due) const
 {
     // What the producer had captured by the moment the consumer's buffer was due, less what
@@ -480,9 +540,26 @@ void AccompanimentQueue::learn(double error, double seconds)
 double AccompanimentQueue::Timeline::note(
     double frames, Clock::time_point now, double rate, double lost, double away)
 {
-    if (!m_started || now < m_last || Seconds(now - m_last).count() > away)
+    const bool anew = !m_started || now < m_last || Seconds(now - m_last).count() > away;
+    if (anew)
         startAt(now);
     const double gap = Seconds(now - m_last).count();
+    if (!anew && gap > HeldSeconds) {
+        m_heldFrom = m_last;
+        m_heldTo = now;
+    }
+    // (The server's quantum outlives a side that starts anew.)
+    if (!anew && gap > OneWakeSeconds) {
+        m_gaps[m_gap] = gap;
+        m_gap = (m_gap + 1) % Gaps;
+        m_gapsKnown = std::min(m_gapsKnown + 1, Gaps);
+        if (m_gapsKnown >= LeastGaps) {
+            double sorted[Gaps];
+            std::copy_n(std::begin(m_gaps), m_gapsKnown, sorted);
+            std::nth_element(sorted, sorted + m_gapsKnown / 2, sorted + m_gapsKnown);
+            m_interval = sorted[m_gapsKnown / 2];
+        }
+    }
     m_last = now;
     m_frames += frames;
     const double behind = Seconds(now - m_epoch).count() - m_frames / rate;
@@ -536,6 +613,19 @@ double AccompanimentQueue::Timeline::note(
         }
     }
     return late;
+}
+
+bool AccompanimentQueue::Timeline::heldDuring(Clock::time_point from, Clock::time_point to) const
+{
+    // One that covers half of [from, to], or that still goes on, held the side then.
+    const double span = Seconds(to - from).count();
+    if (!m_started || span > HeldAtMostSeconds)
+        return false;
+    if (Seconds(to - m_last).count() > span / 2)
+        return true;
+    const Clock::time_point start = std::max(m_heldFrom, from);
+    const Clock::time_point end = std::min(m_heldTo, to);
+    return end > start && Seconds(end - start).count() > span / 2;
 }
 
 bool AccompanimentQueue::Timeline::fellBehindWithin(Clock::time_point now, double seconds) const

@@ -33,6 +33,14 @@
 //   longer than the one the producer kept) is not waited for: dry while audio still comes,
 //   with the producer on its line, the latency is made up at once.
 //
+// A server that runs on long quanta (a tenth of a second or more) wakes both sides that far
+// apart, several packets at once, and either side may be served first. The microphone's calls
+// tell the quantum: the median wait between its wake-ups (calls close together are one), which
+// a hold or a burst does not move. Beyond a packet, twice that (the quantum itself, and a
+// wake-up a quantum late) is held beyond the usual latency, and counts as usual lateness before
+// a side is taken to have lost audio. A change of the latency held is a step like any other;
+// a shorter one is taken up only once it has done for a while.
+//
 // Mixing starts once StartPackets are queued; a producer silent for longer than StoppedSeconds
 // has stopped, and its next audio starts anew.
 //
@@ -50,7 +58,9 @@ public:
     static constexpr int LatencyPackets = StartPackets + 1;
     // Beyond that, room for a packet that comes half a packet late.
     static constexpr double LatencyMargin = 0.625;
-    static constexpr int CapacityPackets = 20;
+    // Room for the latency held on the longest quanta (8192 frames at 48 kHz: 10 packets),
+    // a burst of as much again, and AloneExtraPackets.
+    static constexpr int CapacityPackets = 40;
     // Input frames read per output frame differ from 1 by at most this (1.7 cents)...
     static constexpr double MaxRateAdjustment = 0.001;
     // ...and change by at most this much a second (under a tenth of a cent).
@@ -118,6 +128,12 @@ private:
         int changes() const { return m_changes; }
         double frames() const { return m_frames; }
         Clock::time_point last() const { return m_last; }
+        // Whether the side was held (it made no call) for most of [from, to]: the server held
+        // it too.
+        bool heldDuring(Clock::time_point from, Clock::time_point to) const;
+        // The median wait between the side's recent wake-ups, in seconds; 0 until some are
+        // known.
+        double interval() const { return m_interval; }
 
     private:
         double least() const;
@@ -138,12 +154,22 @@ private:
         Clock::time_point m_farBehindSince {};
         double m_leastWhileBehind = 0;
         double m_usualLate = 0; // seconds
+        static constexpr int Gaps = 21;
+        double m_gaps[Gaps] = {}; // seconds between wake-ups, a ring
+        int m_gap = 0; // where the next goes
+        int m_gapsKnown = 0;
+        double m_interval = 0;
+        Clock::time_point m_heldFrom {}; // the latest wait longer than HeldSeconds
+        Clock::time_point m_heldTo {};
     };
 
     const short *frameAt(int index) const;
     short *ringAt(int index);
     void dropOldest(int frames);
     double latency(Clock::time_point due) const;
+    // The frames held beyond the usual latency for the server's quantum.
+    double slack() const;
+    void adaptLatency(Clock::time_point now);
     void start(double latency);
     void dropWithCrossfade(int frames);
     void insertSilence(int frames);
@@ -155,7 +181,7 @@ private:
     const int m_packetFrames;
     const int m_sampleRate;
     const int m_capacity;
-    const double m_target; // the latency held at first
+    const double m_target; // the usual latency held
     const int m_fade; // frames
 
     mutable std::mutex m_lock;
@@ -167,6 +193,8 @@ private:
     Timeline m_producer;
     Timeline m_consumer;
     double m_held = 0; // the latency held
+    double m_base = 0; // of m_held, the part the server's quantum wants (m_target at least)
+    Clock::time_point m_shorterSince {}; // since when a shorter one would do
     double m_aloneExtra = 0; // of m_held, taken on while the accompaniment was heard alone
     bool m_started = false; // mixing started since the producer did
     bool m_mixing = false;

@@ -21,5 +21,13 @@ function(accompaniment_queue_tests)
   # queue's own drift table among them), it once heard two breaks that the second recording
   # did not have.
   set_tests_properties(engine_accompaniment_steady_audiotest PROPERTIES RUN_SERIAL TRUE)
+
+  # A karaoke take whose microphone stalls a few times, with two cores busy, on a server of its
+  # own, which it holds: run by hand (VOCAMIX_KARAOKE_STALLS_SECONDS=180), skipped otherwise.
+  vocamix_add_test(engine_karaoke_stalls_audiotest
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/engine_karaoke_stalls_audiotest.cpp
+    LIBS ${ENGINE_TEST_LIBS} pulse-simple AUDIO TIMEOUT 600)
+  add_dependencies(engine_karaoke_stalls_audiotest looptap)
+  set_tests_properties(engine_karaoke_stalls_audiotest PROPERTIES RUN_SERIAL TRUE)
 endfunction()
 cmake_language(DEFER CALL accompaniment_queue_tests)

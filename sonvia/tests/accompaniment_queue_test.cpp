@@ -434,6 +434,16 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             90, true },
         { "one clock, busy machine, the quantum goes from 1024 to 2048", 0, 0.1, S::None, S::None,
             20, 0, 90, true, 30, 2048 },
+        // A server told to run on long quanta hands each side several packets at once, a
+        // tenth to a fifth of a second apart: the latency held must cover that.
+        { "one clock, the quantum goes from 1024 to 4096", 0, 0.05, S::None, S::None, 20, 0, 90,
+            false, 30, 4096 },
+        { "one clock, quanta of 8192 from the start, busy machine", 0, 0.05, S::None, S::None, 20,
+            0, 90, true, 0.001, 8192 },
+        { "producer 0.05 % slow, the quantum goes from 1024 to 8192", -0.0005, 0.05, S::None,
+            S::None, 20, 0, 150, false, 20, 8192 },
+        { "quanta of 4096, the microphone stalls 300 ms and loses it", 0, 0.05, S::None, S::Lost,
+            40, 0.3, 90, false, 0.001, 4096 },
         { "producer 0.05 % fast", 0.0005, 0.05, S::None, S::None, 20, 0, 150 },
         { "producer 0.05 % slow", -0.0005, 0.05, S::None, S::None, 20, 0, 150 },
         { "producer stalls 300 ms, its audio lost", 0, 0.05, S::Lost, S::None },
@@ -454,6 +464,12 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             S::Lost, 20, 0.3, 90, false, 0, 256, 0, 1.5 },
         { "both sides stall 300 ms and lose all of it", 0, 0.05, S::Lost, S::Lost, 20, 0.3, 90,
             false, 0, 256, 0, 1 },
+        // A server held for longer than a producer that stops is silent: both sides come back
+        // with what was held, and nothing was lost.
+        { "the server holds both sides 800 ms, then a burst", 0, 0.05, S::HeldThenBurst,
+            S::HeldThenBurst, 20, 0.8 },
+        { "the server holds both sides 1.5 s, then a burst, busy machine", 0, 0.05,
+            S::HeldThenBurst, S::HeldThenBurst, 20, 1.5, 90, true },
         { "both sides stall 300 ms, busy machine", 0, 0.3, S::Lost, S::Lost, 20, 0.3, 90, true, 0,
             256, 0, 0.5 },
         { "accompaniment alone, the microphone stalls 300 ms and loses it, then karaoke", 0, 0.05,
@@ -466,12 +482,14 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
         AccompanimentQueue queue(Packet, Rate);
         const Measured m = accompanimentsim::run(row, queue);
         if (std::getenv("ACCOMPANIMENT_QUEUE_VERBOSE"))
-            std::printf("%-50s cents %.3f rate %.6f settled %.6f slew %.6f sync %.0f (unsynced "
-                        "%.3f s) steps %d "
-                        "(alone %d) dry %d latency %.1f ms dropped %ld inserted %ld\n",
+            std::printf(
+                "%-50s cents %.3f rate %.6f settled %.6f slew %.6f sync %.0f (unsynced "
+                "%.3f s) steps %d "
+                "(alone %d) dry %d latency %.1f ms dropped %ld inserted %ld; at the quantum's "
+                "change: steps %d dry %d\n",
                 row.name, m.largestCents, m.largestRate, m.settledRate, m.largestSlew, m.syncSpread,
                 m.unsyncedSeconds, m.steps, m.stepsAlone, m.dryTakes, m.latencyMs, m.dropped,
-                m.inserted);
+                m.inserted, m.stepsAtQuantumChange, m.dryAtQuantumChange);
         // Under two cents in every 100 ms, whatever happens.
         EXPECT_LT(m.largestCents, 2) << "the pitch was heard to move";
         // On one clock the rate stays within a hundredth of a percent throughout; across
@@ -495,9 +513,18 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             // One place where audio is missing or skipped, and the steps that make it up.
             EXPECT_LE(m.steps, 3);
         }
+        // A longer quantum costs a step where the latency held grows to cover it, and what ran
+        // dry in the second or two its wake-ups take to be learnt; then the audio goes on whole.
+        EXPECT_LE(m.stepsAtQuantumChange, 12);
+        EXPECT_LE(m.dryAtQuantumChange, 12);
         // Heard alone, the song goes on whatever the microphone does.
         if (row.producerStall == S::None) {
             EXPECT_EQ(m.stepsAlone, 0) << "the song skipped while heard alone";
+        }
+        if (row.producerStall == S::HeldThenBurst && row.consumerStall == S::HeldThenBurst) {
+            // Held alike, the two lost nothing and stay as they were: neither starts anew.
+            EXPECT_EQ(m.steps, 0) << "a hold of the server's taken for a stop or a loss";
+            EXPECT_EQ(m.dryTakes, 0);
         }
         if (row.producerStall == S::Lost && row.consumerStall == S::Lost) {
             // Both sides' losses in one stall are made up as one step: what the one lost

@@ -95,7 +95,12 @@ struct Measured {
     int steps = 0; // 100 ms windows with a break in the song position
     int stepsAlone = 0; // of them, while the accompaniment was heard alone
     int dryTakes = 0; // after the start
+    // While the queue takes up a change of the server's quantum (a few seconds from it): the
+    // latency it holds may change once, and the sync is measured against the latency after.
+    int stepsAtQuantumChange = 0;
+    int dryAtQuantumChange = 0;
     double latencyMs = 0; // the first frame heard: microphone time less song time
+    double lastLatencyMs = 0; // the same, for the last frame heard
     long dropped = 0;
     long inserted = 0;
 };
@@ -155,6 +160,10 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
     Waker consumerWaker(s, 1, 0, 5);
     const double stallFrom = lead + s.stallAt;
     const double stallTo = stallFrom + s.stall;
+    constexpr double QuantumSettleSeconds = 5;
+    const double quantumFrom = s.quantumChangeAt > 0 ? lead + s.quantumChangeAt : 1e9;
+    const double quantumTo = quantumFrom + QuantumSettleSeconds;
+    bool rebased = false;
 
     // The producer: song frames from the resampler, packed into packets.
     struct Delivery {
@@ -259,8 +268,9 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
         }
         const bool alone = take.at < lead + s.aloneUntil;
         const int real = queue.take(out.data(), Packet, moment(take.at), alone);
+        const bool newQuantum = take.micTime >= quantumFrom && take.micTime < quantumTo;
         if (heard && real < Packet)
-            ++result.dryTakes;
+            ++(newQuantum ? result.dryAtQuantumChange : result.dryTakes);
         const double adjustment = queue.rateAdjustment();
         if (take.at > lead + 1)
             result.largestRate
@@ -292,14 +302,22 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
                     p = NAN;
                 }
             }
+            if (heard && !std::isnan(p) && !rebased && micTime >= quantumTo) {
+                firstLatency = micTime - p / producerRate;
+                rebased = true;
+            }
+            if (heard && !std::isnan(p))
+                result.lastLatencyMs = (micTime - p / producerRate - lead) * 1000;
             if (heard && !std::isnan(p)) {
                 const double off = (micTime - p / producerRate - firstLatency) * Rate;
                 // Alone, the sync matters to nothing heard.
                 const bool settling = (micTime >= stallFrom && micTime < stallTo + 0.5)
+                    || (micTime >= quantumFrom && micTime < quantumTo)
                     || micTime < lead + s.aloneUntil + 0.5;
                 if (!settling)
                     result.syncSpread = std::max(result.syncSpread, std::abs(off));
-                if (std::abs(off) > Packet && micTime >= lead + s.aloneUntil)
+                if (std::abs(off) > Packet && micTime >= lead + s.aloneUntil
+                    && !(micTime >= quantumFrom && micTime < quantumTo))
                     result.unsyncedSeconds += 1.0 / Rate;
             }
             if (window.empty())
@@ -316,7 +334,11 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
                 bool anything = false;
                 for (double v : window)
                     anything = anything || !std::isnan(v);
-                if (!whole && anything && windowHeard) {
+                const double windowAt = take.micTime + double(i) / Rate;
+                if (!whole && anything && windowHeard && windowAt >= quantumFrom
+                    && windowAt < quantumTo + 0.1) {
+                    ++result.stepsAtQuantumChange;
+                } else if (!whole && anything && windowHeard) {
                     ++result.steps;
                     result.stepsAlone += alone;
                 }
