@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -56,6 +57,23 @@ protected:
         std::vector<short> microphone(Samples, value);
         d->onCaptureBuffer(microphone.data(), Samples / 2);
         return channel->pcm.back().samples;
+    }
+    // Runs `deliveries` (pushes, then the capture that mixes them) until they all came within
+    // a moment, as a producer's do: the queue reads its sides against the clock, and takes a
+    // producer silent for StoppedSeconds as stopped. A busy machine can hold this thread that
+    // long between two pushes.
+    template <typename Deliveries>
+    auto promptly(Deliveries deliveries)
+    {
+        using namespace std::chrono;
+        const duration<double> moment(AccompanimentQueue::StoppedSeconds / 3);
+        for (int attempt = 1;; ++attempt) {
+            drainQueue();
+            const auto start = steady_clock::now();
+            auto seen = deliveries();
+            if (steady_clock::now() - start < moment || attempt == 20)
+                return seen;
+        }
     }
 
     AudioStreamPrivate *d = nullptr;
@@ -133,11 +151,13 @@ TEST_F(CapturePath, MixingByMode)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
             << "mode " << c.mode << ": " << c.microphone << " + " << c.accompaniment);
-        drainQueue();
         d->settings.mode = c.mode;
-        pushEnough(c.accompaniment);
-        const int queued = d->accompaniment.queuedFrames();
-        const std::vector<short> seen = capture(c.microphone);
+        int queued = 0;
+        const std::vector<short> seen = promptly([&] {
+            pushEnough(c.accompaniment);
+            queued = d->accompaniment.queuedFrames();
+            return capture(c.microphone);
+        });
         EXPECT_EQ(seen.front(), c.out);
         EXPECT_EQ(seen.back(), c.out);
         // Every mode takes a packet's worth, so the queue keeps flowing.
@@ -168,11 +188,12 @@ TEST_F(CapturePath, ShortDeliveriesJoinUp)
 {
     for (int mode : { 2, 3 }) {
         SCOPED_TRACE(mode);
-        drainQueue();
         d->settings.mode = mode;
-        for (int i = 0; i < (AccompanimentQueue::LatencyPackets + 1) * Samples / 100; ++i)
-            push(900, 100);
-        const auto seen = capture(50);
+        const auto seen = promptly([&] {
+            for (int i = 0; i < (AccompanimentQueue::LatencyPackets + 1) * Samples / 100; ++i)
+                push(900, 100);
+            return capture(50);
+        });
         EXPECT_EQ(seen.front(), mode == 2 ? 900 : 950);
         EXPECT_EQ(seen.back(), mode == 2 ? 900 : 950);
     }
