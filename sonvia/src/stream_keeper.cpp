@@ -112,6 +112,9 @@ void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
         // An opening the server refused is about the device, not the server: the
         // reconnection tells so (NotifyDeviceMissing), not a loss.
         slot.lossTold = deviceRefused;
+        // Nothing went with a server here: the keeper's first refused try tells it missing,
+        // without waiting for devices to settle as after a server's return.
+        slot.awaySince = deviceRefused ? Clock::now() - DevicesSettle : Clock::time_point {};
         slot.pending = !opened && !deviceRefused
             && onDevice(stream, [](const auto &device) { return device.openPending(); });
         if (opened)

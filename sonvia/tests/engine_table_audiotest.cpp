@@ -570,9 +570,17 @@ TEST_P(EngineTable, Row)
         accepted = choose(1, 3, "", &code);
         break;
     case Happens::OpenTheMicrophone: {
+        // Each try opens and closes the device: counted when the missing device is told.
+        const unsigned before = d->microphone.opening();
+        std::atomic<unsigned> triesWhenTold { 0 };
+        channel->once(Missing, [&] { triesWhenTold = (d->microphone.opening() - before) / 2; });
         accepted = stream->openCapture(-1, channel.get());
         EXPECT_TRUE(waitFor([&] { return channel->heard(Missing); }, 15000))
             << "heard: " << text(channel->codes());
+        // Told at the first try the server refuses (the application's own, or the keeper's
+        // after it; a busy server's try may run out of time), not held back as for devices
+        // that come back with their server.
+        EXPECT_LE(triesWhenTold.load(), 3u) << "tries before the missing microphone was told";
         EXPECT_FALSE(stream->startCapture()) << "Record while the microphone is missing";
         // Were the speakers recorded in its place, they would be by now.
         waitFor([&] { return channel->frames() >= size_t(Rate); }, 2000);

@@ -464,6 +464,10 @@ TEST_F(ProgramOnServer, QuittingWhileRecordingOrPlayingStopsTheAudioFirst)
         vocamix = nullptr;
         spin(500); // the engine's streams would call back within this time
     }
+    // A quit that comes after the loop it ended leaves every later event loop (a menu's
+    // too) ending at once: one more run of the application's loop takes it.
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 } // namespace
