@@ -250,8 +250,10 @@ void recordTone(double seconds, bool fromOnset, bool busy, bool busyThroughout =
     Sonvia holder;
     IAudioStream *stream = holder.getAudioStream();
     PcmChannel channel(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
-    ASSERT_TRUE(stream->startCapture());
+    // A server just started may make its microphone a moment after it answers (PipeWire's
+    // session manager does).
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 10000));
     SourceRecording other(monitor, PacketFrames);
     ASSERT_TRUE(other.waitForFrames(Rate));
 
