@@ -17,6 +17,7 @@
 
 #include "own_sound_server.h"
 #include "pulse_recorder.h"
+#include "take_timing.h"
 #include "test_environment.h"
 #include "tone_analysis.h"
 
@@ -25,9 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -37,11 +38,10 @@
 #include <utility>
 
 using namespace enginetest;
+using namespace taketest;
 using namespace testsupport;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int Rate = 44100;
 // Ten whole cycles in a block of 10 ms.
@@ -80,28 +80,6 @@ double seconds()
     const double value = text ? std::atof(text) : 0;
     return value >= 10 ? value : 60;
 }
-
-// When each frame arrived, to line two recordings up in time.
-class ArrivalTimes {
-public:
-    void note(size_t frames, Clock::time_point when) { m_marks.emplace_back(frames, when); }
-    Clock::time_point timeOf(size_t frame) const
-    {
-        const auto it = std::lower_bound(m_marks.begin(), m_marks.end(), frame,
-            [](const auto &mark, size_t f) { return mark.first < f; });
-        return it == m_marks.end() ? m_marks.back().second : it->second;
-    }
-    size_t frameAt(Clock::time_point when) const
-    {
-        const auto it = std::lower_bound(m_marks.begin(), m_marks.end(), when,
-            [](const auto &mark, Clock::time_point t) { return mark.second < t; });
-        return it == m_marks.end() ? m_marks.back().first : it->first;
-    }
-    bool empty() const { return m_marks.empty(); }
-
-private:
-    std::vector<std::pair<size_t, Clock::time_point>> m_marks;
-};
 
 class PcmChannel : public IAudioCaptureChannel {
 public:
@@ -158,30 +136,6 @@ private:
     ArrivalTimes m_arrivals;
 };
 
-// A busy thread on every core, for as long as the object lives.
-class BusyCores {
-public:
-    BusyCores()
-    {
-        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
-            m_threads.emplace_back([this] {
-                volatile unsigned long spin = 0;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    spin = spin + 1;
-            });
-    }
-    ~BusyCores()
-    {
-        m_stop = true;
-        for (std::thread &thread : m_threads)
-            thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop { false };
-    std::vector<std::thread> m_threads;
-};
-
 // One frame for each second that has any: a swing spans many blocks.
 std::vector<size_t> thinned(std::vector<size_t> frames)
 {
@@ -217,7 +171,8 @@ size_t toneOnset(const std::vector<short> &pcm)
     const size_t frames = pcm.size() / 2;
     if (frames < Rate)
         return 0;
-    const double final = tonePower(toMono(pcm.data() + (frames - Rate / 2) * 2, Rate / 2, 2), Rate, Tone);
+    const double final
+        = tonePower(toMono(pcm.data() + (frames - Rate / 2) * 2, Rate / 2, 2), Rate, Tone);
     for (size_t at = 0; at + block <= frames; at += block) {
         const auto mono = toMono(pcm.data() + at * 2, block, 2);
         const double power = tonePower(mono, Rate, Tone);
@@ -235,7 +190,8 @@ size_t toneOnset(const std::vector<short> &pcm)
 // does not have too. With `busy` set, the second half runs with a busy thread on every core
 // (the whole of it with `busyThroughout`).
 // `stall` holds the microphone's thread once as the take starts, for that many milliseconds.
-void recordTone(double seconds, bool fromOnset, bool busy, bool busyThroughout = false, int stall = 0)
+void recordTone(
+    double seconds, bool fromOnset, bool busy, bool busyThroughout = false, int stall = 0)
 {
     TempDir dir;
     useLogFolder(dir.path());
@@ -257,9 +213,9 @@ void recordTone(double seconds, bool fromOnset, bool busy, bool busyThroughout =
     SourceRecording other(monitor, PacketFrames);
     ASSERT_TRUE(other.waitForFrames(Rate));
 
-    std::optional<BusyCores> load;
+    std::optional<BusyThreads> load;
     if (busy && busyThroughout)
-        load.emplace();
+        load.emplace(std::max(2u, std::thread::hardware_concurrency()));
     ArrivalTimes otherArrivals;
     otherArrivals.note(other.frames(), Clock::now());
     // Accompaniment alone: the system sound, through the loopback plug-in.
@@ -284,7 +240,7 @@ void recordTone(double seconds, bool fromOnset, bool busy, bool busyThroughout =
         [&] {
             otherArrivals.note(other.frames(), Clock::now());
             if (busy && !load && channel.frames() >= heardAt + size_t(seconds / 2 * Rate))
-                load.emplace();
+                load.emplace(std::max(2u, std::thread::hardware_concurrency()));
             return channel.frames() >= wanted;
         },
         int(seconds * 3000) + 60000);
@@ -332,10 +288,9 @@ void recordTone(double seconds, bool fromOnset, bool busy, bool busyThroughout =
     for (size_t frame : myBreaks) {
         const long there = long(otherArrivals.frameAt(mineArrived.timeOf(frame + engineStart)))
             - long(otherStart);
-        const bool excused = std::any_of(theirBreaks.begin(), theirBreaks.end(),
-            [&](size_t f) {
-                return there - long(f) >= -long(1.5 * Rate) && there - long(f) <= long(8 * Rate);
-            });
+        const bool excused = std::any_of(theirBreaks.begin(), theirBreaks.end(), [&](size_t f) {
+            return there - long(f) >= -long(1.5 * Rate) && there - long(f) <= long(8 * Rate);
+        });
         if (!excused)
             unexcused.push_back(frame);
     }

@@ -22,6 +22,7 @@
 
 #include "own_sound_server.h"
 #include "pulse_recorder.h"
+#include "take_timing.h"
 #include "test_environment.h"
 #include "tone_analysis.h"
 
@@ -43,11 +44,10 @@
 #include <vector>
 
 using namespace enginetest;
+using namespace taketest;
 using namespace testsupport;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int Rate = 44100;
 constexpr int Channels = 2;
@@ -134,36 +134,6 @@ private:
     std::thread m_thread;
 };
 
-// When each frame of a recording arrived, to line two recordings up in time.
-class ArrivalTimes {
-public:
-    void note(size_t frames, Clock::time_point when) { m_marks.emplace_back(frames, when); }
-    Clock::time_point timeOf(size_t frame) const
-    {
-        const auto it = std::lower_bound(m_marks.begin(), m_marks.end(), frame,
-            [](const auto &mark, size_t f) { return mark.first < f; });
-        return it == m_marks.end() ? m_marks.back().second : it->second;
-    }
-    size_t frameAt(Clock::time_point when) const
-    {
-        const auto it = std::lower_bound(m_marks.begin(), m_marks.end(), when,
-            [](const auto &mark, Clock::time_point t) { return mark.second < t; });
-        return it == m_marks.end() ? m_marks.back().first : it->first;
-    }
-    // Where the frames stopped coming for longer than `least`: the frame after each gap.
-    std::vector<std::pair<size_t, Clock::duration>> gaps(Clock::duration least) const
-    {
-        std::vector<std::pair<size_t, Clock::duration>> found;
-        for (size_t i = 1; i < m_marks.size(); ++i)
-            if (m_marks[i].second - m_marks[i - 1].second > least)
-                found.emplace_back(m_marks[i - 1].first, m_marks[i].second - m_marks[i - 1].second);
-        return found;
-    }
-
-private:
-    std::vector<std::pair<size_t, Clock::time_point>> m_marks;
-};
-
 class PcmChannel : public IAudioCaptureChannel {
 public:
     explicit PcmChannel(IAudioStream *stream)
@@ -212,30 +182,6 @@ private:
     std::mutex m_lock;
     std::vector<short> m_pcm;
     ArrivalTimes m_arrivals;
-};
-
-// Two busy threads, for as long as the object lives.
-class TwoBusyCores {
-public:
-    TwoBusyCores()
-    {
-        for (int i = 0; i < 2; ++i)
-            m_threads.emplace_back([this] {
-                volatile unsigned long spin = 0;
-                while (!m_stop.load(std::memory_order_relaxed))
-                    spin = spin + 1;
-            });
-    }
-    ~TwoBusyCores()
-    {
-        m_stop = true;
-        for (std::thread &thread : m_threads)
-            thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop { false };
-    std::vector<std::thread> m_threads;
 };
 
 // Where each marker at `frequency` lies in `mono`, in frames: the centre of its energy in
@@ -332,7 +278,7 @@ TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
     ASSERT_TRUE(server.pactl("set-default-source wav_mic"));
     TempDir dir;
     useLogFolder(dir.path());
-    TwoBusyCores load;
+    BusyThreads load(2);
     MarkedTone accompaniment(nullptr, AccompanimentTone, AccompanimentMarker);
     MarkedTone microphone("mic_feed", MicrophoneTone, MicrophoneMarker);
 
