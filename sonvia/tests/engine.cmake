@@ -35,6 +35,8 @@ vocamix_add_test(engine_realtime_priority_test SOURCES engine_realtime_priority_
 vocamix_add_test(engine_server_loss_audiotest SOURCES engine_server_loss_audiotest.cpp
   LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
 add_dependencies(engine_server_loss_audiotest vocamix_tone_player)
+# Its jack_client_open stands before libjack's for the libraries it loads.
+set_target_properties(engine_server_loss_audiotest PROPERTIES ENABLE_EXPORTS ON)
 set_property(TEST engine_server_loss_audiotest APPEND PROPERTY LABELS audio)
 
 # Starts a sound server of its own in a folder made only then.

@@ -19,9 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +37,34 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+// JACK clients that ALSA's JACK plug-in started (it does for each of its PCMs opened): this
+// program's own jack_client_open comes first for every library, counts them, and hands every
+// call on to libjack's.
+namespace {
+std::atomic<int> jackClientsFromAlsa { 0 };
+}
+
+extern "C" __attribute__((visibility("default"))) void *jack_client_open(
+    const char *name, int options, int *status, ...)
+{
+    Dl_info caller {};
+    if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname
+        && std::strstr(caller.dli_fname, "pcm_jack"))
+        ++jackClientsFromAlsa;
+    using Open = void *(*)(const char *, int, int *, ...);
+    const auto open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "jack_client_open"));
+    if (!open)
+        return nullptr;
+    constexpr int JackServerName = 0x04; // a server's name follows
+    if (!(options & JackServerName))
+        return open(name, options, status);
+    va_list rest;
+    va_start(rest, status);
+    const char *serverName = va_arg(rest, const char *);
+    va_end(rest);
+    return open(name, options, status, serverName);
+}
 
 using namespace testsupport;
 using namespace enginetest;
@@ -165,6 +197,15 @@ protected:
             server.start();
     }
 };
+
+// PortAudio opens every PCM ALSA defines when it reads its list, after each crash among
+// others. ALSA's JACK plug-in's start a JACK client each, whose thread crashed the process
+// inside libjack with no JACK server about: the list is read without them.
+TEST_F(ServerLoss, PortAudiosListIsReadWithoutStartingJackClients)
+{
+    ASSERT_TRUE(listReadAgainWith(stream, "test_without_jack"));
+    EXPECT_EQ(jackClientsFromAlsa.load(), 0);
+}
 
 TEST_F(ServerLoss, RecordingKeepsItsPacketsAndResumesAfterARestart)
 {
