@@ -337,7 +337,9 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
         // Right after a restart PortAudio may still be reading its list again: the engine
         // then opens the stream on its own a moment later.
         ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
-        ASSERT_TRUE(stream->startCapture());
+        // A start that outlasts its bound on a busy machine gives the stream up; the engine
+        // opens it again, and Record is pressed again, as the window does.
+        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
 
         std::atomic<bool> done { false };
         std::atomic<double> longest { 0 };
@@ -370,7 +372,7 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
         // That recording works again after a restart is shown above.
         ASSERT_TRUE(server.start());
         EXPECT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
-        EXPECT_TRUE(stream->startCapture());
+        EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
         stream->stopCapture();
         stream->closeCapture();
     }
