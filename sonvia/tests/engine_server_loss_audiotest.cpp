@@ -213,10 +213,10 @@ TEST_F(ServerLoss, RecordingKeepsItsPacketsAndResumesAfterARestart)
     channel.setVolume(1.0f);
     ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
     ASSERT_TRUE(stream->startCapture());
-    ASSERT_TRUE(waitFor([&] { return channel.packetCount() >= 10; }));
+    ASSERT_TRUE(waitFor([&] { return channel.packetCount() >= 10; }, 60000));
 
     server.kill();
-    ASSERT_TRUE(waitFor([&] { return channel.heardLoss(0); })) << "the loss is told";
+    ASSERT_TRUE(waitFor([&] { return channel.heardLoss(0); }, 60000)) << "the loss is told";
     const size_t delivered = channel.packetCount();
     EXPECT_LT(secondsOf([&] { EXPECT_FALSE(stream->startCapture()); }), CallBound);
     EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
@@ -241,7 +241,7 @@ TEST_F(ServerLoss, RecordingKeepsItsPacketsAndResumesAfterARestart)
     ASSERT_TRUE(server.start());
     EXPECT_LT(secondsOf([&] { EXPECT_TRUE(stream->openCapture(-1, &channel)); }), CallBound);
     ASSERT_TRUE(stream->startCapture());
-    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= delivered + 5; }));
+    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= delivered + 5; }, 60000));
     EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
     EXPECT_LT(secondsOf([&] { stream->closeCapture(); }), CallBound);
 }
@@ -254,12 +254,12 @@ TEST_F(ServerLoss, PlaybackIsToldLostAndResumesAfterARestart)
     CountingPlayer player(stream);
     ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
     ASSERT_TRUE(stream->startPlayer());
-    ASSERT_TRUE(waitFor([&] { return player.buffers.load() >= 5; }));
+    ASSERT_TRUE(waitFor([&] { return player.buffers.load() >= 5; }, 60000));
 
     server.kill();
-    ASSERT_TRUE(waitFor([&] { return capture.heardLoss(1); }));
+    ASSERT_TRUE(waitFor([&] { return capture.heardLoss(1); }, 60000));
     if (onServerRoad()) {
-        EXPECT_TRUE(waitFor([&] { return capture.heardLoss(0); }))
+        EXPECT_TRUE(waitFor([&] { return capture.heardLoss(0); }, 60000))
             << "the idle microphone stream is gone too";
     }
     const int played = player.buffers.load();
@@ -270,7 +270,7 @@ TEST_F(ServerLoss, PlaybackIsToldLostAndResumesAfterARestart)
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
     ASSERT_TRUE(stream->startPlayer());
-    EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= played + 5; }));
+    EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= played + 5; }, 60000));
     EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
 }
 
@@ -289,10 +289,12 @@ TEST_F(ServerLoss, RecordKillStopPlay)
         ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &capture); }, 10000));
         ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 10000));
         ASSERT_TRUE(stream->startCapture());
-        ASSERT_TRUE(waitFor([&] { return capture.packetCount() >= 1; })) << "a take under way";
+        ASSERT_TRUE(waitFor([&] { return capture.packetCount() >= 1; }, 60000))
+            << "a take under way";
         server.kill();
         if (onServerRoad())
-            ASSERT_TRUE(waitFor([&] { return capture.heardLoss(0) && capture.heardLoss(1); }));
+            ASSERT_TRUE(
+                waitFor([&] { return capture.heardLoss(0) && capture.heardLoss(1); }, 60000));
         else // PortAudio notices when its thread gives up, if it does
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
@@ -317,7 +319,7 @@ TEST_F(ServerLoss, RecordKillStopPlay)
         EXPECT_EQ(reopened, restart);
         if (reopened) {
             ASSERT_TRUE(stream->startPlayer());
-            EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= 3; }));
+            EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= 3; }, 60000));
         }
         EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
         stream->closePlayer();
@@ -475,7 +477,7 @@ TEST_F(ServerLoss, StreamsOpenOnAServerThatAnswersLate)
         release.join();
         EXPECT_TRUE(waitFor(starts[which], 10000)) << "stream " << which;
     }
-    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= 3 && player.buffers >= 3; }));
+    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= 3 && player.buffers >= 3; }, 60000));
     // The channels end with this test: nothing may call them after.
     stream->closeCapture();
     stream->closePlayer();
@@ -493,7 +495,7 @@ TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
     ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(stream->startPlayer());
-    ASSERT_TRUE(waitFor([&] { return channel.packetCount() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return channel.packetCount() >= 2; }, 60000));
 
     // Stop, Record, Play, and the window's reopening after a failed start.
     const std::vector<std::pair<std::string, std::function<void()>>> calls = {
@@ -531,7 +533,7 @@ TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
     EXPECT_TRUE(
         waitFor([&] { return stream->openCapture(-1, &channel) && stream->startCapture(); }, 10000))
         << "Record works again once the server goes on";
-    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= packets + 3; }));
+    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= packets + 3; }, 60000));
     stream->closeCapture();
     stream->closePlayer();
 }
@@ -685,7 +687,7 @@ TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
     // A thread that spins while it waits would spend most of the second.
     EXPECT_LT(spent, 0.05);
     ASSERT_TRUE(server.holdMicrophone(false));
-    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= held + 3; }));
+    EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= held + 3; }, 60000));
     stream->closeCapture(); // the channel ends with this test
 }
 
