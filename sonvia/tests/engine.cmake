@@ -45,9 +45,10 @@ vocamix_add_test(server_watch_late_folder_audiotest SOURCES server_watch_late_fo
   LIBS ${ENGINE_TEST_LIBS})
 set_property(TEST server_watch_late_folder_audiotest APPEND PROPERTY LABELS audio)
 
-# Holds a sound server of its own (SIGSTOP) while the engine is made and used.
+# Holds a sound server of its own (SIGSTOP) while the engine is made and used. Two of its cases
+# count over fixed spans of 20 s each: a busy machine stretched a whole run past 120 s.
 vocamix_add_test(engine_held_server_audiotest SOURCES engine_held_server_audiotest.cpp
-  LIBS ${ENGINE_TEST_LIBS})
+  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
 set_property(TEST engine_held_server_audiotest APPEND PROPERTY LABELS audio)
 add_dependencies(engine_held_server_audiotest grablet vocamix_tone_player)
 # A held server counts as present: PortAudio's road is taken only where it is forced.
@@ -87,7 +88,7 @@ set_tests_properties(engine_server_loss_audiotest_portaudio PROPERTIES
 # The held server once more on the server's road (the test above forces PortAudio's).
 add_test(NAME engine_held_server_audiotest_server COMMAND engine_held_server_audiotest)
 set_tests_properties(engine_held_server_audiotest_server PROPERTIES
-  ENVIRONMENT "${held_server_env};SONVIA_DEVICE_ROAD=server" LABELS audio TIMEOUT 120)
+  ENVIRONMENT "${held_server_env};SONVIA_DEVICE_ROAD=server" LABELS audio TIMEOUT 300)
 # Other recordings of the output device stay steady while the accompaniment sources start
 # and stop.
 vocamix_add_test(engine_steady_tone_audiotest SOURCES engine_steady_tone_audiotest.cpp
