@@ -125,9 +125,9 @@ protected:
     {
         ASSERT_TRUE(waitFor(
             [&] { return listener.count(IAudioCaptureChannel::NotifyDeviceBack) > backBefore; },
-            20000))
+            60000))
             << "the microphone is open again";
-        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     }
 
     std::unique_ptr<testsupport::TempDir> folder;

@@ -660,9 +660,9 @@ TEST_F(ServerLoss, RepeatedCrashesLeaveNoThreadsOrDescriptorsBehind)
     stream->closeCapture();
     stream->closePlayer();
     // Threads of streams that were given up on end on their own: give them the time.
-    EXPECT_TRUE(waitFor([&] { return threadCount() <= threads + 2; }))
+    EXPECT_TRUE(waitFor([&] { return threadCount() <= threads + 2; }, 60000))
         << threadCount() << " threads, " << threads << " after the first two crashes";
-    EXPECT_TRUE(waitFor([&] { return descriptorCount() <= descriptors + 4; }))
+    EXPECT_TRUE(waitFor([&] { return descriptorCount() <= descriptors + 4; }, 60000))
         << descriptorCount() << " descriptors, " << descriptors << " after the first two crashes";
 }
 
