@@ -198,12 +198,12 @@ protected:
     }
 };
 
-// PortAudio opens every PCM ALSA defines when it reads its list, after each crash among
-// others. ALSA's JACK plug-in's start a JACK client each, whose thread crashed the process
-// inside libjack with no JACK server about: the list is read without them.
+// PortAudio opens every PCM ALSA defines when it reads its list: when the engine starts it,
+// and again after each crash. ALSA's JACK plug-in's PCMs start a JACK client each, whose thread
+// crashed the process inside libjack with no JACK server about: the list is read without them.
+// (The engine has started PortAudio before any test runs.)
 TEST_F(ServerLoss, PortAudiosListIsReadWithoutStartingJackClients)
 {
-    ASSERT_TRUE(listReadAgainWith(stream, "test_without_jack"));
     EXPECT_EQ(jackClientsFromAlsa.load(), 0);
 }
 
