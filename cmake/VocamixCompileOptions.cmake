@@ -20,3 +20,13 @@ endif()
 if(VOCAMIX_BUILD_TESTS)
   add_compile_definitions(VOCAMIX_AUTOTEST_EXPORTS)
 endif()
+
+# Precompiled headers parse the Qt and GoogleTest headers once per target instead of once per
+# source. Off where a compiler cache is in use: the cache does better on rebuilds, and it does
+# not cache what is compiled with a precompiled header.
+set(vocamix_pch_default ON)
+if(CMAKE_CXX_COMPILER_LAUNCHER OR "$ENV{CMAKE_CXX_COMPILER_LAUNCHER}" MATCHES "ccache")
+  set(vocamix_pch_default OFF)
+endif()
+option(VOCAMIX_PRECOMPILED_HEADERS "Precompile the headers most sources include"
+  ${vocamix_pch_default})

@@ -33,7 +33,8 @@ set(VOCAMIX_TEST_COSTS
   program_server_loss_audiotest 35
   looptap_capture_audiotest 30
   engine_notice_audiotest_portaudio 30
-  program_audiotest 30
+  program_audiotest 50
+  program_window_ping_test 110
   engine_report_audiotest 25
   engine_report_audiotest_portaudio 25
   capture_mode_audiotest 20
@@ -49,9 +50,10 @@ set(VOCAMIX_TEST_COSTS
   engine_stream_audiotest 10
   engine_stream_audiotest_portaudio 10)
 
-# Gives the tests of the current folder their costs. Test properties can only be set in the
-# folder that made the test, and some folders add tests in deferred calls or with add_test():
-# this runs deferred twice, so after every deferred call the folder's files have queued.
+# Gives the tests of the current folder their costs, and their programs their precompiled
+# headers. Test properties can only be set in the folder that made the test, and some folders
+# add tests in deferred calls or with add_test(): this runs deferred twice, so after every
+# deferred call the folder's files have queued.
 function(vocamix_apply_test_costs stage)
   if(stage STREQUAL "queue")
     cmake_language(DEFER CALL vocamix_apply_test_costs apply)
@@ -65,6 +67,57 @@ function(vocamix_apply_test_costs stage)
       set_tests_properties(${test} PROPERTIES COST ${cost})
     endif()
   endwhile()
+  # GCC reads its precompiled header about as slowly as it parses GoogleTest's headers.
+  if(VOCAMIX_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    vocamix_share_test_headers()
+  endif()
+endfunction()
+
+# The test programs of the current folder that are compiled alike (the same libraries, so the
+# same definitions; no definitions of their own; the same options) share one precompiled
+# header: GoogleTest's, with Qt's where they use Qt. A compiler refuses a header made with other
+# definitions, and one is worth its own compile only for three programs or more.
+function(vocamix_share_test_headers)
+  get_property(programs DIRECTORY PROPERTY VOCAMIX_TEST_PROGRAMS)
+  set(kinds)
+  foreach(program ${programs})
+    get_target_property(definitions ${program} COMPILE_DEFINITIONS)
+    get_target_property(options ${program} COMPILE_OPTIONS)
+    if(definitions)
+      continue()
+    endif()
+    get_target_property(libraries ${program} LINK_LIBRARIES)
+    string(MD5 kind "${libraries} ${options}")
+    list(APPEND kinds ${kind})
+    list(APPEND programs_${kind} ${program})
+    set(libraries_${kind} "${libraries}")
+  endforeach()
+  list(REMOVE_DUPLICATES kinds)
+  foreach(kind ${kinds})
+    list(LENGTH programs_${kind} count)
+    if(count LESS 3)
+      continue()
+    endif()
+    set(headers <gtest/gtest.h>)
+    set(qt OFF)
+    foreach(library ${libraries_${kind}})
+      if(library MATCHES "^(tessaro.*|vocamix_app|Qt6::Widgets)$")
+        set(qt ON)
+      elseif(library STREQUAL "Qt6::Test")
+        list(APPEND headers <QtTest/QTest> <QtTest/QSignalSpy>)
+      endif()
+    endforeach()
+    if(qt)
+      list(APPEND headers <QtCore/QObject> <QtCore/QPointer> <QtCore/QString> <QtGui/QImage>
+        <QtGui/QPainter> <QtWidgets/QApplication> <QtWidgets/QGraphicsScene>
+        <QtWidgets/QGraphicsView> <QtWidgets/QGraphicsWidget>)
+    endif()
+    list(POP_FRONT programs_${kind} first)
+    target_precompile_headers(${first} PRIVATE ${headers})
+    foreach(program ${programs_${kind}})
+      target_precompile_headers(${program} REUSE_FROM ${first})
+    endforeach()
+  endforeach()
 endfunction()
 
 function(vocamix_add_test name)
@@ -75,6 +128,7 @@ function(vocamix_add_test name)
     cmake_language(DEFER CALL vocamix_apply_test_costs queue)
   endif()
   add_executable(${name} ${T_SOURCES})
+  set_property(DIRECTORY APPEND PROPERTY VOCAMIX_TEST_PROGRAMS ${name})
   # Most tests declare no QObject of their own: running moc over them costs a process per test
   # and an extra object to compile for nothing. (A test that gains its first Q_OBJECT needs
   # cmake to run again.)
@@ -87,6 +141,12 @@ function(vocamix_add_test name)
     endif()
   endforeach()
   set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
+  # Right after the test's own objects, where each program compiled these before: constructors
+  # run in the order of the objects.
+  target_link_libraries(${name} PRIVATE $<TARGET_OBJECTS:vocamix_portaudio_noise_filter>)
+  if(VOCAMIX_TSAN)
+    target_link_libraries(${name} PRIVATE $<TARGET_OBJECTS:vocamix_sanitizer_symbols>)
+  endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock vocamix_testsupport ${T_LIBS})
   if(T_XVFB)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)

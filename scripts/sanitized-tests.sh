@@ -42,7 +42,10 @@ cd "$build"
 # ThreadSanitizer PortAudio takes seconds to start, and two of those starts at once on a
 # two-core machine outlast what an opening waits for. The server-loss test joins them: it
 # times the engine's calls after each kill against a one-second bound, and side by side
-# under ThreadSanitizer an opening on the restarted server outlasts it.
+# under ThreadSanitizer an opening on the restarted server outlasts it. (Two at a time, even
+# with the teardown and device tests kept apart, failed 3 runs of 4 on a busy two-core machine:
+# an engine's start failed, a stream's state call overran its bound, and once the recording
+# did not come back within a minute of a kill.)
 alone=()
 for test in "${tests[@]}"; do
   if [[ $test == *_portaudio || $test == engine_server_loss_audiotest ]]; then alone+=("$test"); fi

@@ -64,18 +64,21 @@ struct Capture {
 
     OutputDevice lookup; // filled by the info callbacks
     bool sinkFound = false;
+    // The start's bound: the server has not answered the set-up within it.
+    pa_time_event *startDeadline = nullptr;
+    bool startTimedOut = false;
 };
 
 // Runs the loop until `done` holds; false when a stop was asked for or something failed.
 template <typename Done> bool iterateUntil(Capture &c, Done done)
 {
     while (!done()) {
-        if (c.run.stopRequested || c.failed)
+        if (c.run.stopRequested || c.failed || c.startTimedOut)
             return false;
         if (pa_mainloop_iterate(c.mainloop, 1, nullptr) < 0)
             return false;
     }
-    return !c.run.stopRequested && !c.failed;
+    return !c.run.stopRequested && !c.failed && !c.startTimedOut;
 }
 
 bool waitForOperation(Capture &c, pa_operation *operation)
@@ -246,6 +249,30 @@ void installStream(Capture &c, pa_stream *stream)
     onRead(stream, 0, &c);
 }
 
+void onStartDeadline(pa_mainloop_api *, pa_time_event *, const timeval *, void *userdata)
+{
+    static_cast<Capture *>(userdata)->startTimedOut = true;
+}
+
+// The set-up gives up once the start's bound has passed, counted from the thread's start.
+void armStartDeadline(Capture &c)
+{
+    pa_mainloop_api *api = pa_mainloop_get_api(c.mainloop);
+    timeval at {};
+    pa_gettimeofday(&at);
+    pa_timeval_add(&at, pa_usec_t(Looptap::StartTimeoutMs) * PA_USEC_PER_MSEC);
+    c.startDeadline = api->time_new(api, &at, onStartDeadline, &c);
+}
+
+void disarmStartDeadline(Capture &c)
+{
+    if (!c.startDeadline)
+        return;
+    pa_mainloop_api *api = pa_mainloop_get_api(c.mainloop);
+    api->time_free(c.startDeadline);
+    c.startDeadline = nullptr;
+}
+
 bool setUp(Capture &c)
 {
     pa_mainloop_api *api = pa_mainloop_get_api(c.mainloop);
@@ -343,6 +370,7 @@ void setPhase(CaptureRun &run, CaptureRun::Phase phase)
 void runCapture(std::shared_ptr<CaptureRun> run)
 {
     bool endedByItself = false;
+    bool ready = false;
     {
         Capture c(*run);
         c.mainloop = pa_mainloop_new();
@@ -351,26 +379,47 @@ void runCapture(std::shared_ptr<CaptureRun> run)
                 std::lock_guard<std::mutex> lock(run->mutex);
                 run->mainloop = c.mainloop;
             }
-            if (setUp(c)) {
-                setPhase(*run, CaptureRun::Phase::Running);
-                // One packet at a time until stop. The capture follows the default output;
-                // a lost server, or a lost stream that cannot be replaced, ends it.
-                while (!run->stopRequested && !c.failed) {
-                    if (pa_mainloop_iterate(c.mainloop, 1, nullptr) < 0)
-                        break;
-                    if (c.recheck || c.streamLost) {
-                        c.recheck = false;
-                        if (!followDefaultOutput(c) && c.streamLost)
-                            break;
-                    }
-                }
-                endedByItself = !run->stopRequested;
-            }
-            tearDown(c);
+            armStartDeadline(c);
+            ready = setUp(c);
+            disarmStartDeadline(c);
         }
+        // Whether start() left before the set-up ended is read where the end is told, so
+        // that either start() hears of it or this thread tells it.
+        bool goesOn;
+        {
+            std::lock_guard<std::mutex> lock(run->mutex);
+            goesOn = run->goesOn;
+            run->timedOut = !ready && c.startTimedOut;
+            run->ran = ready;
+            run->phase = ready ? CaptureRun::Phase::Running : CaptureRun::Phase::Ended;
+            run->changed.notify_all();
+        }
+        if (ready) {
+            if (goesOn && !run->stopRequested)
+                run->sink->on_notify(LooptapStarted, run->number, 0);
+            // One packet at a time until stop. The capture follows the default output; a
+            // lost server, or a lost stream that cannot be replaced, ends it.
+            while (!run->stopRequested && !c.failed) {
+                if (pa_mainloop_iterate(c.mainloop, 1, nullptr) < 0)
+                    break;
+                if (c.recheck || c.streamLost) {
+                    c.recheck = false;
+                    if (!followDefaultOutput(c) && c.streamLost)
+                        break;
+                }
+            }
+            endedByItself = !run->stopRequested;
+        }
+        if (c.mainloop)
+            tearDown(c);
+        if (!ready && goesOn && !run->stopRequested)
+            run->sink->on_notify(
+                c.startTimedOut ? LooptapStartTimedOut : LooptapCaptureEnded, run->number, 0);
     }
+    if (!ready)
+        return; // told Ended before
     // The caller hears of it, so it can start the capture again once there is a server.
     if (endedByItself && !run->stopRequested)
-        run->sink->on_notify(LooptapCaptureEnded, 0, 0);
+        run->sink->on_notify(LooptapCaptureEnded, run->number, 0);
     setPhase(*run, CaptureRun::Phase::Ended);
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 void CaptureRun::requestStop()
 {
@@ -46,8 +47,23 @@ bool Looptap::start()
 
 int Looptap::startCapture()
 {
-    if (d->running)
-        return AlreadyRunning;
+    if (d->running) {
+        CaptureRun::Phase phase;
+        bool ran;
+        {
+            std::lock_guard<std::mutex> lock(d->run->mutex);
+            phase = d->run->phase;
+            ran = d->run->ran;
+        }
+        // A start that went on without its caller is waited for again, and one that failed
+        // since is made afresh; a capture that ended by itself counts as running until
+        // stop(), as the interface says.
+        if (phase == CaptureRun::Phase::Starting)
+            return awaitStart(StartWaitMs);
+        if (ran)
+            return AlreadyRunning;
+        finishRun(StopTimeoutMs);
+    }
     if (!d->sink)
         return NoFormat;
 
@@ -57,32 +73,44 @@ int Looptap::startCapture()
     run->frameSamples = d->frameSamples;
     run->bits = d->bits;
     run->sink = d->sink;
+    run->number = ++d->starts;
     try {
         d->thread = std::thread(runCapture, run);
     } catch (const std::system_error &) {
         return ThreadFailed;
     }
+    d->run = std::move(run);
+    d->running = true;
+    return awaitStart(StartWaitMs);
+}
 
+int Looptap::awaitStart(int waitMs)
+{
+    const std::shared_ptr<CaptureRun> run = d->run;
     std::unique_lock<std::mutex> lock(run->mutex);
-    const bool reported = run->changed.wait_for(lock, std::chrono::milliseconds(StartTimeoutMs),
+    run->changed.wait_for(lock, std::chrono::milliseconds(waitMs),
         [&] { return run->phase != CaptureRun::Phase::Starting; });
-    const CaptureRun::Phase phase = run->phase;
-    lock.unlock();
-
-    if (phase == CaptureRun::Phase::Running) {
-        d->run = std::move(run);
-        d->running = true;
+    if (run->phase == CaptureRun::Phase::Running)
         return StartedNow;
+    if (run->phase == CaptureRun::Phase::Starting) {
+        // The server is slow to answer (a busy machine, a server that hangs): the thread goes
+        // on within its own bound and tells how the start ends. Told with the lock held, so
+        // that the thread's word on the end cannot come first.
+        if (!std::exchange(run->goesOn, true))
+            d->sink->on_notify(LooptapStartGoesOn, run->number, 0);
+        return StartGoesOn;
     }
-    if (reported) {
-        d->thread.join();
+    // The set-up failed, or ran out of time, before the caller was left.
+    const bool timedOut = run->timedOut;
+    const bool toldByThread = run->goesOn;
+    lock.unlock();
+    d->run.reset();
+    d->running = false;
+    d->thread.join();
+    if (!timedOut)
         return SetupFailed;
-    }
-    // The sound server did not answer in time: the thread gets the stop and goes its own
-    // way with its run; this object keeps nothing of it.
-    run->requestStop();
-    d->thread.detach();
-    d->sink->on_notify(LooptapStartTimedOut, 0, 0);
+    if (!toldByThread)
+        d->sink->on_notify(LooptapStartTimedOut, run->number, 0);
     return SetupTimedOut;
 }
 
@@ -113,11 +141,6 @@ void Looptap::finishRun(int timeoutMs)
 }
 
 void Looptap::release() { }
-
-bool Looptap::isRunning() const
-{
-    return d->running;
-}
 
 extern "C" {
 

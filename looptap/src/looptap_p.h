@@ -11,6 +11,14 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+#define LOOPTAP_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LOOPTAP_THREAD_SANITIZER 1
+#endif
+#endif
+
 struct pa_mainloop;
 
 // What one capture thread shares with the object that started it.
@@ -22,12 +30,18 @@ struct CaptureRun {
     int frameSamples = 0;
     int bits = 16;
     ILooptapBuffer *sink = nullptr;
+    int number = 0; // of this start, told with its notices
 
     std::atomic<bool> stopRequested { false };
 
     std::mutex mutex;
     std::condition_variable changed;
     Phase phase = Phase::Starting; // guarded by mutex
+    // Guarded by mutex: start() returned while the run was starting, so the thread tells how
+    // the start ends; and whether it ended for want of an answer in time.
+    bool goesOn = false;
+    bool timedOut = false;
+    bool ran = false; // it reached Running
     pa_mainloop *mainloop = nullptr; // guarded by mutex; lets stop wake the thread
 
     // Asks the thread to end and wakes it from its wait on the sound server.
@@ -55,6 +69,7 @@ struct LooptapState {
     int frameSamples = 0;
     ILooptapBuffer *sink = nullptr;
     bool running = false;
+    int starts = 0;
 };
 
 class LOOPTAP_AUTOTEST_EXPORT Looptap : public ILooptap {
@@ -67,12 +82,21 @@ public:
         ThreadFailed = -3,
         SetupFailed = -4,
         SetupTimedOut = -5,
+        StartGoesOn = -6, // told LooptapStartGoesOn
     };
 
-    // How long start waits for the thread to report, and stop for the thread to end. Start
-    // is a caller's opening of a stream on the server, the questions asked of the server
-    // first included: it gets what the engine gives its own device streams.
+    // How long start waits for the thread to report before it leaves the start to go on
+    // without the caller (a window's call must not wait for a server); how long the thread
+    // waits for the server's answers before it gives up; how long stop waits for the thread
+    // to end. The start's bound is what the engine gives its own device streams' openings,
+    // the questions asked of the server first included; ThreadSanitizer makes each of the
+    // client library's steps cost many times more.
+    static constexpr int StartWaitMs = 40;
+#ifdef LOOPTAP_THREAD_SANITIZER
+    static constexpr int StartTimeoutMs = 3000;
+#else
     static constexpr int StartTimeoutMs = 800;
+#endif
     static constexpr int StopTimeoutMs = 2000;
 
     Looptap();
@@ -85,12 +109,19 @@ public:
     void release() override;
 
     int startCapture();
-    bool isRunning() const;
+    // From a start that succeeded, or went on without its caller, until stop().
+    bool isRunning() const { return d->running; }
     // False after a stop that had to leave its thread behind.
-    bool lastStopJoined() const { return m_lastStopJoined; }
+    bool lastStopJoined() const
+    {
+        return m_lastStopJoined;
+    }
 
 private:
     void finishRun(int timeoutMs);
+    // Waits up to `waitMs` for the run under way to leave its start, and returns what start
+    // returns for it.
+    int awaitStart(int waitMs);
 
     std::unique_ptr<LooptapState> d;
     bool m_lastStopJoined = true;

@@ -2,6 +2,7 @@
 // default sink arrives as 44.1 kHz chunks, whatever rate and channel count the sink runs
 // at; start and stop keep their promises also when the server or the receiver misbehave.
 #include "looptap/looptap.h"
+#include "looptap_connect_gate.h"
 #include "looptap_p.h"
 #include "pcm_collector.h"
 #include "pulse_recorder.h"
@@ -15,16 +16,90 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace testsupport;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The start's notices, as the capture thread and start() tell them.
+class StartNotices {
+public:
+    void record(int code, int value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_notices.emplace_back(code, value);
+        m_changed.notify_all();
+    }
+    // The number of the last start that went on without its caller, 0 none.
+    int goingOn()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_notices.rbegin(); it != m_notices.rend(); ++it) {
+            if (it->first == LooptapStartGoesOn)
+                return it->second;
+        }
+        return 0;
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_notices.size();
+    }
+    // The notice told at `index` (code and value), zeros when none is.
+    std::pair<int, int> at(size_t index)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return index < m_notices.size() ? m_notices[index] : std::pair<int, int> { 0, 0 };
+    }
+    // How start `number`, which went on, ended: its code, 0 when nothing came in time.
+    int endOf(int number)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        int code = 0;
+        m_changed.wait_for(lock, 30s, [&] {
+            for (const auto &notice : m_notices) {
+                if (notice.second == number && notice.first != LooptapStartGoesOn)
+                    code = notice.first;
+            }
+            return code != 0;
+        });
+        return code;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::pair<int, int>> m_notices;
+};
+
+// Starts the capture and waits until it runs: on a busy machine a start may go on after
+// start() returned.
+// start() returned, or gave up at the start's bound, which a busy server may outlast: then it
+// is tried again, as the engine does.
+bool startRunning(ILooptap *looptap, StartNotices &notices)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const size_t before = notices.count();
+        if (looptap->start())
+            return true;
+        // What start() told before it returned.
+        const std::pair<int, int> told = notices.at(before);
+        const int end = told.first == LooptapStartGoesOn ? notices.endOf(told.second) : told.first;
+        if (end == LooptapStarted)
+            return true;
+        if (end != LooptapStartTimedOut)
+            return false;
+    }
+    return false;
+}
 
 // Collects every chunk and checks its shape.
 class Collector final : public PcmCollector<ILooptapBuffer> {
@@ -55,14 +130,16 @@ public:
         return report;
     }
 
-    int on_notify(int code, int, int) override
+    int on_notify(int code, int value, int) override
     {
         if (code == LooptapCaptureEnded)
             ++ended;
+        notices.record(code, value);
         return 0;
     }
 
     std::atomic<int> ended { 0 };
+    StartNotices notices;
 };
 
 struct LooptapDeleter {
@@ -144,7 +221,7 @@ TEST(LooptapCapture, CapturesWhatAnotherProcessPlays)
     LooptapPtr looptap(createLooptap());
     ASSERT_TRUE(looptap);
     ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
-    ASSERT_TRUE(looptap->start());
+    ASSERT_TRUE(startRunning(looptap.get(), sink.notices));
     const int threads = threadCount();
     EXPECT_TRUE(looptap->start()) << "a second start reports the running capture";
     EXPECT_EQ(threadCount(), threads) << "a second start must not start another thread";
@@ -180,7 +257,7 @@ TEST(LooptapCapture, ResamplesTheDefaultSinksOwnFormat)
         Collector sink;
         LooptapPtr looptap(createLooptap());
         ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
-        ASSERT_TRUE(looptap->start());
+        ASSERT_TRUE(startRunning(looptap.get(), sink.notices));
         TonePlayer player(TONE_PLAYER_PATH, 1000, 0.5);
         double share = 0;
         const ToneReport report = sink.waitForTone(1000, &share);
@@ -210,16 +287,88 @@ TEST(LooptapCapture, StartFailsWithoutAServerAndTriesAgainLater)
     const std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
     setenv("PULSE_SERVER", "unix:/nonexistent/looptap/native", 1);
     const int result = static_cast<Looptap *>(looptap.get())->startCapture();
+    // On a busy machine the failure may come after start() returned.
+    const int end = result == Looptap::StartGoesOn ? sink.notices.endOf(sink.notices.goingOn())
+                                                   : LooptapCaptureEnded;
     setenv("PULSE_SERVER", server.c_str(), 1);
-    EXPECT_EQ(result, Looptap::SetupFailed);
-    EXPECT_FALSE(static_cast<Looptap *>(looptap.get())->isRunning());
+    EXPECT_TRUE(result == Looptap::SetupFailed || result == Looptap::StartGoesOn) << result;
+    EXPECT_EQ(end, LooptapCaptureEnded);
 
     // A start waits for the server a bounded time; on a busy machine one may give up.
     bool started = false;
     for (int attempt = 0; attempt < 10 && !started; ++attempt)
-        started = looptap->start();
+        started = startRunning(looptap.get(), sink.notices);
     EXPECT_TRUE(started);
     looptap->stop();
+}
+
+// A server slow to take the capture's connection (a busy machine): start() does not wait for
+// it. It returns before the capture runs, saying so, and the capture thread tells how that
+// start ends, with its number: running, failed, or given up at the start's bound.
+TEST(LooptapCapture, StartThatTheServerIsSlowToTakeGoesOnWithoutItsCaller)
+{
+    enum class Meanwhile { Nothing, TheServerGoes, TheBoundPasses };
+    struct Case {
+        const char *name;
+        Meanwhile meanwhile;
+        int end;
+    };
+    const Case cases[] = {
+        { "the server takes it", Meanwhile::Nothing, LooptapStarted },
+        { "the server goes", Meanwhile::TheServerGoes, LooptapCaptureEnded },
+        { "the server takes it after the bound", Meanwhile::TheBoundPasses, LooptapStartTimedOut },
+    };
+    TonePlayer player(TONE_PLAYER_PATH, 1000, 0.5);
+    ASSERT_TRUE(player.running());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // On a busy machine the rest of a set-up let through may itself outlast the start's
+        // bound: that start is given up, and the case is tried again.
+        for (int attempt = 0;; ++attempt) {
+            TempDir folder;
+            const std::string gate = folder.path() + "/gate";
+            setenv("SONVIA_TEST_LOOPTAP_CONNECT_GATE", gate.c_str(), 1);
+            Collector sink;
+            LooptapPtr looptap(createLooptap());
+            ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
+            const int connectionsBefore = looptapConnections();
+            const auto began = std::chrono::steady_clock::now();
+            EXPECT_EQ(static_cast<Looptap *>(looptap.get())->startCapture(), Looptap::StartGoesOn);
+            const int number = sink.notices.goingOn();
+            EXPECT_NE(number, 0) << "told before start() returned";
+            const auto deadline = std::chrono::steady_clock::now() + 15s;
+            while (!looptapConnectHeld(gate.c_str()) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            EXPECT_TRUE(looptapConnectHeld(gate.c_str()))
+                << "the start goes on, held by the server";
+            EXPECT_TRUE(static_cast<Looptap *>(looptap.get())->isRunning()) << "stop() ends it";
+
+            if (c.meanwhile == Meanwhile::TheServerGoes)
+                setenv("SONVIA_TEST_LOOPTAP_CONNECT_TO", "unix:/nonexistent/looptap/native", 1);
+            if (c.meanwhile == Meanwhile::TheBoundPasses)
+                std::this_thread::sleep_until(
+                    began + std::chrono::milliseconds(Looptap::StartTimeoutMs));
+            std::ofstream(gate).flush(); // the gate opens
+            const int end = sink.notices.endOf(number);
+            unsetenv("SONVIA_TEST_LOOPTAP_CONNECT_TO");
+            unsetenv("SONVIA_TEST_LOOPTAP_CONNECT_GATE");
+            if (end == LooptapStartTimedOut && c.end != end && attempt < 3)
+                continue;
+            EXPECT_EQ(end, c.end);
+            EXPECT_EQ(looptapConnections(), connectionsBefore + 1) << "the one start, not another";
+            if (c.end == LooptapStarted) {
+                double share = 0;
+                EXPECT_NEAR(sink.waitForTone(1000, &share).frequency, 1000, 5);
+                EXPECT_GT(share, 0.9);
+                EXPECT_TRUE(looptap->start()) << "a start now finds it running";
+            } else {
+                EXPECT_TRUE(startRunning(looptap.get(), sink.notices)) << "a new start afresh";
+            }
+            looptap->stop();
+            EXPECT_EQ(sink.badBuffers, 0);
+            break;
+        }
+    }
 }
 
 namespace {
@@ -247,7 +396,11 @@ public:
             changed.notify_all();
         }
     }
-    int on_notify(int, int, int) override { return 0; }
+    int on_notify(int code, int value, int) override
+    {
+        notices.record(code, value);
+        return 0;
+    }
 
     template <typename Predicate> bool waitFor(Predicate predicate)
     {
@@ -268,6 +421,7 @@ public:
     bool released = false;
     int heldCalls = 0;
     int otherCalls = 0;
+    StartNotices notices;
 };
 
 } // namespace
@@ -280,14 +434,15 @@ TEST(LooptapCapture, TimedOutStopLeavesNothingShared)
     TonePlayer player(TONE_PLAYER_PATH, 1000, 0.5);
     auto *looptap = static_cast<Looptap *>(createLooptap());
     ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
-    ASSERT_TRUE(looptap->start());
+    ASSERT_TRUE(startRunning(looptap, sink.notices));
     ASSERT_TRUE(sink.waitFor([&] { return sink.inHeldCall; }));
 
     looptap->stop();
     EXPECT_FALSE(looptap->lastStopJoined());
     EXPECT_FALSE(looptap->isRunning());
 
-    ASSERT_TRUE(looptap->start()) << "a new run while the old thread is still stuck";
+    ASSERT_TRUE(startRunning(looptap, sink.notices))
+        << "a new run while the old thread is still stuck";
     EXPECT_TRUE(sink.waitFor([&] { return sink.otherCalls >= 3; }));
     freeLooptap(looptap); // stops the new run; the stuck thread owns nothing of the object
 
@@ -317,7 +472,7 @@ TEST(LooptapCapture, FollowsTheDefaultSink)
         Collector during;
         LooptapPtr looptap(createLooptap());
         ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &during));
-        ASSERT_TRUE(looptap->start());
+        ASSERT_TRUE(startRunning(looptap.get(), during.notices));
         auto speakerTone = std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 700, 0.5, "test_sink");
         EXPECT_NEAR(during.waitForTone(700).frequency, 700, 5) << "before the change";
         speakerTone.reset();
@@ -334,7 +489,7 @@ TEST(LooptapCapture, FollowsTheDefaultSink)
 
         Collector next;
         ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &next));
-        ASSERT_TRUE(looptap->start());
+        ASSERT_TRUE(startRunning(looptap.get(), next.notices));
         EXPECT_NEAR(next.waitForTone(1000, &share).frequency, 1000, 5) << "the next capture";
         EXPECT_GT(share, 0.9);
         headphoneTone.reset();
@@ -360,7 +515,7 @@ TEST(LooptapCapture, FollowsWhenTheDefaultSinkGoesAway)
     Collector sink;
     LooptapPtr looptap(createLooptap());
     ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
-    ASSERT_TRUE(looptap->start());
+    ASSERT_TRUE(startRunning(looptap.get(), sink.notices));
     auto headphoneTone
         = std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 1000, 0.5, headphones.name());
     EXPECT_NEAR(sink.waitForTone(1000).frequency, 1000, 5);

@@ -141,15 +141,15 @@ void AudioStreamPrivate::on_pcm_buffer(short *samples, int count, int, int)
     pushAccompaniment(samples, count);
 }
 
-int AudioStreamPrivate::on_notify(int code, int, int)
+int AudioStreamPrivate::on_notify(int code, int value, int)
 {
     // A plug-in's capture ended with its server: captured again at the next opening or start.
     // (Both plug-ins use the same code.)
     static_assert(LooptapCaptureEnded == GrabletServerLost, "one code for both plug-ins");
+    if (noteLooptapStart(code, value))
+        return 0;
     if (code == LooptapCaptureEnded && keeper)
         keeper->accompanimentLost();
-    else if (code == LooptapStartTimedOut)
-        looptapStartTimedOut = true;
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <sonvia/capturesettings.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <memory>
@@ -163,9 +164,17 @@ public:
     int playerRunning = 0;
     bool keepersChange = false; // under the mode lock: the keeper makes the change
     std::atomic<int> captureModeRestores { 0 }; // the keeper's restores so far
-    // The system sound's start gave up waiting for the server (looptap says so from within
-    // its start): a slow server, which the choice waits for as for one that does not answer.
-    std::atomic<bool> looptapStartTimedOut { false };
+    // The system sound's start as looptap tells it (see capture_mode.cpp): one that gave up
+    // waiting for the server before it returned, and one that went on without its caller.
+    struct LooptapStart {
+        std::mutex lock;
+        std::condition_variable settled;
+        bool timedOut = false;
+        int goingOn = 0; // the number of the start that went on, 0 none
+        int outcome = 0; // the code that ended it: LooptapStarted, ...TimedOut, ...CaptureEnded
+    } looptapStart;
+    // Part of on_notify: true when `code` was about the system sound's start.
+    bool noteLooptapStart(int code, int value);
     void *grabletModule = nullptr;
     CreateGrabletFn createGrablet = nullptr;
     FreeGrabletFn freeGrablet = nullptr;

@@ -3,7 +3,9 @@
 // sound, grablet for one player program's sound.
 //
 // A change runs under the mode lock only: starting a producer waits for the sound server,
-// and the microphone's callbacks and the other calls must not wait with it. The settings the
+// and the microphone's callbacks and the other calls must not wait with it. On the window's
+// thread nothing waits long: a server that is slow to answer, or a system sound capture slow
+// to start, leaves the choice to the keeper, which makes it once the source runs. The settings the
 // capture path mixes by change under the engine lock, once the producer runs (or could not be
 // started: then the microphone alone is recorded and the change is refused with its reason).
 #include "audiostream_p.h"
@@ -37,6 +39,8 @@ const CaptureFailure WaitsForOutput { CaptureWaitsForServer,
     "声音服务没有声音输出设备，伴奏将在有声音输出设备后开始采集。" };
 const CaptureFailure WaitsForDeviceList { CaptureWaitsForServer,
     "声音设备还在启动，伴奏将在启动完成后开始采集。" };
+const CaptureFailure WaitsForCapture { CaptureWaitsForServer,
+    "系统声音采集还在启动，伴奏将在启动完成后开始采集。" };
 } // namespace capturefailure
 
 void setCaptureError(CaptureError *error, const CaptureFailure &failure)
@@ -82,21 +86,25 @@ CaptureSettings microphoneOnly(const CaptureSettings &settings)
 }
 
 // How long a mode change waits on the caller's thread for the server's answer, and for
-// another change (or the keeper's) to finish: together well below what a user sees as a
-// frozen window. Beyond them the choice is the keeper's. (Shorter bounds make a busy machine's
-// choices wait for a server that answers, one after another.) The bound counts from when the
-// question was asked, and the server watch asks one of its own every half second: a server
-// that has hung for longer than that is known not to answer, and the choice waits on nothing.
-constexpr int ServerAnswerBoundMs = 120;
+// another change (or the keeper's) to finish; looptap's start waits 40 ms more at most. All
+// together they stay below 100 ms, which a user does not see as a frozen window. Beyond them
+// the choice is the keeper's, told as waiting and made a moment later on a busy machine. The
+// bound counts from when the question was asked, and the server watch asks one of its own
+// every half second: a server that has hung for longer than that is known not to answer, and
+// the choice waits on nothing.
+constexpr int ServerAnswerBoundMs = 40;
 // The keeper's own tries wait longer: no window waits on them, and a server just started on a
 // busy machine can take that long to answer.
 constexpr int KeeperAnswerBoundMs = 1000;
-constexpr std::chrono::milliseconds ModeLockBound { 100 };
+constexpr std::chrono::milliseconds ModeLockBound { 15 };
+// How long the keeper waits for a system sound start that went on without the window: beyond
+// looptap's own bound for it, which settles it first.
+constexpr std::chrono::milliseconds KeeperStartBound { 5000 };
 
 // Why the accompaniment of `source` cannot be started now: the server does not answer, or
 // (for the system sound) answers but has no output to record from. A server that went after
 // it answered is not asked: the choice waits for the next one, as for one that hangs.
-enum class Away { No, Server, Output, SlowStart };
+enum class Away { No, Server, Output, SlowStart, StartGoesOn };
 
 Away serverAway(const AudioStreamPrivate &d, int source)
 {
@@ -111,6 +119,60 @@ Away serverAway(const AudioStreamPrivate &d, int source)
     if (source == 1 && reply == sonvia::ServerWatch::Reply::NoOutput)
         return Away::Output;
     return Away::No;
+}
+
+// Mode lock held: stops the system sound's capture, and with it any start of it that went on.
+void stopSystemSound(AudioStreamPrivate &d)
+{
+    d.looptap->stop();
+    std::lock_guard<std::mutex> guard(d.looptapStart.lock);
+    d.looptapStart.goingOn = 0;
+    d.looptapStart.outcome = 0;
+}
+
+enum class SystemSound { Runs, GoesOn, TimedOut, Failed };
+
+// Mode lock held: starts the system sound's capture afresh. A start that went on without the
+// window is not made again: the window leaves it going on, and the keeper waits for how it
+// ends.
+SystemSound startSystemSound(AudioStreamPrivate &d)
+{
+    AudioStreamPrivate::LooptapStart &start = d.looptapStart;
+    bool goingOn;
+    {
+        std::lock_guard<std::mutex> guard(start.lock);
+        // One that has failed since is the keeper's to tell; a new choice starts afresh.
+        goingOn = start.goingOn != 0
+            && (d.keepersChange || start.outcome == 0 || start.outcome == LooptapStarted);
+    }
+    if (!goingOn) {
+        stopSystemSound(d);
+        if (d.sourceRunning == 1)
+            d.sourceRunning = 0;
+        d.accompanimentLost = false;
+        {
+            std::lock_guard<std::mutex> guard(start.lock);
+            start.timedOut = false;
+        }
+        if (d.looptap->start())
+            return SystemSound::Runs;
+    }
+    std::unique_lock<std::mutex> guard(start.lock);
+    if (start.goingOn == 0)
+        return start.timedOut ? SystemSound::TimedOut : SystemSound::Failed;
+    if (d.keepersChange)
+        start.settled.wait_for(guard, KeeperStartBound, [&] { return start.outcome != 0; });
+    const int outcome = start.outcome;
+    if (outcome == 0 && !d.keepersChange)
+        return SystemSound::GoesOn;
+    start.goingOn = 0;
+    start.outcome = 0;
+    guard.unlock();
+    if (outcome == LooptapStarted)
+        return SystemSound::Runs;
+    if (outcome == 0)
+        d.looptap->stop(); // looptap's own bound did not settle it: given up
+    return outcome == LooptapCaptureEnded ? SystemSound::Failed : SystemSound::TimedOut;
 }
 
 // Mode lock held, engine lock not: the producers deliver under the accompaniment lock only
@@ -140,18 +202,23 @@ bool selectModeWithLoopback(
             } else if (running && d.sourceRunning == 1) {
                 systemSound = sameSource = true;
             } else if ((away = serverAway(d, 1)) == Away::No) {
-                d.looptap->stop();
-                if (d.sourceRunning == 1)
-                    d.sourceRunning = 0;
-                d.accompanimentLost = false;
-                d.looptapStartTimedOut = false;
-                systemSound = d.looptap->start();
-                // A start that ran out of time met a server too slow for its bound (a busy
-                // machine): the choice waits for it, as for one that does not answer.
-                if (!systemSound && d.looptapStartTimedOut.exchange(false))
+                switch (startSystemSound(d)) {
+                case SystemSound::Runs:
+                    systemSound = true;
+                    break;
+                // A start still under way is made by the keeper once it runs. One that ran
+                // out of time met a server too slow for its bound (a busy machine): the
+                // choice waits for it, as for one that does not answer.
+                case SystemSound::GoesOn:
+                    away = Away::StartGoesOn;
+                    break;
+                case SystemSound::TimedOut:
                     away = Away::SlowStart;
-                else if (!systemSound)
+                    break;
+                case SystemSound::Failed:
                     failure = &LoopbackFailed;
+                    break;
+                }
             }
         } else {
             if (!d.quietModeChange)
@@ -179,8 +246,14 @@ bool selectModeWithLoopback(
                     : away == Away::SlowStart
                     ? "Avrt:the system sound's capture did not start in time; the choice waits "
                       "for the sound server"
+                    : away == Away::StartGoesOn
+                    ? "Avrt:the system sound's capture is still starting; the choice is made once "
+                      "it runs"
                     : "Avrt:the sound server does not answer; the choice waits for it");
-        setCaptureError(error, away == Away::Output ? WaitsForOutput : WaitsForServer);
+        setCaptureError(error,
+            away == Away::Output            ? WaitsForOutput
+                : away == Away::StartGoesOn ? WaitsForCapture
+                                            : WaitsForServer);
         return true;
     }
     if (failure) {
@@ -205,7 +278,7 @@ bool selectModeWithLoopback(
 
     // The new source runs (or none is wanted): the old one goes.
     if (d.looptap && !systemSound)
-        d.looptap->stop();
+        stopSystemSound(d);
     if (d.grablet)
         d.grablet->stop();
     // The producers start afresh here: a loss noticed before is dealt with.
@@ -219,6 +292,43 @@ bool selectModeWithLoopback(
 }
 
 } // namespace
+
+bool AudioStreamPrivate::noteLooptapStart(int code, int value)
+{
+    {
+        std::lock_guard<std::mutex> guard(looptapStart.lock);
+        const bool aboutTheOneGoingOn = looptapStart.goingOn != 0 && value == looptapStart.goingOn;
+        switch (code) {
+        case LooptapStartGoesOn: // on the thread that starts it
+            looptapStart.goingOn = value;
+            looptapStart.outcome = 0;
+            return true;
+        case LooptapStartTimedOut:
+            if (!aboutTheOneGoingOn) {
+                looptapStart.timedOut = true; // within start(), on the thread that starts it
+                return true;
+            }
+            break;
+        case LooptapStarted:
+            if (!aboutTheOneGoingOn)
+                return true; // of a start stopped since
+            break;
+        case LooptapCaptureEnded:
+            // A start that went on and failed, or a capture that ended before the keeper took
+            // it up; any other end is a lost source.
+            if (!aboutTheOneGoingOn)
+                return false;
+            break;
+        default:
+            return false;
+        }
+        looptapStart.outcome = code;
+    }
+    looptapStart.settled.notify_all();
+    if (keeper)
+        keeper->wake(); // the choice that waits for it is made now
+    return true;
+}
 
 void AudioStreamPrivate::storeSettings(const CaptureSettings &wanted)
 {
@@ -266,7 +376,7 @@ bool AudioStreamPrivate::applyCaptureMode(
     }
     // Producers of the other road would keep feeding the queue.
     if (looptap)
-        looptap->stop();
+        stopSystemSound(*this);
     sourceRunning = 0;
     accompanimentLost = false;
     return setCaptureModeWithMixer(&wanted, error);
@@ -353,7 +463,7 @@ int AudioStreamPrivate::restoreCaptureMode(
     if (!applied) {
         // What ran before went with the server: the microphone alone is left.
         if (looptap)
-            looptap->stop();
+            stopSystemSound(*this);
         if (grablet)
             grablet->stop();
         sourceRunning = 0;

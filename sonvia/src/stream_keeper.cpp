@@ -313,10 +313,23 @@ void StreamKeeper::run()
         // one, and one lost is awaited.
         if (sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready)
             m_serverSeen = true;
+        const bool listChanged = deviceListChanged();
         if (idleWake && !noteQuietLosses())
             continue;
-        attempt();
+        attempt(listChanged);
     }
+}
+
+bool StreamKeeper::deviceListChanged()
+{
+    const int sources = sonvia::ServerWatch::sources();
+    const int sinks = sonvia::ServerWatch::sinks();
+    // A server that comes or goes is a return or a loss, not a change in its list.
+    const bool counted = sources >= 0 && sinks >= 0 && m_sourcesSeen >= 0 && m_sinksSeen >= 0;
+    const bool changed = counted && (sources != m_sourcesSeen || sinks != m_sinksSeen);
+    m_sourcesSeen = sources;
+    m_sinksSeen = sinks;
+    return changed;
 }
 
 bool StreamKeeper::noteQuietLosses()
@@ -342,7 +355,7 @@ bool StreamKeeper::noteQuietLosses()
     return found;
 }
 
-void StreamKeeper::attempt()
+void StreamKeeper::attempt(bool listChanged)
 {
     std::vector<Notice> notices;
     closeLeftStreams();
@@ -394,8 +407,10 @@ void StreamKeeper::attempt()
     if (awaitServer && m_restoring)
         m_restoreUntil = Clock::now() + RestoreWindow; // counted from the server's return
     if (!awaitServer) {
-        reopen(Microphone, notices);
-        reopen(Output, notices);
+        const auto event
+            = listChanged ? sonvia::policy::Event::ListChanged : sonvia::policy::Event::Return;
+        reopen(Microphone, notices, event);
+        reopen(Output, notices, event);
         // The accompaniment comes with the devices: while they are away, it waits for them
         // as it waits for the server.
         bool devicesAway = false;
@@ -514,8 +529,12 @@ void StreamKeeper::closeLeftStreams()
     }
 }
 
-void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
+void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::policy::Event event)
 {
+    using namespace sonvia::policy;
+    // The server as the table knows it; one that answers again while the stream waits for it
+    // is a return.
+    const Server server = m_serverless ? Server::NeverSeen : serverState();
     sonvia::BoundedLock &lock = lockOf(which);
     std::lock_guard<sonvia::BoundedLock> held(lock);
     int device;
@@ -528,6 +547,12 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
         device = slot.device;
         toldMissing = slot.missingTold;
     }
+    // A change in the device list may bring the device: tried now, unless the table says the
+    // change is nothing to the stream (a server that hangs has not made it).
+    if (event == Event::ListChanged
+        && decide(server, toldMissing ? Device::Missing : Device::There, Choice::Made, event).action
+            == Action::Nothing)
+        return;
     const bool opened = m_engine.openStream(which, device);
     // PortAudio still starting says nothing of the device: tried again soon, told nothing.
     const bool listComing = !opened
@@ -587,9 +612,8 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices)
         slot.pending = false;
         slot.lossTold = false;
         slot.missingTold = false;
-        using namespace sonvia::policy;
         const Cell back = decide(m_serverless ? Server::NeverSeen : Server::Answering,
-            Device::There, Choice::Made, Event::Return);
+            Device::There, Choice::Made, event);
         if (told && back.streamCode)
             notices.push_back({ back.streamCode, int(which) });
     }

@@ -106,12 +106,17 @@ private:
     bool hasWork() const; // under m_mutex
     // Keeper's thread: no server answers (as `presence` says), and the streams need one.
     bool serverAwaited(sonvia::ServerWatch::Presence presence);
-    // One round of work, on the keeper's thread, with no lock held on entry.
-    void attempt();
+    // One round of work, on the keeper's thread, with no lock held on entry. `listChanged`:
+    // the server's devices changed since the last round.
+    void attempt(bool listChanged);
+    // Keeper's thread: the answering server's device lists changed since last asked.
+    bool deviceListChanged();
     // Marks for reopening the PortAudio road's streams that died quietly while stopped (their
     // server went); true when there is one. No lock held on entry.
     bool noteQuietLosses();
-    void reopen(Which stream, std::vector<Notice> &notices);
+    // Opens the stream again, if the table says to try now for `event` (a return, or a change
+    // in the device list).
+    void reopen(Which stream, std::vector<Notice> &notices, sonvia::policy::Event event);
     // Keeper's thread: closes the streams the application closed without their lock.
     void closeLeftStreams();
     // Under m_mutex, the stream's lock held: the stream just opened (as opening `current`)
@@ -138,6 +143,9 @@ private:
     bool m_serverAnswered = false; // keeper's thread: the server answered when last asked
     std::atomic<bool> m_serverSeen { false }; // a server has answered in this run
     bool m_serverless = false; // keeper's thread: no server, and none awaited
+    // Keeper's thread: the server's counts of sources and sinks when last asked (-1 none).
+    int m_sourcesSeen = -1;
+    int m_sinksSeen = -1;
     bool m_quit = false;
     std::chrono::steady_clock::time_point m_nextAttempt {};
     std::chrono::steady_clock::time_point m_reopenNotBefore {};

@@ -58,13 +58,13 @@ protected:
 
     // Switches and returns the packet count at the switch. With `mayWait`, a choice the engine
     // keeps for a server too busy to answer in time (it is made once the server answers) is
-    // taken too.
+    // taken too, as is always a system sound capture slower to start than the window waits.
     static int select(int source, const std::string &player, int mode, bool mayWait = false)
     {
         const CaptureSettings settings = captureSettings(source, player, mode);
         CaptureError error {};
         EXPECT_TRUE(stream->setCaptureMode(&settings, &error)) << error.code;
-        if (!mayWait || error.code != CaptureWaitsForServer) {
+        if (!(mayWait || source == 1) || error.code != CaptureWaitsForServer) {
             EXPECT_EQ(error.code, 0);
         }
         return channel->packetCount();

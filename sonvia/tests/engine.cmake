@@ -59,7 +59,14 @@ set_property(TEST engine_held_server_audiotest APPEND PROPERTY ENVIRONMENT
 # The engine's decision table walked on a sound server of its own, which it kills and holds,
 # on both device roads.
 vocamix_add_test(engine_table_audiotest SOURCES engine_table_audiotest.cpp
-  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
+  LIBS vocamix_looptap_connect_gate ${ENGINE_TEST_LIBS} TIMEOUT 300)
+set_target_properties(engine_table_audiotest PROPERTIES ENABLE_EXPORTS ON)
+target_include_directories(engine_table_audiotest PRIVATE ${CMAKE_SOURCE_DIR}/looptap/src)
+if(VOCAMIX_ASAN)
+  # The row that reaches into the loaded looptap object: its type information stays inside
+  # the plug-in.
+  target_compile_options(engine_table_audiotest PRIVATE -fno-sanitize=vptr)
+endif()
 add_dependencies(engine_table_audiotest looptap grablet vocamix_tone_player)
 set_property(TEST engine_table_audiotest APPEND PROPERTY LABELS audio)
 get_test_property(engine_table_audiotest ENVIRONMENT table_env)

@@ -8,6 +8,8 @@
 
 #include "audiostream.h"
 #include "audiostream_p.h"
+#include "looptap_connect_gate.h"
+#include "looptap_p.h"
 #include "own_sound_server.h"
 #include "platform/server_watch.h"
 #include "pulse_recorder.h"
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -201,6 +204,9 @@ enum class Given {
     // The microphone records; the server answers what it is asked, but a new connection to
     // it (the system sound's capture) gets no answer in time, as on a busy machine.
     NewConnectionsAnswerLate,
+    // The microphone records; the server answers what it is asked, but takes the system
+    // sound capture's connection only when the row lets it.
+    CaptureConnectionHeld,
 };
 // What happens.
 enum class Happens {
@@ -222,6 +228,7 @@ enum class Then {
     ServerGoesOn,
     MicrophonesReturn,
     NewConnectionsAnswer,
+    CaptureConnectionTaken,
 };
 
 struct Take {
@@ -289,6 +296,12 @@ const Row Rows[] = {
         policy::Device::There, policy::Choice::Made, policy::Event::Choose,
         Given::NewConnectionsAnswerLate, Happens::ChooseKaraoke, true, CaptureWaitsForServer,
         Then::NewConnectionsAnswer, { Made }, { 0.2, 0.1, SystemSound, false } },
+    // The window does not wait for the capture's start: the choice is told as waiting, and
+    // the start under way records it once the server takes its connection.
+    { "ChoiceDoesNotWaitForTheSystemSoundsStartWhichRecordsItOnceItRuns", policy::Server::Hung,
+        policy::Device::There, policy::Choice::Made, policy::Event::Choose,
+        Given::CaptureConnectionHeld, Happens::ChooseKaraoke, true, CaptureWaitsForServer,
+        Then::CaptureConnectionTaken, { Made }, { 0.2, 0.1, SystemSound, false } },
     { "PlayWhileTheServerIsGoneIsRefusedAndPlaysOnceItReturns", policy::Server::Gone,
         policy::Device::There, policy::Choice::Made, policy::Event::Play,
         Given::OutputGoneWithTheServer, Happens::Play, false, 0, Then::ServerReturns,
@@ -352,6 +365,7 @@ protected:
     void TearDown() override
     {
         silent.reset();
+        openGate();
         server.holdServer(false);
         unsetenv("SONVIA_CAPTURE_ROAD");
         const CaptureSettings microphone = captureSettings(1, "", 1);
@@ -412,6 +426,15 @@ protected:
         *code = error.code;
         return accepted;
     }
+    // Lets the system sound capture's connection through from now on.
+    void openGate()
+    {
+        if (gate.empty())
+            return;
+        std::ofstream(gate).flush();
+        unsetenv("SONVIA_TEST_LOOPTAP_CONNECT_GATE");
+        gate.clear();
+    }
     void killServer()
     {
         server.kill();
@@ -446,6 +469,7 @@ protected:
     std::unique_ptr<TableChannel> channel;
     CountingPlayer player { stream };
     std::unique_ptr<SilentServer> silent;
+    std::string gate; // of the capture's connection, while it is held
 };
 
 TEST_P(EngineTable, Row)
@@ -484,6 +508,11 @@ TEST_P(EngineTable, Row)
         silent = std::make_unique<SilentServer>(folder->path() + "/silent");
         ASSERT_TRUE(silent->listening);
         break;
+    case Given::CaptureConnectionHeld:
+        ASSERT_NO_FATAL_FAILURE(openAndStart());
+        gate = folder->path() + "/gate";
+        setenv("SONVIA_TEST_LOOPTAP_CONNECT_GATE", gate.c_str(), 1);
+        break;
     case Given::MicrophonesUnplugged:
         if (!onServerRoad())
             GTEST_SKIP() << "on PortAudio's road the server itself places the ALSA plug-in's "
@@ -514,7 +543,9 @@ TEST_P(EngineTable, Row)
         const int mode = row.given == Given::AccompanimentOnTheSystemSound ? 2 : 3;
         const double tone = mixers ? Player : SystemSound;
         ASSERT_TRUE(choose(mixers ? 2 : 1, mode, mixers ? playerPath : "", &code)) << code;
-        ASSERT_EQ(code, 0);
+        // A start slower than the window's wait, or a choice that finds the keeper at work (a
+        // busy machine), is made a moment later.
+        ASSERT_TRUE(code == 0 || code == CaptureWaitsForServer) << code;
         const std::pair<double, double> s
             = waitForTake({ mode == 3 ? 0.2 : 0, 0.1, tone, false }, channel->frames());
         ASSERT_GE(s.second, 0.1) << "the accompaniment before the event";
@@ -595,6 +626,13 @@ TEST_P(EngineTable, Row)
     }
     EXPECT_EQ(accepted, row.accepted);
     EXPECT_EQ(code, row.choiceCode);
+    if (row.given == Given::CaptureConnectionHeld) {
+        EXPECT_TRUE(waitFor([&] { return looptapConnectHeld(gate.c_str()); }, 15000))
+            << "the capture's start waits for the server";
+        // Not given up for the wait: that start is the one that records the choice.
+        EXPECT_TRUE(static_cast<Looptap *>(d->looptap)->isRunning())
+            << "the start under way was given up";
+    }
 
     // What comes after.
     switch (row.then) {
@@ -611,6 +649,9 @@ TEST_P(EngineTable, Row)
         break;
     case Then::NewConnectionsAnswer:
         silent.reset();
+        break;
+    case Then::CaptureConnectionTaken:
+        openGate();
         break;
     }
     const auto toldCodes

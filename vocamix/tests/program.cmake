@@ -71,3 +71,16 @@ set_tests_properties(program_alsa_restart_audiotest PROPERTIES
 vocamix_add_test(program_slow_start_audiotest SOURCES program_slow_start_audiotest.cpp
   LIBS vocamix_portaudio_slow_start vocamix_app Qt6::Test AUDIO)
 add_dependencies(program_slow_start_audiotest vocamix_resources)
+
+# The built program under Xvfb, with no sound server and PortAudio's start held (the shim
+# preloaded): the test pings its window as a window manager does.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PING_XCB IMPORTED_TARGET xcb)
+if(PING_XCB_FOUND)
+  vocamix_add_test(program_window_ping_test SOURCES program_window_ping_test.cpp
+    LIBS Qt6::Core PkgConfig::PING_XCB XVFB TIMEOUT 300)
+  target_compile_definitions(program_window_ping_test PRIVATE
+    VOCAMIX_PROGRAM_PATH="$<TARGET_FILE:vocamix>"
+    VOCAMIX_SLOW_START_PATH="$<TARGET_FILE:vocamix_portaudio_slow_start>")
+  add_dependencies(program_window_ping_test vocamix vocamix_portaudio_slow_start)
+endif()

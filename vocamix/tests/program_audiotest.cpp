@@ -288,10 +288,66 @@ TEST_F(ProgramOnServer, ARefusedPlayerLeavesThePreviousOneRecording)
     click("btnStop");
 }
 
-// Karaoke on the system sound runs while a player whose program is gone is chosen: the choice
-// is refused, karaoke stays ticked, and the accompaniment it records has no hole.
-TEST_F(ProgramOnServer, ARefusedPlayerLeavesNoHoleInTheAccompaniment)
+// The longest run of 1024-frame blocks of stereo `pcm` (from `skip` samples on) that lack
+// the accompaniment's 440 Hz (under a tenth of its usual power, the upper quartile's, which
+// holds where the accompaniment is missing from most of the take) and begins by block
+// `until`.
+struct Holes {
+    size_t blocks = 0;
+    int longest = 0;
+    size_t end = 0; // the last block of the longest
+    std::string around; // the power there, in % of the median
+};
+
+Holes accompanimentHoles(const std::vector<int16_t> &pcm, size_t skip, size_t until)
 {
+    Holes holes;
+    std::vector<double> power;
+    for (size_t at = skip; at + 2048 <= pcm.size(); at += 2048)
+        power.push_back(tonePower(toMono(pcm.data() + at, 1024, 2), 44100, 440));
+    holes.blocks = power.size();
+    if (power.empty())
+        return holes;
+    std::vector<double> sorted = power;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() * 3 / 4, sorted.end());
+    const double usual = sorted[sorted.size() * 3 / 4];
+    for (size_t i = 0, run = 0; i < power.size(); ++i) {
+        run = power[i] < usual / 10 ? run + 1 : 0;
+        if (int(run) > holes.longest && i + 1 - run <= until) {
+            holes.longest = int(run);
+            holes.end = i;
+        }
+    }
+    for (size_t i = holes.end > 6 ? holes.end - 6 : 0; i < std::min(power.size(), holes.end + 4);
+         ++i)
+        holes.around += std::to_string(int(100 * power[i] / usual)) + " ";
+    return holes;
+}
+
+// A choice made while the system sound is recorded leaves no hole in the accompaniment: one
+// that is refused (a player whose program is gone) changes nothing that runs, and a switch
+// between accompaniment only and karaoke keeps the same source's capture running.
+struct ChoiceCase {
+    const char *name;
+    const char *before; // the mode recorded when the choice comes
+    QStringList choice;
+    bool refused;
+    int modeAfter;
+};
+
+const ChoiceCase choiceCases[] = {
+    { "RefusedPlayerDuringKaraoke", "播放卡拉OK",
+        { QStringLiteral("伴奏来源"), QStringLiteral("QQ音乐") }, true, 3 },
+    { "KaraokeAfterAccompanimentOnly", "仅播放伴奏", { QStringLiteral("播放卡拉OK") }, false, 3 },
+    { "AccompanimentOnlyAfterKaraoke", "播放卡拉OK", { QStringLiteral("仅播放伴奏") }, false, 2 },
+};
+
+class ProgramChoiceOnTheSystemSound : public ProgramOnServer,
+                                      public ::testing::WithParamInterface<ChoiceCase> { };
+
+TEST_P(ProgramChoiceOnTheSystemSound, LeavesNoHoleInTheAccompaniment)
+{
+    const ChoiceCase &row = GetParam();
     TempDir folder;
     const std::string gonePath = folder.path() + "/vocamix_gone_player";
     const GonePlayerShortcut shortcut(gonePath);
@@ -315,65 +371,73 @@ TEST_F(ProgramOnServer, ARefusedPlayerLeavesNoHoleInTheAccompaniment)
     chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("重新查找播放器...") });
     ASSERT_TRUE(VocamixInspector::knownPlayers(*vocamix).contains(QStringLiteral("QQ音乐")));
     chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("系统声音") });
-    chooseFromMenu({ QStringLiteral("播放卡拉OK") });
+    chooseFromMenu({ QString::fromUtf8(row.before) });
     ASSERT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    const bool karaokeBefore = VocamixInspector::captureSettings(*vocamix).mode == 3;
 
     click("btnRecord");
-    const auto both = [&] {
+    const auto recording = [&] {
         const std::vector<float> mono = newestPackets(recorded(), 8);
-        return !mono.empty() && toneShare(mono, 44100, 880) > 0.2
+        return !mono.empty() && (!karaokeBefore || toneShare(mono, 44100, 880) > 0.2)
             && toneShare(mono, 44100, 440) > 0.2;
     };
-    ASSERT_TRUE(waitFor(both, 20000)) << "karaoke records both tones";
-    // A second more of both, then the choice.
+    ASSERT_TRUE(waitFor(recording, 20000)) << "the take carries the accompaniment";
+    // The server's own recording of what it plays, from here to the end: the holes that the
+    // playing program or the server make on a loaded machine are in it too.
+    SourceRecording reference(defaultSinkMonitor(), 1024);
+    const qsizetype referenceFrom = recorded().size();
+    // A second more of it, then the choice.
     const qsizetype steady = recorded().size();
     ASSERT_TRUE(waitFor([&] { return recorded().size() >= steady + 22; }, 20000));
-    std::filesystem::remove(gonePath);
+    if (row.refused)
+        std::filesystem::remove(gonePath);
     const qsizetype choiceAt = recorded().size();
-    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("QQ音乐") });
-    // Two seconds after the choice.
+    chooseFromMenu(row.choice);
+    // Four seconds after the choice.
     const qsizetype chosen = recorded().size();
-    ASSERT_TRUE(waitFor([&] { return recorded().size() >= chosen + 44; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return recorded().size() >= chosen + 88; }, 30000));
     click("btnStop");
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().contains(QStringLiteral("没有找到播放器程序")))
-        << messages.first().toStdString();
-    EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3) << "karaoke stays";
+    // The server may hand its recording over late on a loaded machine: all of the take's span.
+    EXPECT_TRUE(reference.waitForFrames(size_t(recorded().size() - referenceFrom) * 2048 * 9 / 10))
+        << "the server's recording";
+    const std::vector<int16_t> heard = reference.stop();
+    if (row.refused) {
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.first().contains(QStringLiteral("没有找到播放器程序")))
+            << messages.first().toStdString();
+    } else {
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, row.modeAfter);
     EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).source, 1) << "on the system sound";
 
     // The accompaniment in 1024-frame blocks from a second before the choice to the end: a
     // block that lacks it (under a tenth of its usual power) is a hole. A capture of the system
-    // sound made anew leaves one of 7 blocks and more; shorter dips, which a loaded machine
-    // brings now and then (the playing program's own), are the accompaniment's own tests'.
+    // sound made anew leaves one of 7 blocks and more, within a second of the choice; a hole
+    // that begins more than two seconds after it is the steady accompaniment's tests' (and
+    // those see it). A loaded machine brings holes of its own (the playing program's, the
+    // server's): those the server's recording has too are not the program's.
     const QList<AacFrame> take = recorded();
     const qsizetype from = std::max<qsizetype>(0, choiceAt - 22);
     const std::vector<int16_t> pcm = decode(take.mid(from - (from > 0 ? 1 : 0)));
     const size_t skip = from > 0 ? 4096 : 0; // the packet decoded for the overlap only
-    std::vector<double> power;
-    for (size_t at = skip; at + 2048 <= pcm.size(); at += 2048)
-        power.push_back(tonePower(toMono(pcm.data() + at, 1024, 2), 44100, 440));
-    ASSERT_GT(power.size(), size_t(100));
-    std::vector<double> sorted = power;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double usual = sorted[sorted.size() / 2];
-    int longestHole = 0;
-    size_t holeEnd = 0;
-    for (size_t i = 0, run = 0; i < power.size(); ++i) {
-        run = power[i] < usual / 10 ? run + 1 : 0;
-        if (int(run) > longestHole) {
-            longestHole = int(run);
-            holeEnd = i;
-        }
-    }
-    std::string around;
-    for (size_t i = holeEnd > 6 ? holeEnd - 6 : 0; i < std::min(power.size(), holeEnd + 4); ++i)
-        around += std::to_string(int(100 * power[i] / usual)) + " ";
-    RecordProperty("longestAccompanimentHoleBlocks", longestHole);
-    EXPECT_LT(longestHole, 5) << "the accompaniment lacks " << longestHole * 1024 * 1000 / 44100
-                              << " ms after the refused choice; the choice came at block "
-                              << (choiceAt - from) * 2 << " and the hole ends at block " << holeEnd
-                              << "; power in % of the usual around it: " << around;
+    const size_t choiceBlock = size_t(choiceAt - from) * 2;
+    const Holes inTake = accompanimentHoles(pcm, skip, choiceBlock + 86);
+    const Holes inReference = accompanimentHoles(heard, 0, heard.size());
+    ASSERT_GT(inTake.blocks, size_t(200));
+    ASSERT_GT(inReference.blocks, size_t(150)) << "the server's recording";
+    RecordProperty("longestAccompanimentHoleBlocks", inTake.longest);
+    RecordProperty("longestReferenceHoleBlocks", inReference.longest);
+    EXPECT_LT(inTake.longest, std::max(5, inReference.longest + 3))
+        << "the accompaniment lacks " << inTake.longest * 1024 * 1000 / 44100
+        << " ms after the choice (the server's recording at most "
+        << inReference.longest * 1024 * 1000 / 44100 << " ms); the choice came at block "
+        << (choiceAt - from) * 2 << " and the hole ends at block " << inTake.end
+        << "; power in % of the usual around it: " << inTake.around;
 }
+
+INSTANTIATE_TEST_SUITE_P(Choices, ProgramChoiceOnTheSystemSound, ::testing::ValuesIn(choiceCases),
+    [](const ::testing::TestParamInfo<ChoiceCase> &info) { return std::string(info.param.name); });
 
 // Ending the program while audio runs: the event loop quits, the controller goes, and the
 // engine keeps running without ever calling the destroyed channels (AddressSanitizer builds

@@ -181,29 +181,49 @@ TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
 
 // Karaoke over system sound, and the server restarts: the next take holds the microphone and
 // the accompaniment again, and the menu still ticks karaoke.
-TEST_F(ProgramServerLoss, KaraokeIsRecordedAgainAfterARestart)
+// Karaoke is recorded after a restart, whether it was chosen before the server died or while
+// there was none (its socket gone too): a gone server keeps the choice as a hung one does.
+class ProgramKaraokeAcrossARestart : public ProgramServerLoss,
+                                     public ::testing::WithParamInterface<bool> { };
+
+TEST_P(ProgramKaraokeAcrossARestart, IsRecordedOnceTheServerIsBack)
 {
+    const bool chosenWhileGone = GetParam();
     startServerAndSounds(TONE_PLAYER_PATH);
-    chooseFromMenu({ QStringLiteral("播放卡拉OK") });
-    ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
-    click("btnRecord");
-    std::pair<double, double> shares = waitForTones(*vocamix, both);
-    ASSERT_TRUE(both(shares.first, shares.second))
-        << "before the restart: " << shares.first << " " << shares.second;
-    click("btnStop");
+    if (!chosenWhileGone) {
+        chooseFromMenu({ QStringLiteral("播放卡拉OK") });
+        ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
+        click("btnRecord");
+        const std::pair<double, double> shares = waitForTones(*vocamix, both);
+        ASSERT_TRUE(both(shares.first, shares.second))
+            << "before the restart: " << shares.first << " " << shares.second;
+        click("btnStop");
+    }
 
     killServer();
+    if (chosenWhileGone) {
+        std::remove((server.runtime() + "/pulse/native").c_str());
+        answerMessageBox(); // a refusal would wait for it
+        chooseFromMenu({ QStringLiteral("播放卡拉OK") });
+        EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3) << "the choice is kept";
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    }
     startServerAndSounds(TONE_PLAYER_PATH);
     EXPECT_TRUE(waitFor([&] { return streamsBack(); }, 10000))
         << "the streams come back with the server, before any click";
     click("btnRecord");
-    shares = waitForTones(*vocamix, both);
+    const std::pair<double, double> shares = waitForTones(*vocamix, both);
     click("btnStop");
     EXPECT_GT(shares.first, 0.2) << "the microphone after the restart";
     EXPECT_GT(shares.second, 0.2) << "the accompaniment after the restart";
     EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Karaoke, ProgramKaraokeAcrossARestart, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool> &info) {
+        return std::string(info.param ? "ChosenWhileTheServerIsGone" : "ChosenBeforeTheServerDies");
+    });
 
 // The first take after a restart begins when Record is pressed: a marker tone that the
 // microphone carries until just after the click is at the head of the take.
@@ -243,8 +263,7 @@ TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
     // on a loaded machine took up to five packets; a take that began late would open on the
     // marker instead.
     const auto loud = [&](int packet) {
-        return testsupport::rmsDb(
-                   testsupport::toMono(pcm.data() + size_t(packet) * 4096, 2048, 2))
+        return testsupport::rmsDb(testsupport::toMono(pcm.data() + size_t(packet) * 4096, 2048, 2))
             > -30;
     };
     int first = 0;

@@ -7,8 +7,17 @@
 constexpr int LooptapCaptureEnded = 700;
 // on_notify code: start() gave up waiting for the sound server and fails; the server may only
 // be slow, and a later start may succeed. Called on the caller's thread, before start()
-// returns.
+// returns, or on the capture thread for a start that went on (see below).
 constexpr int LooptapStartTimedOut = 701;
+// on_notify code: start() returns false before the capture runs, and the capture goes on
+// starting on its own thread, so that no caller waits for a slow server. Called on the
+// caller's thread, before start() returns (the sink must not call the library back from it);
+// the value numbers this start. One of these follows on the capture thread, with the same
+// value: LooptapStarted once the capture runs, LooptapStartTimedOut when the server has not
+// answered within the start's bound, LooptapCaptureEnded when the start failed. After stop()
+// nothing follows.
+constexpr int LooptapStartGoesOn = 702;
+constexpr int LooptapStarted = 703;
 
 // Receives the captured chunks; implemented by the caller.
 class ILooptapBuffer {
@@ -18,7 +27,8 @@ public:
     virtual void on_pcm_buffer(short *samples, int count, int bits, int channels) = 0;
     // LooptapCaptureEnded when a running capture ended by itself (the sound server went away
     // or the recorded device did); not after stop(). Called on the library's capture thread.
-    // LooptapStartTimedOut as start() gives up (see above).
+    // LooptapStartTimedOut, LooptapStartGoesOn and LooptapStarted as above. The value is the
+    // number of the start the code is about.
     virtual int on_notify(int code, int value, int reserved) = 0;
 
 protected:
