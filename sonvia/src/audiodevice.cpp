@@ -191,7 +191,7 @@ void AudioDevicePrivate::leaveSpinningStream()
     sonvia::runThreadOnlyWhenIdle(gate->thread.load(std::memory_order_relaxed));
     // A server that was only slow lets the thread end in the end: then the stream is closed,
     // which joins the thread (freeing what it returned) and lets PortAudio read its list again.
-    // Marked once the gate is emptied and kept: from then on the close may free it.
+    // Marked once the gate is emptied and kept.
     PortAudioGate *const itsGate = gate;
     PaStream *const leftStream = stream;
     giveUpStream(false);
@@ -206,27 +206,16 @@ void AudioDevicePrivate::closeLeftStream(PortAudioGate *itsGate)
     PaStream *const leftStream = itsGate->left.exchange(nullptr);
     if (!leftStream)
         return; // not left, or closed already
-    // Not on the stream's own thread, which is still ending: its close waits for that.
-    sonvia::portaudio::post([leftStream, itsGate] {
-        if (sonvia::closeStream(leftStream) == paNoError)
-            forgetGate(itsGate);
-    });
+    // Not on the stream's own thread, which is still ending: its close waits for that. The gate
+    // stays kept (it is small, and such streams are few): whoever left the stream may still be
+    // looking at it, as the thread can end and the close run between its two steps.
+    sonvia::portaudio::post([leftStream] { sonvia::closeStream(leftStream); });
 }
 
 void AudioDevicePrivate::keepGate(PortAudioGate *abandoned)
 {
     std::lock_guard<std::mutex> guard(abandonedGatesLock);
     abandonedGates.push_back(abandoned);
-}
-
-void AudioDevicePrivate::forgetGate(PortAudioGate *closed)
-{
-    {
-        std::lock_guard<std::mutex> guard(abandonedGatesLock);
-        abandonedGates.erase(std::remove(abandonedGates.begin(), abandonedGates.end(), closed),
-            abandonedGates.end());
-    }
-    delete closed;
 }
 
 void AudioDevicePrivate::giveUpStream(bool closeLater)

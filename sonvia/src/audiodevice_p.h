@@ -95,8 +95,6 @@ public:
     // Keeps the gate of a stream left for good (its close failed or never came): a callback
     // may still come through it.
     static void keepGate(PortAudioGate *abandoned);
-    // Frees a kept gate whose stream is closed: no callback can come through it any more.
-    static void forgetGate(PortAudioGate *closed);
     // No word of any stream reaches the handler any more (reports on the way included);
     // waits for one being told.
     void cutLink();

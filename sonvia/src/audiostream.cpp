@@ -55,8 +55,8 @@ AudioStreamPrivate::~AudioStreamPrivate()
     // and tools that make and drop engines: the keeper first, then whatever still reports to
     // the engine, the producers, the streams, and last what they fed.
     keeper->stop();
-    if (secondCaptureCloser.joinable())
-        secondCaptureCloser.join();
+    if (secondCaptureClosed.valid())
+        secondCaptureClosed.wait();
     microphone.cutLink();
     secondCapture.cutLink();
     output.cutLink();
@@ -84,21 +84,20 @@ AudioStreamPrivate::~AudioStreamPrivate()
 
 void AudioStreamPrivate::closeSecondCaptureLater()
 {
-    if (secondCaptureCloser.joinable()) {
-        if (!secondCaptureCloserDone.load())
-            return; // one already waits for the lock, and closes it then
-        secondCaptureCloser.join();
-    }
+    if (secondCaptureClosed.valid()
+        && secondCaptureClosed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return; // one already waits for the lock, and closes it then
     const unsigned choice = modeChoicesAsked.load();
-    secondCaptureCloserDone = false;
-    secondCaptureCloser = std::thread([this, choice] {
+    std::promise<void> closed;
+    secondCaptureClosed = closed.get_future();
+    std::thread([this, choice, closed = std::move(closed)]() mutable {
         {
             std::lock_guard<sonvia::BoundedLock> change(modeLock);
             if (modeChoicesAsked.load() == choice)
                 secondCapture.close();
         }
-        secondCaptureCloserDone = true;
-    });
+        closed.set_value(); // the engine may go from here on
+    }).detach();
 }
 
 void AudioStreamPrivate::loadGrablet()

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -146,8 +147,10 @@ public:
     SampleBuffer accompanimentMix { SamplesPerBuffer }; // what one microphone buffer mixes
     std::recursive_mutex callbackLock;
     sonvia::BoundedLock modeLock; // waited for with a bound by setCaptureMode
-    std::thread secondCaptureCloser; // see closeSecondCaptureLater
-    std::atomic<bool> secondCaptureCloserDone { true };
+    // Ready once the thread closeSecondCaptureLater made has closed the second capture. The
+    // thread is let go, not joined: the engine lives as long as the program, and a thread
+    // that ended would stay unjoined until the next such close.
+    std::future<void> secondCaptureClosed;
     std::recursive_mutex engineLock;
     CaptureSettings settings {};
     std::atomic<unsigned> modeChoices { 0 }; // setCaptureMode calls so far

@@ -22,15 +22,16 @@ function(capture_mode_tests)
   endforeach()
 
   # Kills and restarts a sound server of its own (not the shared one), on both device roads.
-  # Its server's starts and stops take most of its time on PipeWire, beside other tests.
+  # Its server's starts and stops take most of its time on PipeWire, beside other tests, and a
+  # machine at load 40 stretched a whole run past 180 s: the time limit only catches a hang.
   vocamix_add_test(capture_mode_restart_audiotest
     SOURCES capture_mode_restart_audiotest.cpp capture_mode_support.cpp LIBS ${ENGINE_TEST_LIBS}
-    TIMEOUT 180)
+    TIMEOUT 300)
   add_dependencies(capture_mode_restart_audiotest looptap grablet vocamix_tone_player)
   set_property(TEST capture_mode_restart_audiotest APPEND PROPERTY LABELS audio)
   add_test(NAME capture_mode_restart_audiotest_portaudio COMMAND capture_mode_restart_audiotest)
   get_test_property(capture_mode_restart_audiotest ENVIRONMENT env)
   set_tests_properties(capture_mode_restart_audiotest_portaudio PROPERTIES
-    ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 180)
+    ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 300)
 endfunction()
 cmake_language(DEFER CALL capture_mode_tests)

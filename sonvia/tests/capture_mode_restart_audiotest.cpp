@@ -111,11 +111,12 @@ protected:
         }
     }
 
-    // Opens and starts the microphone.
+    // Opens and starts the microphone. A start that outlasts its bound on a busy machine gives
+    // the stream up, and the engine opens it again: Record is pressed again, as the window does.
     void openAndStart(WatchingChannel &listener)
     {
         ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &listener); }, 10000));
-        ASSERT_TRUE(stream->startCapture());
+        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     }
 
     // After a loss the engine opens the microphone again on its own and says so (`backBefore`:
@@ -124,9 +125,9 @@ protected:
     {
         ASSERT_TRUE(waitFor(
             [&] { return listener.count(IAudioCaptureChannel::NotifyDeviceBack) > backBefore; },
-            20000))
+            60000))
             << "the microphone is open again";
-        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     }
 
     std::unique_ptr<testsupport::TempDir> folder;

@@ -31,10 +31,13 @@ vocamix_add_test(engine_portaudio_thread_test SOURCES engine_portaudio_thread_te
 vocamix_add_test(engine_realtime_priority_test SOURCES engine_realtime_priority_test.cpp
   LIBS ${ENGINE_TEST_LIBS})
 
-# Kills and restarts a sound server of its own (not the shared one).
+# Kills and restarts a sound server of its own (not the shared one). A machine at load 40
+# stretched a whole run past 300 s: the time limit only catches a hang.
 vocamix_add_test(engine_server_loss_audiotest SOURCES engine_server_loss_audiotest.cpp
-  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
+  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 420)
 add_dependencies(engine_server_loss_audiotest vocamix_tone_player)
+# Its jack_client_open stands before libjack's for the libraries it loads.
+set_target_properties(engine_server_loss_audiotest PROPERTIES ENABLE_EXPORTS ON)
 set_property(TEST engine_server_loss_audiotest APPEND PROPERTY LABELS audio)
 
 # Starts a sound server of its own in a folder made only then.
@@ -42,9 +45,10 @@ vocamix_add_test(server_watch_late_folder_audiotest SOURCES server_watch_late_fo
   LIBS ${ENGINE_TEST_LIBS})
 set_property(TEST server_watch_late_folder_audiotest APPEND PROPERTY LABELS audio)
 
-# Holds a sound server of its own (SIGSTOP) while the engine is made and used.
+# Holds a sound server of its own (SIGSTOP) while the engine is made and used. Two of its cases
+# count over fixed spans of 20 s each: a busy machine stretched a whole run past 120 s.
 vocamix_add_test(engine_held_server_audiotest SOURCES engine_held_server_audiotest.cpp
-  LIBS ${ENGINE_TEST_LIBS})
+  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
 set_property(TEST engine_held_server_audiotest APPEND PROPERTY LABELS audio)
 add_dependencies(engine_held_server_audiotest grablet vocamix_tone_player)
 # A held server counts as present: PortAudio's road is taken only where it is forced.
@@ -87,11 +91,11 @@ add_test(NAME engine_server_loss_audiotest_portaudio COMMAND engine_server_loss_
   --gtest_filter=-ServerLoss.CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
 get_test_property(engine_server_loss_audiotest ENVIRONMENT env)
 set_tests_properties(engine_server_loss_audiotest_portaudio PROPERTIES
-  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 300)
+  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 420)
 # The held server once more on the server's road (the test above forces PortAudio's).
 add_test(NAME engine_held_server_audiotest_server COMMAND engine_held_server_audiotest)
 set_tests_properties(engine_held_server_audiotest_server PROPERTIES
-  ENVIRONMENT "${held_server_env};SONVIA_DEVICE_ROAD=server" LABELS audio TIMEOUT 120)
+  ENVIRONMENT "${held_server_env};SONVIA_DEVICE_ROAD=server" LABELS audio TIMEOUT 300)
 # Other recordings of the output device stay steady while the accompaniment sources start
 # and stop.
 vocamix_add_test(engine_steady_tone_audiotest SOURCES engine_steady_tone_audiotest.cpp

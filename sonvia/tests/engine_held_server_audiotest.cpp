@@ -426,4 +426,31 @@ TEST(HeldServer, PlayerThatFailsAtOnceIsRestartedLessAndLessOften)
     }
 }
 
+// Closing the output while a mode change holds its lock (the keeper waits there for a server
+// that hangs) leaves the second capture to a thread that closes it once the lock is free. The
+// engine lives as long as the program: that thread must not stay behind unjoined once it has
+// ended, which the thread checker reports when the program ends.
+TEST(HeldServer, SecondCaptureClosedOnceTheModeLockIsFreeLeavesNoThreadUnjoined)
+{
+    if (!serverRoadExpected())
+        GTEST_SKIP() << "the second capture's close does not depend on the device road: run once";
+    TempDir logs;
+    useLogFolder(logs.path());
+    ASSERT_TRUE(server.running());
+    Sonvia holder;
+    IAudioStream *stream = holder.getAudioStream();
+    ASSERT_NE(stream, nullptr);
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    const int threads = threadCount();
+    {
+        // As a mode change waiting for a hung server holds it.
+        const std::lock_guard<sonvia::BoundedLock> change(d->modeLock);
+        stream->closePlayer();
+        EXPECT_GT(threadCount(), threads) << "the close is left to a thread of its own";
+    }
+    // Ended before the program is: an ended thread nobody joined is what is reported.
+    EXPECT_TRUE(waitFor([&] { return threadCount() <= threads; }, 15000))
+        << threadCount() << " threads, " << threads << " before";
+}
+
 } // namespace

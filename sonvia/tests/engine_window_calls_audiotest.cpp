@@ -173,8 +173,10 @@ TEST(WindowCalls, ClosingTheOutputDoesNotWaitForAModeChange)
     }
     changed.notify_all();
     change.join();
-    EXPECT_TRUE(waitFor([&] { return d->secondCaptureCloserDone.load(); }))
-        << "the second capture stream is closed once the lock is free";
+    EXPECT_TRUE(waitFor([&] {
+        return d->secondCaptureClosed.wait_for(std::chrono::seconds(0))
+            == std::future_status::ready;
+    })) << "the second capture stream is closed once the lock is free";
 }
 
 } // namespace

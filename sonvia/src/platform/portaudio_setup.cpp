@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -95,6 +96,32 @@ void silence()
     });
 }
 
+// ALSA's JACK plug-in starts a JACK client whenever one of its PCMs is opened, and PortAudio
+// opens every PCM ALSA defines to list it: with no JACK server about, such a client's thread
+// has crashed the process inside libjack. JACK's own ports come through PortAudio's JACK host,
+// so the plug-in's PCMs leave the process's copy of ALSA's configuration, which PortAudio reads
+// at each start. (ALSA reads its files again only when they change; each start removes them
+// anew.) PortAudio thread, with no reader of the list.
+void hideJackPcms()
+{
+    if (snd_config_update() < 0 || !snd_config)
+        return;
+    snd_config_t *pcms = nullptr;
+    if (snd_config_search(snd_config, "pcm", &pcms) < 0)
+        return;
+    snd_config_iterator_t i;
+    snd_config_iterator_t next;
+    snd_config_for_each(i, next, pcms)
+    {
+        snd_config_t *pcm = snd_config_iterator_entry(i);
+        snd_config_t *type = nullptr;
+        const char *name = nullptr;
+        if (snd_config_search(pcm, "type", &type) >= 0 && snd_config_get_string(type, &name) >= 0
+            && name && std::strcmp(name, "jack") == 0)
+            snd_config_delete(pcm);
+    }
+}
+
 void refreshIfServerChanged();
 
 // PortAudio thread: PortAudio runs, if it can.
@@ -102,6 +129,7 @@ void run()
 {
     if (g_running || g_exiting.load())
         return;
+    hideJackPcms();
     g_cards = cardsStamp();
     g_serverUp = ServerWatch::presence() != ServerWatch::Presence::Absent;
     g_running = Pa_Initialize() == paNoError;
