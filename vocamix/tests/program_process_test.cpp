@@ -1,6 +1,7 @@
 // The built program as a user starts it: under a real X server (Xvfb) with the private sound
 // server, shown on screen, ended by SIGTERM; its accompaniment menu driven with the mouse and
 // the keyboard; and refusing to start without a usable window description.
+#include "program_sandbox.h"
 #include "pulse_recorder.h"
 #include "test_environment.h"
 
@@ -29,13 +30,7 @@ protected:
     void SetUp() override
     {
         const QString root = QString::fromStdString(m_home.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name :
-            { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "SONVIA_LOG_DIR" }) {
-            const QString folder = root + u'/' + QString::fromLatin1(name);
-            QDir().mkpath(folder);
-            env.insert(QString::fromLatin1(name), folder);
-        }
+        QProcessEnvironment env = sandboxedEnvironment(root);
         m_process.setProcessEnvironment(env);
     }
 

@@ -4,6 +4,7 @@
 // library starts at once. The test plays the window manager: it sends _NET_WM_PING every
 // 10 ms and times each answer.
 #include "own_sound_server.h"
+#include "program_sandbox.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -109,13 +110,7 @@ public:
     {
         Answers result;
         const QString sandbox = QString::fromStdString(home.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name :
-            { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "SONVIA_LOG_DIR" }) {
-            const QString folder = sandbox + u'/' + QString::fromLatin1(name);
-            QDir().mkpath(folder);
-            env.insert(QString::fromLatin1(name), folder);
-        }
+        QProcessEnvironment env = sandboxedEnvironment(sandbox);
         env.remove(QStringLiteral("SONVIA_DEVICE_ROAD"));
         env.remove(QStringLiteral("SONVIA_CAPTURE_ROAD"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
