@@ -190,6 +190,8 @@ TEST_P(ProgramKaraokeAcrossARestart, IsRecordedOnceTheServerIsBack)
 {
     const bool chosenWhileGone = GetParam();
     startServerAndSounds(TONE_PLAYER_PATH);
+    // The source an earlier test chose (a player) is remembered across starts.
+    chooseFromMenu({ QStringLiteral("伴奏来源"), QStringLiteral("系统声音") });
     if (!chosenWhileGone) {
         chooseFromMenu({ QStringLiteral("播放卡拉OK") });
         ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
