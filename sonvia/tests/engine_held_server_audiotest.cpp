@@ -43,6 +43,19 @@ using namespace enginetest;
 
 namespace {
 
+// The engine's log folder, named once for the whole program: the environment is not written
+// again while threads a held server left behind (a plug-in's capture that still waits for it)
+// may read it.
+const std::string &sharedLogFolder()
+{
+    static const TempDir *const folder = [] {
+        const TempDir *made = new TempDir;
+        useLogFolder(made->path());
+        return made;
+    }();
+    return folder->path();
+}
+
 // One folder per road: the runs may go on at once.
 std::string folderName()
 {
@@ -76,8 +89,7 @@ constexpr bool UnderThreadChecker = false;
 
 TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
 {
-    TempDir logs;
-    useLogFolder(logs.path());
+    sharedLogFolder();
     ASSERT_TRUE(server.running());
     Sonvia holder;
     IAudioStream *stream = nullptr;
@@ -170,8 +182,7 @@ TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
 {
     if (!serverRoadExpected())
         GTEST_SKIP() << "the choice does not depend on the device road: run once";
-    TempDir logs;
-    useLogFolder(logs.path());
+    sharedLogFolder();
     ASSERT_TRUE(server.running());
     Sonvia holder;
     IAudioStream *stream = holder.getAudioStream();
@@ -221,8 +232,7 @@ TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
 // stopped.
 TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
 {
-    TempDir logs;
-    useLogFolder(logs.path());
+    sharedLogFolder();
     ASSERT_TRUE(server.running());
     Sonvia holder;
     IAudioStream *stream = holder.getAudioStream();
@@ -377,8 +387,9 @@ TEST(HeldServer, PlayerThatFailsAtOnceIsRestartedLessAndLessOften)
         GTEST_SKIP() << "the accompaniment's restarts do not depend on the device road: run once";
     for (const bool held : { true, false }) {
         SCOPED_TRACE(held ? "held, its listen queue full" : "answering, its connections full");
-        TempDir logs;
-        useLogFolder(logs.path());
+        const std::string &logs = sharedLogFolder();
+        const int restartLines = logLinesWith(logs, "Avrt:");
+        const int backoffLines = logLinesWith(logs, "less and less often");
         ASSERT_TRUE(server.running());
         Sonvia holder;
         IAudioStream *stream = holder.getAudioStream();
@@ -418,8 +429,8 @@ TEST(HeldServer, PlayerThatFailsAtOnceIsRestartedLessAndLessOften)
             EXPECT_EQ(restores, 0) << "the choice waits for the server: nothing is started";
         else
             EXPECT_GE(restores, 2) << "the player's capture is started and fails";
-        EXPECT_LE(logLinesWith(logs.path(), "Avrt:"), 3) << "a log line for each restart";
-        EXPECT_EQ(logLinesWith(logs.path(), "less and less often"), 1);
+        EXPECT_LE(logLinesWith(logs, "Avrt:") - restartLines, 3) << "a log line for each restart";
+        EXPECT_EQ(logLinesWith(logs, "less and less often") - backoffLines, 1);
 
         const CaptureSettings microphone = captureSettings(1, "", 1);
         stream->setCaptureMode(&microphone, nullptr);
@@ -434,8 +445,7 @@ TEST(HeldServer, SecondCaptureClosedOnceTheModeLockIsFreeLeavesNoThreadUnjoined)
 {
     if (!serverRoadExpected())
         GTEST_SKIP() << "the second capture's close does not depend on the device road: run once";
-    TempDir logs;
-    useLogFolder(logs.path());
+    sharedLogFolder();
     ASSERT_TRUE(server.running());
     Sonvia holder;
     IAudioStream *stream = holder.getAudioStream();
