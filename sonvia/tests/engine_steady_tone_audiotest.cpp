@@ -78,8 +78,11 @@ TEST(SteadyTone, CaptureSourcesLeaveOtherRecordingsOfTheDeviceSteady)
     Sonvia holder;
     IAudioStream *stream = holder.getAudioStream();
     PcmChannel channel(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
-    ASSERT_TRUE(stream->startCapture());
+    const StreamsClosedAtExit closed(stream);
+    // A server just started may make its microphone a moment after it answers; until the
+    // stream is open, opening answers false and the engine goes on trying.
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 10000));
 
     struct Case {
         const char *name;
@@ -118,7 +121,6 @@ TEST(SteadyTone, CaptureSourcesLeaveOtherRecordingsOfTheDeviceSteady)
         EXPECT_TRUE(jumps.empty()) << "the other recording clicked at" << where;
     }
     stream->stopCapture();
-    stream->closeCapture();
 }
 
 } // namespace
