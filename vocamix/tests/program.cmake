@@ -26,7 +26,7 @@ add_dependencies(program_process_test vocamix)
 
 # Kills and restarts a sound server of its own (not the shared one).
 vocamix_add_test(program_server_loss_audiotest SOURCES program_server_loss_audiotest.cpp
-  LIBS vocamix_app Qt6::Test)
+  LIBS vocamix_app Qt6::Test TIMEOUT 300)
 target_compile_definitions(program_server_loss_audiotest PRIVATE
   VOCAMIX_PROGRAM_PATH="$<TARGET_FILE:vocamix>")
 add_dependencies(program_server_loss_audiotest vocamix_resources vocamix vocamix_tone_player

@@ -253,9 +253,20 @@ TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
     TonePlayer marker(TONE_PLAYER_PATH, 660, 0.3, "mic_feed");
     TonePlayer sineMarker(TONE_PLAYER_PATH, 660, 0.3, "sine_feed");
     ASSERT_TRUE(waitFor([&] { return take().size() >= 30; }, 20000)) << "counter " << counter();
+    // A busy machine can start the marker's player later than the take's first 30 packets:
+    // once the test's own recorder hears it, ten more packets must carry it.
+    const auto markerPlays = [] {
+        const std::vector<int16_t> heard = testsupport::recordSource("wav_mic", 4096);
+        return heard.size() == 4096 * 2
+            && testsupport::toneShare(testsupport::toMono(heard.data(), 4096, 2), 44100, 660) > 0.3;
+    };
+    ASSERT_TRUE(waitFor(markerPlays, 20000)) << "the marker never played";
+    const int marked = int(take().size());
+    ASSERT_TRUE(waitFor([&] { return take().size() >= marked + 10; }, 20000));
     click("btnStop");
 
-    const std::vector<int16_t> pcm = decode(take().mid(0, 30));
+    const int last = marked + 9;
+    const std::vector<int16_t> pcm = decode(take().mid(0, last + 1));
     const auto share = [&](int packet, double frequency) {
         return testsupport::toneShare(
             testsupport::toMono(pcm.data() + size_t(packet) * 4096, 2048, 2), 44100, frequency);
@@ -273,7 +284,7 @@ TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
         ++first;
     EXPECT_GT(share(first, 880), 0.3) << "the take begins with the microphone, at " << first;
     EXPECT_LT(share(first, 660), 0.01) << "the take begins at the click, before the marker";
-    EXPECT_GT(share(29, 660), 0.3) << "the marker is recorded once it plays";
+    EXPECT_GT(share(last, 660), 0.3) << "the marker is recorded once it plays";
 }
 
 // The chosen player was uninstalled while the server was away: the user is told why, and the
