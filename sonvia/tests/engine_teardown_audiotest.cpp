@@ -116,16 +116,18 @@ struct RunningEngine {
         // With the system sound mixed in: the keeper that takes it up again after a loss
         // works on the plug-ins the destructor frees.
         const CaptureSettings systemSound = captureSettings(1, "", 3);
-        // A call left on a server killed before may hold PortAudio a moment longer.
+        // A call left on a server killed before may hold PortAudio a moment longer, and a busy
+        // machine stretches a start after a restart well past its bound: the window's Record
+        // would be pressed again.
         return waitFor(
                    [&] {
                        return engine->openCapture(-1, &capture) && engine->startCapture()
                            && engine->openPlayer(-1, &player) && engine->startPlayer()
                            && engine->setCaptureMode(&systemSound, nullptr);
                    },
-                   15000)
+                   60000)
             && waitFor(
-                [&] { return capture.packets.load() >= 2 && player.buffers.load() >= 2; }, 10000);
+                [&] { return capture.packets.load() >= 2 && player.buffers.load() >= 2; }, 30000);
     }
     // Dropped here when a test ended early: the engine calls the channels until it is gone.
     ~RunningEngine() { delete engine; }
@@ -161,14 +163,13 @@ class EngineTeardown : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        useLogFolder(logs.path());
+        programLogFolder();
         server.holdServer(false);
         if (!server.running()) {
             ASSERT_TRUE(server.start());
         }
     }
     void TearDown() override { server.holdServer(false); }
-    testsupport::TempDir logs;
 };
 
 TEST_F(EngineTeardown, DroppedWhileALossIsUnderWay)

@@ -30,6 +30,16 @@ void useLogFolder(const std::string &logFolder)
     setenv("SONVIA_LOG_DIR", logFolder.c_str(), 1);
 }
 
+const std::string &programLogFolder()
+{
+    static const testsupport::TempDir *const folder = [] {
+        const testsupport::TempDir *made = new testsupport::TempDir;
+        useLogFolder(made->path());
+        return made;
+    }();
+    return folder->path();
+}
+
 bool abstractNameIsFree(const std::string &name)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);

@@ -21,6 +21,10 @@ namespace enginetest {
 // server), and the engine's logs at `logFolder`. Call before the first engine is made.
 void useNoSoundServer();
 void useLogFolder(const std::string &logFolder);
+// The engine's log folder, named once for the whole program: the environment is not written
+// again while threads a held or killed server left behind (a plug-in's capture, PortAudio's
+// connection) may still read it.
+const std::string &programLogFolder();
 // Binds `name` in the abstract socket namespace; true when nobody holds it.
 bool abstractNameIsFree(const std::string &name);
 
