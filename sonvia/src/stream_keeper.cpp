@@ -40,7 +40,8 @@ constexpr milliseconds RestoreRetry { 500 };
 // A server that comes back answers before it has made its devices again (PipeWire's session
 // manager adds them a moment later, and a stream opened on it meanwhile may die as they come):
 // a stream lost with its server is told missing only once its device has stayed away this
-// long, or is lost again this long after it opened again.
+// long while the server's devices held still, or is lost again this long after it opened
+// again.
 constexpr milliseconds DevicesSettle { 2000 };
 // A source that ends this soon after it was captured again fails at once (a held server whose
 // listen queue is full refuses every connection): each next try waits twice as long as the
@@ -186,6 +187,9 @@ void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWe
             slot.lostOpening = opening;
             slot.lostWhileOpening = true;
             slot.deviceWent = deviceWent;
+            // Gone with its server: the next server's devices settle from its first refusal.
+            if (!deviceWent)
+                slot.settlesAt = {};
             if (!slot.wanted || slot.needsOpen)
                 return;
             slot.needsOpen = true;
@@ -350,8 +354,10 @@ bool StreamKeeper::noteQuietLosses()
             slot.lossTold = false;
             slot.deviceWent
                 = onDevice(which, [](const auto &device) { return device.deviceGone(); });
-            if (!slot.deviceWent)
+            if (!slot.deviceWent) {
                 m_engine.accompanimentLost = true;
+                slot.settlesAt = {};
+            }
             m_reopenNotBefore = Clock::now() + LossSettles;
             found = true;
         }
@@ -380,6 +386,9 @@ void StreamKeeper::attempt(bool listChanged)
         std::lock_guard<std::mutex> guard(m_mutex);
         for (size_t i = 0; i < m_slots.size(); ++i) {
             Slot &slot = m_slots[i];
+            // No server now: the devices of the next one settle from its first refusal.
+            if (awaitServer)
+                slot.settlesAt = {};
             if (!slot.wanted || !slot.needsOpen || slot.missingTold || slot.pending)
                 continue;
             // A device that went while its server stayed, or any stream where no server is
@@ -581,8 +590,11 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
     const bool deviceAway = presence == sonvia::ServerWatch::Presence::Ready
         && (toldMissing
             || onDevice(which, [](const auto &device) { return device.openRefused(); }));
-    // The server that came back refuses a stream lost with it: its device may still come.
-    if (!opened && deviceAway && lostWithServer && settlesAt == Clock::time_point {})
+    // The server that came back refuses a stream lost with it: its device may still come,
+    // and while the server is still making devices (its list changes) it may come next.
+    const bool settling = Clock::now() < settlesAt;
+    if (!opened && deviceAway && lostWithServer
+        && (settlesAt == Clock::time_point {} || (settling && event == Event::ListChanged)))
         settlesAt = Clock::now() + DevicesSettle;
     const bool refused = !opened && !listComing
         && notOpenCode(deviceAway, Clock::now() < settlesAt, presence)
