@@ -527,6 +527,9 @@ TEST_P(EngineTable, Row)
         setenv("SONVIA_TEST_LOOPTAP_CONNECT_GATE", gate.c_str(), 1);
         break;
     case Given::MicrophonesUnplugged:
+        if (!onServerRoad())
+            GTEST_SKIP() << "on PortAudio's road the server itself places the ALSA plug-in's "
+                            "stream on what it has: only the server's own road can refuse it";
         ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
         if (row.happens == Happens::Record) {
             stream->openCapture(-1, channel.get());
