@@ -38,8 +38,10 @@ constexpr milliseconds LossSettles { 250 };
 constexpr milliseconds RestoreWindow { 5000 };
 constexpr milliseconds RestoreRetry { 500 };
 // A server that comes back answers before it has made its devices again (PipeWire's session
-// manager adds them a moment later): a stream lost with its server is told missing only once
-// its device has stayed away this long.
+// manager adds them a moment later, and a stream opened on it meanwhile may die as they come):
+// a stream lost with its server is told missing only once its device has stayed away this
+// long while the server's devices held still, or is lost again this long after it opened
+// again.
 constexpr milliseconds DevicesSettle { 2000 };
 // A source that ends this soon after it was captured again fails at once (a held server whose
 // listen queue is full refuses every connection): each next try waits twice as long as the
@@ -114,7 +116,7 @@ void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
         slot.lossTold = deviceRefused;
         // Nothing went with a server here: the keeper's first refused try tells it missing,
         // without waiting for devices to settle as after a server's return.
-        slot.awaySince = deviceRefused ? Clock::now() - DevicesSettle : Clock::time_point {};
+        slot.settlesAt = deviceRefused ? Clock::now() : Clock::time_point {};
         slot.pending = !opened && !deviceRefused
             && onDevice(stream, [](const auto &device) { return device.openPending(); });
         if (opened)
@@ -185,6 +187,9 @@ void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWe
             slot.lostOpening = opening;
             slot.lostWhileOpening = true;
             slot.deviceWent = deviceWent;
+            // Gone with its server: the next server's devices settle from its first refusal.
+            if (!deviceWent)
+                slot.settlesAt = {};
             if (!slot.wanted || slot.needsOpen)
                 return;
             slot.needsOpen = true;
@@ -349,8 +354,10 @@ bool StreamKeeper::noteQuietLosses()
             slot.lossTold = false;
             slot.deviceWent
                 = onDevice(which, [](const auto &device) { return device.deviceGone(); });
-            if (!slot.deviceWent)
+            if (!slot.deviceWent) {
                 m_engine.accompanimentLost = true;
+                slot.settlesAt = {};
+            }
             m_reopenNotBefore = Clock::now() + LossSettles;
             found = true;
         }
@@ -379,12 +386,18 @@ void StreamKeeper::attempt(bool listChanged)
         std::lock_guard<std::mutex> guard(m_mutex);
         for (size_t i = 0; i < m_slots.size(); ++i) {
             Slot &slot = m_slots[i];
+            // No server now: the devices of the next one settle from its first refusal.
+            if (awaitServer)
+                slot.settlesAt = {};
             if (!slot.wanted || !slot.needsOpen || slot.missingTold || slot.pending)
                 continue;
             // A device that went while its server stayed, or any stream where no server is
-            // to be had, is missing; the rest went with their server.
+            // to be had, is missing; the rest went with their server, and so did a device that
+            // went as its server was coming back.
             const bool deviceWent = std::exchange(slot.deviceWent, false);
-            if (notOpenCode(deviceWent, presence) == IAudioCaptureChannel::NotifyDeviceMissing) {
+            const bool settling = Clock::now() < slot.settlesAt;
+            if (notOpenCode(deviceWent, settling, presence)
+                == IAudioCaptureChannel::NotifyDeviceMissing) {
                 slot.missingTold = true;
                 slot.lossTold = false;
                 notices.push_back({ IAudioCaptureChannel::NotifyDeviceMissing, int(i) });
@@ -430,6 +443,11 @@ void StreamKeeper::attempt(bool listChanged)
     tell(notices);
 
     std::lock_guard<std::mutex> guard(m_mutex);
+    // Counted from when the channel has heard of the return, which it may take its time with.
+    for (Slot &slot : m_slots) {
+        if (std::exchange(slot.backWithServer, false))
+            slot.settlesAt = Clock::now() + DevicesSettle;
+    }
     m_waitForServer = awaitServer;
     if (hasWork() && !awaitServer) {
         m_backoff = std::clamp(
@@ -542,6 +560,8 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
     std::lock_guard<sonvia::BoundedLock> held(lock);
     int device;
     bool toldMissing;
+    bool lostWithServer;
+    Clock::time_point settlesAt;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         const Slot &slot = m_slots[size_t(which)];
@@ -549,6 +569,8 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
             return;
         device = slot.device;
         toldMissing = slot.missingTold;
+        lostWithServer = slot.lossTold;
+        settlesAt = slot.settlesAt;
     }
     // A change in the device list may bring the device: tried now, unless the table says the
     // change is nothing to the stream (a server that hangs has not made it).
@@ -568,8 +590,15 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
     const bool deviceAway = presence == sonvia::ServerWatch::Presence::Ready
         && (toldMissing
             || onDevice(which, [](const auto &device) { return device.openRefused(); }));
+    // The server that came back refuses a stream lost with it: its device may still come,
+    // and while the server is still making devices (its list changes) it may come next.
+    const bool settling = Clock::now() < settlesAt;
+    if (!opened && deviceAway && lostWithServer
+        && (settlesAt == Clock::time_point {} || (settling && event == Event::ListChanged)))
+        settlesAt = Clock::now() + DevicesSettle;
     const bool refused = !opened && !listComing
-        && notOpenCode(deviceAway, presence) == IAudioCaptureChannel::NotifyDeviceMissing;
+        && notOpenCode(deviceAway, Clock::now() < settlesAt, presence)
+            == IAudioCaptureChannel::NotifyDeviceMissing;
     // PortAudio's list is the one it read at its start: a card that came since is only in a
     // list read again.
     if (!opened && !sonvia::deviceStreamsOnServer())
@@ -588,13 +617,9 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
         }
         if (!opened) {
             slot.pending = false;
-            if (refused && slot.lossTold) {
-                const Clock::time_point now = Clock::now();
-                if (slot.awaySince == Clock::time_point {})
-                    slot.awaySince = now;
-                if (now - slot.awaySince < DevicesSettle)
-                    return; // tried again after the backoff, or when the devices change
-            }
+            slot.settlesAt = settlesAt;
+            // Within the settling time a refusal is no news: tried again after the backoff,
+            // or when the devices change.
             if (refused && !slot.missingTold) {
                 slot.missingTold = true;
                 slot.lossTold = false;
@@ -610,7 +635,10 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
                 slot, onDevice(which, [](const auto &device) { return device.opening(); })))
             return; // opened again at the next attempt
         const bool told = slot.lossTold || slot.missingTold || slot.pending;
-        slot.awaySince = {};
+        // Back with its server: the device it opened on may yet go as the server makes its
+        // devices (counted once the return is told).
+        slot.backWithServer = slot.lossTold && !m_serverless;
+        slot.settlesAt = {};
         slot.needsOpen = false;
         slot.pending = false;
         slot.lossTold = false;
@@ -623,12 +651,13 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
     m_engine.logLine(which == Microphone ? "microphone: open again" : "output: open again");
 }
 
-int StreamKeeper::notOpenCode(bool deviceAway, sonvia::ServerWatch::Presence presence) const
+int StreamKeeper::notOpenCode(
+    bool deviceAway, bool settling, sonvia::ServerWatch::Presence presence) const
 {
     using namespace sonvia::policy;
     // A stream whose server is awaited counts as one on a server that went.
     const Server server = m_serverless ? Server::NeverSeen
-        : deviceAway                   ? Server::Answering
+        : deviceAway                   ? (settling ? Server::Returning : Server::Answering)
                      : sonvia::policy::serverState(presence == sonvia::ServerWatch::Presence::Ready,
                          presence == sonvia::ServerWatch::Presence::Absent, true);
     return decide(server, deviceAway ? Device::Missing : Device::There, Choice::Made, Event::Loss)

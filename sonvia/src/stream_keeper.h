@@ -92,9 +92,12 @@ private:
         // (the slot does not know of it yet) checks it once it has succeeded.
         unsigned lostOpening = 0;
         bool lostWhileOpening = false;
-        // Since when a stream lost with its server finds its device missing on the server
-        // that came back.
-        std::chrono::steady_clock::time_point awaySince {};
+        // Until when the stream's device counts as coming back with its server: a server that
+        // came back makes its devices a moment after it answers, and a device it lacks or
+        // loses until then is not missing yet. From the first refusal of a stream lost with
+        // its server, or from its return, told, on the server that came back.
+        std::chrono::steady_clock::time_point settlesAt {};
+        bool backWithServer = false; // opened again on a server that came back, this round
     };
     struct Notice {
         int code;
@@ -126,8 +129,9 @@ private:
     void restoreAccompaniment(std::vector<Notice> &notices);
     void tell(const std::vector<Notice> &notices);
     // Keeper's thread: what a wanted stream that is not open is told, as the table says
-    // (`deviceAway`: its server says it lacks the device).
-    int notOpenCode(bool deviceAway, sonvia::ServerWatch::Presence presence) const;
+    // (`deviceAway`: its server says it lacks the device; `settling`: that server came back a
+    // moment ago, see Slot::settlesAt).
+    int notOpenCode(bool deviceAway, bool settling, sonvia::ServerWatch::Presence presence) const;
     // Calls `call` with the device of the microphone or the output.
     template <class Call> auto onDevice(Which stream, Call call) const;
 

@@ -27,6 +27,7 @@ constexpr uint8_t AnyDevice = bit(Device::There) | bit(Device::Missing) | bit(De
 constexpr uint8_t NoDevice = bit(Device::Missing) | bit(Device::MonitorOnly);
 constexpr uint8_t AnyChoice = bit(Choice::Made) | bit(Choice::Waiting);
 constexpr uint8_t NoServer = bit(Server::Hung) | bit(Server::Gone);
+constexpr uint8_t Answers = bit(Server::Answering) | bit(Server::Returning);
 
 constexpr int Lost = IAudioCaptureChannel::NotifyDeviceLost;
 constexpr int Back = IAudioCaptureChannel::NotifyDeviceBack;
@@ -48,17 +49,25 @@ using N = Notice;
 
 constexpr Row Table[] = {
     // A server answers and the device is there.
-    { bit(Server::Answering), bit(Device::There), bit(Choice::Made),
+    { Answers, bit(Device::There), bit(Choice::Made),
         { { { A::Open, 0, 0, N::None }, { A::Open, 0, 0, N::None }, { A::Open, 0, 0, N::None },
             { A::Open, 0, 0, N::None }, { A::AwaitServer, Lost, 0, N::ServerLost },
             { A::Open, Back, 0, N::None }, { A::Open, Back, 0, N::None },
             { A::Open, Back, 0, N::None } } } },
     // ... with a choice that waited for it: captured now, and told (a newer choice replaces it).
-    { bit(Server::Answering), bit(Device::There), bit(Choice::Waiting),
+    { Answers, bit(Device::There), bit(Choice::Waiting),
         { { { A::Open, 0, Made, N::None }, { A::Open, 0, 0, N::None },
             { A::Open, 0, Made, N::None }, { A::Open, 0, Made, N::None },
             { A::AwaitServer, Lost, 0, N::ServerLost }, { A::Open, Back, Made, N::None },
             { A::Open, Back, Made, N::None }, { A::Open, Back, Made, N::None } } } },
+    // A server that has just come back without the device: it went with the server that went,
+    // and is opened when the server has made it. Missing only if it stays away (the row below).
+    { bit(Server::Returning), NoDevice, AnyChoice,
+        { { { A::AwaitDevice, Lost, 0, N::ServerLost }, { A::Open, 0, 0, N::ServerLost },
+            { A::Refuse, 0, 0, N::ServerLost }, { A::Refuse, 0, 0, N::ServerLost },
+            { A::AwaitDevice, Lost, 0, N::ServerLost }, { A::AwaitDevice, 0, 0, N::ServerLost },
+            { A::AwaitDevice, Lost, 0, N::ServerLost },
+            { A::AwaitDevice, 0, 0, N::ServerLost } } } },
     // A server answers without the device (or with only a monitor where the microphone was):
     // missing, nothing recorded in its place, opened when it comes. A choice does not need
     // the microphone; one that waits, waits for the devices too.

@@ -10,6 +10,9 @@
 //   answered in this run do the streams and the system sound go to the cards themselves.
 // - A device the server lacks is missing (603), whether it went while the program ran or was
 //   never there at the start; nothing is recorded in its place, and it is opened when it comes.
+// - A server that has just come back is still making its devices: a device it lacks, or
+//   loses, in that moment went with the server that went (600), and is missing only if it
+//   stays away.
 // - An output's monitor is never recorded as the microphone: a server with only a monitor
 //   left has no microphone.
 // - A choice that keeps the source that runs does not touch it; a choice that is refused
@@ -23,6 +26,10 @@ namespace sonvia::policy {
 
 enum class Server : uint8_t {
     Answering, // a server answers
+    // A server answers again, and the stream lost with the one before it opened again on it
+    // (or was refused by it) a moment ago: the devices the server makes after its start may
+    // still come or go. As the stream sees it.
+    Returning,
     Hung, // a server holds the connection but does not answer (stopped, stalled)
     Gone, // nothing answers now, and a server answered earlier in this run
     NeverSeen, // no server has answered in this run: the streams are on the cards themselves

@@ -57,9 +57,10 @@ set_property(TEST engine_held_server_audiotest APPEND PROPERTY ENVIRONMENT
   SONVIA_DEVICE_ROAD=portaudio)
 
 # The engine's decision table walked on a sound server of its own, which it kills and holds,
-# on both device roads.
+# on both device roads. Each row starts its server again: on a busy machine under the thread
+# checker a row takes up to 40 s.
 vocamix_add_test(engine_table_audiotest SOURCES engine_table_audiotest.cpp
-  LIBS vocamix_looptap_connect_gate ${ENGINE_TEST_LIBS} TIMEOUT 300)
+  LIBS vocamix_looptap_connect_gate ${ENGINE_TEST_LIBS} TIMEOUT 600)
 set_target_properties(engine_table_audiotest PROPERTIES ENABLE_EXPORTS ON)
 target_include_directories(engine_table_audiotest PRIVATE ${CMAKE_SOURCE_DIR}/looptap/src)
 if(VOCAMIX_ASAN)
@@ -73,7 +74,7 @@ get_test_property(engine_table_audiotest ENVIRONMENT table_env)
 set_property(TEST engine_table_audiotest APPEND PROPERTY ENVIRONMENT SONVIA_DEVICE_ROAD=server)
 add_test(NAME engine_table_audiotest_portaudio COMMAND engine_table_audiotest)
 set_tests_properties(engine_table_audiotest_portaudio PROPERTIES
-  ENVIRONMENT "${table_env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 300)
+  ENVIRONMENT "${table_env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 600)
 
 # The device audio tests once more on the PortAudio road.
 foreach(test engine_device_audiotest engine_stream_audiotest)

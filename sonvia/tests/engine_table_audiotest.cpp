@@ -220,6 +220,9 @@ enum class Happens {
     ANewerChoiceWaitsWhileTheOlderIsMade,
     Record, // the microphone is started
     Play, // the output is started
+    // The server comes back, and once the microphone is told back its source goes (as a
+    // device may while a server that came back, or its session manager, sets it up).
+    TheMicrophoneGoesAsTheServerComesBack,
 };
 // What comes after.
 enum class Then {
@@ -306,6 +309,12 @@ const Row Rows[] = {
         policy::Device::There, policy::Choice::Made, policy::Event::Play,
         Given::OutputGoneWithTheServer, Happens::Play, false, 0, Then::ServerReturns,
         { Lost, Back }, { 0.5, -1, SystemSound, false }, 1 },
+    // Lost again, with the server that went: not told missing while the server may still be
+    // making its devices, and opened once the device is there.
+    { "DeviceThatGoesAsItsServerComesBackIsNotMissingAndOpensWhenItComes",
+        policy::Server::Returning, policy::Device::Missing, policy::Choice::Made,
+        policy::Event::Loss, Given::ServerGone, Happens::TheMicrophoneGoesAsTheServerComesBack,
+        true, 0, Then::MicrophonesReturn, { Lost, Back }, { 0.5, -1, SystemSound, false }, 0 },
 };
 
 // A socket that takes connections into its queue and never answers them. Connections made
@@ -489,6 +498,10 @@ TEST_P(EngineTable, Row)
     if (row.event == policy::Event::Record || row.event == policy::Event::Play) {
         EXPECT_EQ(row.accepted, cell.action != policy::Action::Refuse) << "the table's cell";
     }
+    if (row.event == policy::Event::Loss) {
+        EXPECT_NE(std::find(row.told.begin(), row.told.end(), cell.streamCode), row.told.end())
+            << "the table's cell";
+    }
 
     // The state.
     size_t eventAt = 0;
@@ -609,6 +622,27 @@ TEST_P(EngineTable, Row)
     case Happens::Play:
         accepted = stream->startPlayer();
         break;
+    case Happens::TheMicrophoneGoesAsTheServerComesBack: {
+        // Shared with the hook, which may outlive a failed row.
+        const auto started = std::make_shared<std::atomic<bool>>(false);
+        const auto gone = std::make_shared<std::atomic<bool>>(false);
+        channel->once(Back, [started, gone] {
+            // Once the server's start has loaded its microphones (it would load them again).
+            waitFor([&] { return started->load(); }, 30000);
+            *gone = server.pactl("unload-module module-remap-source");
+        });
+        sounds.clear();
+        ASSERT_TRUE(server.start());
+        loadMicrophones();
+        *started = true;
+        ASSERT_TRUE(waitFor([&] { return gone->load(); }, 30000))
+            << "heard: " << text(channel->codes());
+        sounds.push_back(
+            std::make_unique<testsupport::TonePlayer>(TONE_PLAYER_PATH, SystemSound, 0.3));
+        sounds.push_back(std::make_unique<testsupport::TonePlayer>(playerPath, Player, 0.3));
+        accepted = true;
+        break;
+    }
     case Happens::ANewerChoiceWaitsWhileTheOlderIsMade: {
         EXPECT_TRUE(choose(1, 2, "", &code));
         EXPECT_EQ(code, CaptureWaitsForServer) << "the older choice waits";

@@ -1,7 +1,8 @@
 // The engine's decision table read as its rules: every state of the server and the device
 // has its answer, a server that went keeps a choice as a hung one does, a device that is not
 // there (or only an output's monitor is) is told missing and nothing is recorded in its
-// place, and a choice is told made only when it waited and a server answers.
+// place (once a server that came back has had its moment to make it), and a choice is told
+// made only when it waited and a server answers.
 #include "stream_policy.h"
 
 #include <sonvia/captureerror.h>
@@ -15,7 +16,8 @@ using namespace sonvia::policy;
 
 namespace {
 
-constexpr Server Servers[] = { Server::Answering, Server::Hung, Server::Gone, Server::NeverSeen };
+constexpr Server Servers[]
+    = { Server::Answering, Server::Returning, Server::Hung, Server::Gone, Server::NeverSeen };
 constexpr Device Devices[] = { Device::There, Device::Missing, Device::MonitorOnly };
 constexpr Choice Choices[] = { Choice::Made, Choice::Waiting };
 
@@ -75,7 +77,7 @@ TEST(StreamPolicy, ADeviceThatIsNotThereIsMissingAndNothingTakesItsPlace)
         if (d == Device::MonitorOnly) {
             EXPECT_TRUE(same(cell, decide(s, Device::Missing, c, e)));
         }
-        if (d == Device::There || s == Server::Hung || s == Server::Gone)
+        if (d == Device::There || s == Server::Hung || s == Server::Gone || s == Server::Returning)
             return;
         if (e == Event::Start || e == Event::Loss || e == Event::Return) {
             EXPECT_EQ(cell.streamCode, IAudioCaptureChannel::NotifyDeviceMissing);
@@ -90,12 +92,39 @@ TEST(StreamPolicy, ADeviceThatIsNotThereIsMissingAndNothingTakesItsPlace)
     });
 }
 
+// A server that has just come back may make its devices a moment later: one it lacks or loses
+// then went with the server before it, and is opened when it comes; with the device there,
+// such a server is one that answers.
+TEST(StreamPolicy, ADeviceAServerThatCameBackLacksWentWithTheServer)
+{
+    forEveryCell([](Server s, Device d, Choice c, Event e, const Cell &cell) {
+        if (s != Server::Returning)
+            return;
+        if (d == Device::There) {
+            EXPECT_TRUE(same(cell, decide(Server::Answering, d, c, e)));
+            return;
+        }
+        EXPECT_NE(cell.streamCode, IAudioCaptureChannel::NotifyDeviceMissing);
+        EXPECT_NE(cell.streamCode, IAudioCaptureChannel::NotifyDeviceBack);
+        EXPECT_EQ(cell.notice, Notice::ServerLost);
+        if (e == Event::Start || e == Event::Loss || e == Event::Restart) {
+            EXPECT_EQ(cell.streamCode, IAudioCaptureChannel::NotifyDeviceLost);
+        }
+        if (e == Event::Record || e == Event::Play) {
+            EXPECT_EQ(cell.action, Action::Refuse);
+        } else if (e != Event::Choose) {
+            EXPECT_EQ(cell.action, Action::AwaitDevice);
+        }
+    });
+}
+
 TEST(StreamPolicy, AChoiceIsToldMadeOnlyWhenItWaitedAndAServerAnswers)
 {
     forEveryCell([](Server s, Device d, Choice c, Event e, const Cell &cell) {
         const bool made = cell.choiceCode == IAudioCaptureChannel::NotifyCaptureModeMade;
-        EXPECT_FALSE(
-            made && (c != Choice::Waiting || s != Server::Answering || d != Device::There));
+        EXPECT_FALSE(made
+            && (c != Choice::Waiting || (s != Server::Answering && s != Server::Returning)
+                || d != Device::There));
         if (c == Choice::Waiting && s == Server::Answering && d == Device::There
             && e == Event::Return) {
             EXPECT_TRUE(made);
