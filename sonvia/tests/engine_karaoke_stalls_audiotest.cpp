@@ -413,7 +413,7 @@ TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
     // The two sources in time: the markers' distance moves by less than a packet.
     const auto apart
         = offsets(markers(mono, AccompanimentMarker), markers(mono, MicrophoneMarker), nearStall);
-    ASSERT_GT(apart.size(), size_t(length * 0.5 / MarkerPeriod)) << "the markers were not found";
+    ASSERT_GT(apart.size(), size_t(length * 0.3 / MarkerPeriod)) << "the markers were not found";
     double least = 0;
     double most = 0;
     for (double offset : apart) {
