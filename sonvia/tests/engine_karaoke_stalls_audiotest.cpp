@@ -11,12 +11,13 @@
 //
 // VOCAMIX_KARAOKE_STALLS_SECONDS sets how long (at least 20 s; 30 s: three stalls of 100-300
 // ms and the seconds after each, where a queue that takes the server's delivery for a loss
-// swings or steps); measuring by hand wants three minutes. Without it the take is skipped: in
-// about one take in four, even on PulseAudio, the accompaniment moves against the microphone by
-// a few packets at one stall. On PipeWire the take runs only with
-// VOCAMIX_KARAOKE_STALLS_ON_PIPEWIRE set: there the whole server is held, both sides' losses
-// are told only to within its quantum (some 90 ms on a busy machine), and the accompaniment
-// still moves against the microphone by a few packets over minutes.
+// swings or steps); measuring by hand wants three minutes. Without it the take is skipped: it
+// holds the machine for a minute or more, and on a busy one the server now and then refuses
+// the suspension that makes the stall. On PipeWire the take runs only with
+// VOCAMIX_KARAOKE_STALLS_ON_PIPEWIRE set: there the whole server is held, and on a busy machine
+// it also delivers one stream later and later without a pause, which the queue cannot tell
+// from audio lost in small pieces: the accompaniment still moves against the microphone by a
+// few packets over minutes.
 #include "accompaniment_pitch.h"
 #include "engine_test_support.h"
 
@@ -272,9 +273,8 @@ bool holdMicrophone(bool held)
 TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
 {
     if (!std::getenv("VOCAMIX_KARAOKE_STALLS_SECONDS"))
-        GTEST_SKIP() << "now and then the accompaniment still moves against the microphone by "
-                        "a few packets at a stall; VOCAMIX_KARAOKE_STALLS_SECONDS=180 runs the "
-                        "take by hand";
+        GTEST_SKIP() << "a long take that holds the machine; VOCAMIX_KARAOKE_STALLS_SECONDS=180 "
+                        "runs it by hand";
     if (onPipeWire() && !std::getenv("VOCAMIX_KARAOKE_STALLS_ON_PIPEWIRE"))
         GTEST_SKIP() << "on PipeWire the accompaniment still moves against the microphone under "
                         "load; VOCAMIX_KARAOKE_STALLS_ON_PIPEWIRE=1 runs the take";
