@@ -41,7 +41,9 @@ constexpr int MinDriftBlocks = 4;
 // For this long after mixing starts, both lines may still move earlier.
 constexpr double SettleSeconds = 4;
 constexpr int MostRebasePackets = 3;
-// A consumer back after longer than this many packets was away, and starts anew.
+// A consumer back after longer than this many packets, or than the queue has room to wait for
+// it, was away, and starts anew. (One back sooner may have been held, and then catch up with
+// a burst: its line tells.)
 constexpr int AwayPackets = 20;
 // A wait between two calls longer than this is a hold; a server holds both sides for at most
 // this long (after longer, both start anew).
@@ -51,6 +53,10 @@ constexpr double HeldAtMostSeconds = 5;
 // wake-ups at least tells a side's interval.
 constexpr double OneWakeSeconds = 0.002;
 constexpr int LeastGaps = 5;
+// Both sides that fell behind within this long of each other, and were then told to have
+// lost audio, were paused together by their server: it stopped both clocks alike, and neither
+// lost anything against the other.
+constexpr double PausedTogetherSeconds = 0.06;
 // A shorter latency is taken up once it has done for this long.
 constexpr double ShorterAfterSeconds = 10;
 
@@ -130,7 +136,8 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
     m_consumer.note(frames, now, m_sampleRate,
         (LostPackets * m_packetFrames + m_base - m_target) / m_sampleRate,
         serverHeld ? HeldAtMostSeconds
-                   : double(frames + AwayPackets * m_packetFrames) / m_sampleRate);
+                   : std::max(double(frames + AwayPackets * m_packetFrames), m_capacity - m_held)
+                / m_sampleRate);
     const Clock::time_point due = m_consumer.dueAt(m_consumer.frames(), m_sampleRate);
     const double step = 1 + m_adjustment;
     if (!m_started) {
@@ -150,6 +157,7 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
             m_aloneExtra = 0;
         }
         adaptLatency(now);
+        pairLosses(due);
         const double error = latency(due) - m_held;
         if (m_mixing && error > 0 && m_seconds < SettleSeconds) {
             // Either side's earliest calls are still being learnt: a line that moves earlier
@@ -220,6 +228,26 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
     m_skew -= silence;
     std::fill_n(out, size_t(silence) * Channels, short(0));
     return read(out + size_t(silence) * Channels, frames - silence);
+}
+
+void AccompanimentQueue::pairLosses(Clock::time_point due)
+{
+    const int losses = m_producer.losses() + m_consumer.losses();
+    if (losses == m_lossesPaired || m_producer.losses() == 0 || m_consumer.losses() == 0)
+        return;
+    const double apart
+        = std::abs(Seconds(m_producer.lossFellBehind() - m_consumer.lossFellBehind()).count());
+    if (apart >= PausedTogetherSeconds)
+        return;
+    m_lossesPaired = losses;
+    // Paused together, the two lost nothing: what is queued stays as it is. Each side may come
+    // back later than before by its own amount (the server keeps more of one waiting): the
+    // latency that follows is held.
+    const double change = std::clamp(latency(due) - m_held, m_base - m_held,
+        m_base + AloneExtraPackets * m_packetFrames - m_held);
+    m_held += change;
+    m_changesMadeUp = m_producer.changes() + m_consumer.changes();
+    forgetSlope();
 }
 
 void AccompanimentQueue::start(double latency)
@@ -609,6 +637,8 @@ double AccompanimentQueue::Timeline::note(
             late -= shift;
             m_takenUp += shift;
             ++m_changes;
+            ++m_losses;
+            m_lossFellBehind = m_fellBehind;
             m_farBehind = false;
         }
     }

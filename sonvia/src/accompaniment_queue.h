@@ -26,7 +26,12 @@
 //   the latency changes at once by a step that is made up at once: frames dropped or silence
 //   inserted, with a crossfade of a few milliseconds, so the sources stay in sync and the pitch
 //   does not bend. While either side is still being judged no step is made: a server that
-//   stops serving both sides drops some of each, and one step makes up the difference.
+//   stops serving both sides drops some of each, and one step makes up the difference. But
+//   two sides that fell behind at the same moment, and stay behind, were paused together (a
+//   server whose graph is held stops both clocks): neither lost anything against the other,
+//   what is queued stays as it is, and the latency that follows is held, not made up. A
+//   consumer back after a wait the queue has room for may have been held: its line tells,
+//   as the burst that follows catches up with it.
 //   A producer that holds back longer than the latency runs the queue dry: what it delivers
 //   late is dropped up to where the reading would be, then the audio goes on in sync. Audio
 //   that is not late but will never come (after a server's hang the consumer reads a backlog
@@ -126,6 +131,9 @@ private:
         bool fellBehindWithin(Clock::time_point now, double seconds) const;
         // Counts the losses taken up, and those found to have been holds.
         int changes() const { return m_changes; }
+        // The losses taken up, and when the side fell behind before the latest.
+        int losses() const { return m_losses; }
+        Clock::time_point lossFellBehind() const { return m_lossFellBehind; }
         double frames() const { return m_frames; }
         Clock::time_point last() const { return m_last; }
         // Whether the side was held (it made no call) for most of [from, to]: the server held
@@ -149,6 +157,8 @@ private:
         int m_block = 0;
         bool m_farBehind = false;
         int m_changes = 0;
+        int m_losses = 0;
+        Clock::time_point m_lossFellBehind {};
         double m_takenUp = 0; // seconds the line moved for losses
         Clock::time_point m_fellBehind {};
         Clock::time_point m_farBehindSince {};
@@ -170,6 +180,9 @@ private:
     // The frames held beyond the usual latency for the server's quantum.
     double slack() const;
     void adaptLatency(Clock::time_point now);
+    // Two losses told of a pause of the server's, which stopped both sides alike, are made up
+    // as none.
+    void pairLosses(Clock::time_point due);
     void start(double latency);
     void dropWithCrossfade(int frames);
     void insertSilence(int frames);
@@ -202,6 +215,7 @@ private:
     // < 0 (the queue ran dry) audio to drop once it comes, where the reading would be.
     double m_skew = 0;
     int m_changesMadeUp = 0; // both lines' changes made up
+    int m_lossesPaired = 0; // both lines' losses looked at for a pause of the server's
     long m_dropped = 0;
     long m_inserted = 0;
 

@@ -450,6 +450,10 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
         { "microphone stalls 300 ms, its audio lost", 0, 0.05, S::None, S::Lost },
         { "producer held 300 ms, then a burst", 0, 0.05, S::HeldThenBurst, S::None },
         { "microphone held 300 ms, then a burst", 0, 0.05, S::None, S::HeldThenBurst },
+        // A busy machine can hold the microphone's callbacks well beyond the latency; what
+        // was held comes in a burst, and nothing was lost.
+        { "microphone held 1.4 s, then a burst, busy machine", 0, 0.05, S::None, S::HeldThenBurst,
+            20, 1.4, 90, true },
         { "microphone held 300 ms, catching up slowly", 0, 0.05, S::None, S::HeldThenBurst, 20, 0.3,
             90, false, 0, 256, 0.03 },
         { "producer 0.05 % slow, held 300 ms, then a burst", -0.0005, 0.05, S::HeldThenBurst,
@@ -470,6 +474,12 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             S::HeldThenBurst, 20, 0.8 },
         { "the server holds both sides 1.5 s, then a burst, busy machine", 0, 0.05,
             S::HeldThenBurst, S::HeldThenBurst, 20, 1.5, 90, true },
+        // A server whose graph is held (by a busy machine, say) stops both sides' clocks
+        // alike: nothing is lost, both are served as much later, each on its own quanta.
+        { "the server pauses both sides 300 ms every 10 s, quanta of 2048, busy machine", 0, 0.05,
+            S::Paused, S::Paused, 5, 0.3, 90, true, 0.001, 2048, 0, 1, 0, 10 },
+        { "the server pauses both sides 200 ms every 7 s, busy machine", 0, 0.3, S::Paused,
+            S::Paused, 5, 0.2, 90, true, 0, 256, 0, 1, 0, 7 },
         { "both sides stall 300 ms, busy machine", 0, 0.3, S::Lost, S::Lost, 20, 0.3, 90, true, 0,
             256, 0, 0.5 },
         { "accompaniment alone, the microphone stalls 300 ms and loses it, then karaoke", 0, 0.05,
@@ -525,6 +535,11 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             // Held alike, the two lost nothing and stay as they were: neither starts anew.
             EXPECT_EQ(m.steps, 0) << "a hold of the server's taken for a stop or a loss";
             EXPECT_EQ(m.dryTakes, 0);
+        }
+        if (row.producerStall == S::Paused && row.consumerStall == S::Paused) {
+            // Paused alike, the two lost nothing: nothing is dropped or inserted.
+            EXPECT_EQ(m.steps, 0) << "a pause of the server's taken for a loss";
+            EXPECT_LT(m.dropped + m.inserted, Packet / 2) << "a pause made up as a loss";
         }
         if (row.producerStall == S::Lost && row.consumerStall == S::Lost) {
             // Both sides' losses in one stall are made up as one step: what the one lost

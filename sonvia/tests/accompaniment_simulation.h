@@ -63,7 +63,9 @@ inline double position(short left, short right, double expected)
     return best + 40000 * std::round((expected - best) / 40000);
 }
 
-enum class Stall { None, HeldThenBurst, Lost };
+// Paused: the server's graph stops for the stall and goes on where it was; the side loses
+// nothing, and is served as long after as it was paused.
+enum class Stall { None, HeldThenBurst, Lost, Paused };
 
 struct Scenario {
     const char *name;
@@ -83,6 +85,8 @@ struct Scenario {
     double producerLostShare = 1;
     // Seconds: until then the accompaniment is heard alone, then with the microphone.
     double aloneUntil = 0;
+    // Seconds: a Paused stall comes again this often (0: once).
+    double stallEvery = 0;
 };
 
 struct Measured {
@@ -136,6 +140,22 @@ public:
         // Callbacks run in order.
         m_wake = std::max(m_wake, wake);
     }
+    // The side's clock stops for `seconds`.
+    void pause(double seconds)
+    {
+        m_pauses.emplace_back(m_tick, seconds);
+        m_tick += seconds;
+        m_wake += seconds;
+    }
+    // `at`: when what was captured by `tick` would come without the pauses. What was due
+    // after a pause began comes as long after it ends.
+    double afterPauses(double at, double tick) const
+    {
+        for (const auto &[from, seconds] : m_pauses)
+            if (tick < from && at >= from)
+                at += seconds;
+        return at;
+    }
     double tick() const { return m_tick; }
     long captured() const { return long(std::floor(double(m_frames48) * Rate / 48000.0)); }
     double wake() const { return m_wake; }
@@ -148,6 +168,7 @@ private:
     long m_frames48 = 0;
     std::mt19937 m_random;
     double m_wake = 0;
+    std::vector<std::pair<double, double>> m_pauses; // (from, seconds)
 };
 
 // Runs the scenario through `queue` (fresh).
@@ -170,6 +191,7 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
         double at;
         long first; // song position of the packet's first frame
         int frames;
+        double tick; // when its last frame was captured
     };
     std::vector<Delivery> deliveries;
     {
@@ -177,7 +199,12 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
         long packed = 0; // song frames in packets so far (lost ones skipped)
         long packetFirst = -1;
         int inPacket = 0;
+        double pauseAt = stallFrom;
         for (;;) {
+            if (s.producerStall == Stall::Paused && producerWaker.tick() >= pauseAt) {
+                producerWaker.pause(s.stall);
+                pauseAt = s.stallEvery > 0 ? pauseAt + s.stallEvery + s.stall : 1e9;
+            }
             producerWaker.next();
             const double tick = producerWaker.tick();
             if (tick > lead + s.seconds)
@@ -200,7 +227,7 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
                 if (inPacket == 0)
                     packetFirst = f;
                 if (++inPacket == Packet) {
-                    deliveries.push_back({ wake, packetFirst, Packet });
+                    deliveries.push_back({ wake, packetFirst, Packet, tick });
                     inPacket = 0;
                 }
             }
@@ -216,12 +243,18 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
     struct Take {
         double at;
         double micTime; // when its first frame was captured, on the microphone's clock
+        double tick; // when its last frame was
     };
     std::vector<Take> takes;
     {
         long captured = 0;
         long taken = 0;
+        double pauseAt = stallFrom;
         for (;;) {
+            if (s.consumerStall == Stall::Paused && consumerWaker.tick() >= pauseAt) {
+                consumerWaker.pause(s.stall);
+                pauseAt = s.stallEvery > 0 ? pauseAt + s.stallEvery + s.stall : 1e9;
+            }
             consumerWaker.next();
             const double tick = consumerWaker.tick();
             if (tick > lead + s.seconds - 0.5)
@@ -240,9 +273,21 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
                 if (s.consumerStall == Stall::HeldThenBurst && !takes.empty()
                     && takes.back().at >= stallTo)
                     wake = std::max(wake, takes.back().at + s.catchUp);
-                takes.push_back({ wake, double(taken) / Rate });
+                takes.push_back({ wake, double(taken) / Rate, tick });
             }
         }
+    }
+
+    // Each side is served in order.
+    for (size_t i = 0; i < deliveries.size(); ++i) {
+        deliveries[i].at = producerWaker.afterPauses(deliveries[i].at, deliveries[i].tick);
+        if (i > 0)
+            deliveries[i].at = std::max(deliveries[i].at, deliveries[i - 1].at);
+    }
+    for (size_t i = 0; i < takes.size(); ++i) {
+        takes[i].at = consumerWaker.afterPauses(takes[i].at, takes[i].tick);
+        if (i > 0)
+            takes[i].at = std::max(takes[i].at, takes[i - 1].at);
     }
 
     std::vector<short> out(size_t(Packet) * Channels);
