@@ -180,8 +180,12 @@ TEST_F(Notices, DeviceMissingAtOpeningIsToldOnce)
         std::string module;
         ASSERT_EQ(testsupport::pactl(
                       { "load-module", "module-null-sink", "sink_name=passing_by" }, &module),
-            0);
-        ASSERT_EQ(testsupport::pactl({ "unload-module", module.substr(0, module.find('\n')) }), 0);
+            0)
+            << module;
+        const std::string index = module.substr(0, module.find('\n'));
+        std::string unloaded;
+        ASSERT_EQ(testsupport::pactl({ "unload-module", index }, &unloaded), 0)
+            << "module " << index << ": " << unloaded;
     }
     // A server that keeps the keeper's tries waiting meanwhile (held here, as a busy machine
     // may hold it) while it still counts as answering: the device is no less missing, and
