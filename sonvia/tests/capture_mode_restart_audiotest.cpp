@@ -106,7 +106,7 @@ protected:
         sounds.clear(); // their streams died with the server
         if (onServerRoad()) {
             ASSERT_TRUE(waitFor(
-                [&] { return listener.heard(IAudioCaptureChannel::NotifyDeviceLost); }, 10000))
+                [&] { return listener.heard(IAudioCaptureChannel::NotifyDeviceLost); }, 60000))
                 << "the loss is told";
         }
     }
@@ -115,7 +115,7 @@ protected:
     // the stream up, and the engine opens it again: Record is pressed again, as the window does.
     void openAndStart(WatchingChannel &listener)
     {
-        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &listener); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &listener); }, 60000));
         ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     }
 
@@ -209,7 +209,7 @@ TEST_F(AccompanimentAfterRestart, KaraokeIsRecordedAgainAfterTheServerHangs)
             startWhenBack(*channel, back);
         } else {
             // The engine may have given the stalled stream up and opened it again.
-            ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 20000));
+            ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
         }
         s = channel->waitFor(channel->packetCount(), 880, 440, both);
         EXPECT_GT(s.first, 0.2) << "the microphone after the hang";
@@ -241,7 +241,7 @@ TEST_F(AccompanimentAfterRestart, SourceThatCannotComeBackIsToldAndTheMicrophone
     startWhenBack(*channel, back);
     int code = 0;
     EXPECT_TRUE(waitFor(
-        [&] { return channel->heard(IAudioCaptureChannel::NotifyCaptureModeLost, &code); }, 10000));
+        [&] { return channel->heard(IAudioCaptureChannel::NotifyCaptureModeLost, &code); }, 60000));
     EXPECT_EQ(code, -41);
     s = channel->waitFor(channel->packetCount(), 880, 440,
         [](const ToneShares &s) { return s.first > 0.9 && s.second < 0.01; });

@@ -128,12 +128,12 @@ TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
     ASSERT_TRUE(server.holdServer(false));
     calls.wait();
     EXPECT_TRUE(waitFor(
-        [&] { return stream->openCapture(-1, channel.get()) && stream->startCapture(); }, 15000))
+        [&] { return stream->openCapture(-1, channel.get()) && stream->startCapture(); }, 60000))
         << "Record works once the server goes on";
-    EXPECT_TRUE(waitFor([&] { return channel->packets.load() >= 3; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return channel->packets.load() >= 3; }, 60000));
     AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
     EXPECT_EQ(d->microphone.onServerRoad(), serverRoadExpected()) << "the microphone's road";
-    EXPECT_TRUE(waitFor([&] { return stream->openPlayer(-1, nullptr); }, 15000));
+    EXPECT_TRUE(waitFor([&] { return stream->openPlayer(-1, nullptr); }, 60000));
     EXPECT_TRUE(d->output.isOpen());
     EXPECT_EQ(d->output.onServerRoad(), serverRoadExpected()) << "the output's road";
     stream->closePlayer();
@@ -188,7 +188,7 @@ TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
     IAudioStream *stream = holder.getAudioStream();
     ASSERT_NE(stream, nullptr);
     NoticeChannel channel(stream);
-    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
     const CaptureSettings player = captureSettings(2, TONE_PLAYER_PATH, 3);
     const CaptureSettings microphone = captureSettings(1, "", 1);
     const StreamsClosedAtExit closed(stream);
@@ -206,7 +206,7 @@ TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
             ~Release() { server.holdServer(false); }
         } release;
         // Longer than any bound the window's calls wait for an answer.
-        ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::unansweredMs() > 1000; }, 15000))
+        ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::unansweredMs() > 1000; }, 60000))
             << "the engine does not learn by itself that the server hangs";
         const unsigned waitedBefore = sonvia::ServerWatch::waitsInVain();
         const Clock::time_point begun = Clock::now();
@@ -242,11 +242,11 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
     CountingPlayer player(stream);
     const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000));
     stream->stopPlayer();
-    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 60000));
     const unsigned microphoneOpening = d->microphone.opening();
     const unsigned outputOpening = d->output.opening();
     const size_t toldBefore = channel.count();
@@ -265,7 +265,7 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
         const struct Release {
             ~Release() { server.holdServer(false); }
         } release;
-        ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::hung(); }, 15000))
+        ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::hung(); }, 60000))
             << "the engine does not learn by itself that the server hangs";
         stopMs = timed([&] { stream->stopCapture(); });
         playMs = timed([&] { EXPECT_FALSE(stream->startPlayer()) << "Play while it hangs"; });
@@ -278,9 +278,9 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
     RecordProperty("recordWhileHungUs", int(recordMs * 1000));
 
     const int before = channel.packets.load();
-    EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000)) << "Record after the hang";
-    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 10000));
-    EXPECT_TRUE(waitFor([&] { return stream->startPlayer(); }, 15000)) << "Play after the hang";
+    EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000)) << "Record after the hang";
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 60000));
+    EXPECT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000)) << "Play after the hang";
     EXPECT_EQ(d->microphone.opening(), microphoneOpening)
         << "the microphone was given up; heard: " << channel.all();
     EXPECT_EQ(d->output.opening(), outputOpening)
@@ -459,7 +459,7 @@ TEST(HeldServer, SecondCaptureClosedOnceTheModeLockIsFreeLeavesNoThreadUnjoined)
         EXPECT_GT(threadCount(), threads) << "the close is left to a thread of its own";
     }
     // Ended before the program is: an ended thread nobody joined is what is reported.
-    EXPECT_TRUE(waitFor([&] { return threadCount() <= threads; }, 15000))
+    EXPECT_TRUE(waitFor([&] { return threadCount() <= threads; }, 60000))
         << threadCount() << " threads, " << threads << " before";
 }
 

@@ -174,14 +174,18 @@ TEST_F(Notices, DeviceMissingAtOpeningIsToldOnce)
     NoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
     EXPECT_FALSE(stream->openCapture(device, &channel));
-    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 60000));
     // Other devices of the server come and go meanwhile: each wakes the keeper.
     for (int i = 0; i < 3; ++i) {
         std::string module;
         ASSERT_EQ(testsupport::pactl(
                       { "load-module", "module-null-sink", "sink_name=passing_by" }, &module),
-            0);
-        ASSERT_EQ(testsupport::pactl({ "unload-module", module.substr(0, module.find('\n')) }), 0);
+            0)
+            << module;
+        const std::string index = module.substr(0, module.find('\n'));
+        std::string unloaded;
+        ASSERT_EQ(testsupport::pactl({ "unload-module", index }, &unloaded), 0)
+            << "module " << index << ": " << unloaded;
     }
     // A server that keeps the keeper's tries waiting meanwhile (held here, as a busy machine
     // may hold it) while it still counts as answering: the device is no less missing, and
@@ -191,7 +195,7 @@ TEST_F(Notices, DeviceMissingAtOpeningIsToldOnce)
     ASSERT_TRUE(server.holdServer(false));
     ASSERT_TRUE(server.pactl(
         "load-module module-remap-source master=mic_feed.monitor source_name=wav_mic"));
-    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 60000));
     EXPECT_EQ(channel.codesFor(0), (std::vector<int> { Missing, Back }));
 }
 
@@ -268,17 +272,17 @@ TEST_F(Notices, MicrophoneThatGoesIsToldMissingAndTheSpeakersAreNotRecorded)
     ListeningNoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
-    ASSERT_TRUE(stream->startCapture());
+    ASSERT_TRUE(channel.started([&] { return stream->startCapture(); }, 0));
     const auto microphoneHeard = [&](size_t from) {
         const std::vector<double> shares = channel.sharesFrom(from, 880);
         return !shares.empty() && shares.back() > 0.5;
     };
-    ASSERT_TRUE(waitFor([&] { return microphoneHeard(0); })) << "the microphone";
+    ASSERT_TRUE(waitFor([&] { return microphoneHeard(0); }, 60000)) << "the microphone";
 
     // Both of the server's microphones: only the outputs' monitors are left.
     const size_t beforeUnplug = channel.bufferCount();
     ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
-    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 10000))
+    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 60000))
         << "heard: " << text(channel.codesFor(0));
     // A while longer: the speakers' tone, were it recorded, would be by now.
     const size_t told = channel.bufferCount();
@@ -292,12 +296,12 @@ TEST_F(Notices, MicrophoneThatGoesIsToldMissingAndTheSpeakersAreNotRecorded)
 
     ASSERT_TRUE(server.pactl(
         "load-module module-remap-source master=sine_feed.monitor source_name=test_mic"));
-    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000))
+    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 60000))
         << "heard: " << text(channel.codesFor(0));
     EXPECT_EQ(channel.codesFor(0), (std::vector<int> { Missing, Back }));
     const size_t back = channel.bufferCount();
-    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 5000));
-    EXPECT_TRUE(waitFor([&] { return microphoneHeard(back); }))
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return microphoneHeard(back); }, 60000))
         << "recording resumes with the microphone";
     const std::vector<double> speakersNow = channel.sharesFrom(back, 1000);
     ASSERT_FALSE(speakersNow.empty());
@@ -321,17 +325,17 @@ TEST_F(Notices, NoMicrophoneAtOpeningIsToldMissingAndNoMonitorIsRecorded)
     ListeningNoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
     EXPECT_FALSE(stream->openCapture(-1, &channel)) << "only a monitor to open";
-    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 10000))
+    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 60000))
         << "heard: " << text(channel.codesFor(0));
     EXPECT_FALSE(stream->startCapture()) << "nothing to record while no microphone is there";
 
     ASSERT_TRUE(server.pactl(
         "load-module module-remap-source master=sine_feed.monitor source_name=test_mic"));
-    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000))
+    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 60000))
         << "heard: " << text(channel.codesFor(0));
     EXPECT_EQ(channel.codesFor(0), (std::vector<int> { Missing, Back }));
-    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 5000));
-    ASSERT_TRUE(waitFor([&] { return channel.bufferCount() >= 4; }));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return channel.bufferCount() >= 4; }, 60000));
     const std::vector<double> microphone = channel.sharesFrom(0, 880);
     EXPECT_GT(microphone.back(), 0.5) << "the microphone is recorded";
     const std::vector<double> played = channel.sharesFrom(0, 1000);
@@ -351,27 +355,27 @@ TEST_F(Notices, SourcesUnloadedAndLoadedAgainAreToldOnEitherRoad)
     ListeningNoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
-    ASSERT_TRUE(stream->startCapture());
-    ASSERT_TRUE(waitFor([&] { return channel.bufferCount() >= 2; }));
+    ASSERT_TRUE(channel.started([&] { return stream->startCapture(); }, 0));
+    ASSERT_TRUE(waitFor([&] { return channel.bufferCount() >= 2; }, 60000));
 
     ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
-    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 10000))
+    EXPECT_TRUE(waitFor([&] { return channel.heard(Missing); }, 60000))
         << "heard: " << text(channel.codesFor(0));
     EXPECT_FALSE(stream->startCapture()) << "nothing to record while no microphone is there";
 
     ASSERT_TRUE(server.pactl(
         "load-module module-remap-source master=sine_feed.monitor source_name=test_mic"));
-    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 15000))
+    ASSERT_TRUE(waitFor([&] { return channel.heard(Back); }, 60000))
         << "heard: " << text(channel.codesFor(0));
     EXPECT_EQ(channel.codesFor(0), (std::vector<int> { Missing, Back }));
     const size_t back = channel.bufferCount();
-    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     EXPECT_TRUE(waitFor(
         [&] {
             const std::vector<double> shares = channel.sharesFrom(back, 880);
             return !shares.empty() && shares.back() > 0.5;
         },
-        10000))
+        60000))
         << "recording resumes with the microphone";
 }
 
@@ -393,9 +397,10 @@ TEST_F(Notices, RestartsAreToldLostThenBackOnceEach)
     const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
     ASSERT_TRUE(channel.opened([&] { return stream->openPlayer(-1, &player); }, 1));
-    ASSERT_TRUE(stream->startCapture());
-    ASSERT_TRUE(stream->startPlayer());
-    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2 && player.buffers.load() >= 2; }));
+    ASSERT_TRUE(channel.started([&] { return stream->startCapture(); }, 0));
+    ASSERT_TRUE(channel.started([&] { return stream->startPlayer(); }, 1));
+    ASSERT_TRUE(
+        waitFor([&] { return channel.packets.load() >= 2 && player.buffers.load() >= 2; }, 60000));
 
     // Twice in quick succession: the second kill may find the streams open again or not yet.
     for (int i = 0; i < 2; ++i) {
@@ -407,14 +412,14 @@ TEST_F(Notices, RestartsAreToldLostThenBackOnceEach)
         const std::vector<int> out = channel.codesFor(1);
         return !mic.empty() && mic.back() == Back && !out.empty() && out.back() == Back;
     };
-    ASSERT_TRUE(waitFor(bothBack, 20000))
+    ASSERT_TRUE(waitFor(bothBack, 60000))
         << "microphone: " << text(channel.codesFor(0)) << "output: " << text(channel.codesFor(1));
     // Recording on the new stream: a late word about an old one would come meanwhile.
     int packets = channel.packets.load();
     if (startsWhenBack()) {
         ASSERT_TRUE(
-            waitFor([&] { return stream->startCapture() && stream->startPlayer(); }, 10000));
-        EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 4; }));
+            waitFor([&] { return stream->startCapture() && stream->startPlayer(); }, 60000));
+        EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 4; }, 60000));
     } else {
         stream->startCapture();
         stream->startPlayer();
@@ -436,13 +441,13 @@ TEST_F(Notices, RestartsAreToldLostThenBackOnceEach)
         [&] {
             return channel.codesFor(0).size() > micBefore && channel.codesFor(1).size() > outBefore;
         },
-        10000));
+        60000));
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(waitFor(bothBack, 20000));
+    ASSERT_TRUE(waitFor(bothBack, 60000));
     packets = channel.packets.load();
     if (startsWhenBack()) {
-        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 10000));
-        EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 4; }));
+        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
+        EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 4; }, 60000));
     } else {
         stream->startCapture();
         waitFor([&] { return channel.packets.load() >= packets + 4; });

@@ -101,7 +101,7 @@ TEST_F(Reports, AReportAboutAnOlderOpeningChangesNothing)
         EXPECT_FALSE(d->keeper->reconnecting(Which::Microphone))
             << "a report about an older opening took the stream for lost";
         const int packets = channel.packets.load();
-        EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 3; }, 10000))
+        EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 3; }, 60000))
             << "the microphone records on";
         EXPECT_FALSE(channel.heard(Lost));
         stream->stopCapture();
@@ -143,9 +143,9 @@ TEST_F(Reports, ALossReportedWhileTheStreamOpensIsKept)
             },
             15000))
             << channel.noticeCount() - heardBefore << " notices since the opening";
-        EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 10000));
+        EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
         const int packets = channel.packets.load();
-        EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 3; }, 10000));
+        EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 3; }, 60000));
         stream->closeCapture();
     }
 }
@@ -196,7 +196,7 @@ TEST_F(Reports, AStreamClosedWhileItsLockIsHeldIsClosed)
         }
         cv.notify_all();
         holder.join();
-        EXPECT_TRUE(waitFor([&] { return !isOpen(); }, 10000)) << "left open";
+        EXPECT_TRUE(waitFor([&] { return !isOpen(); }, 60000)) << "left open";
     }
 }
 

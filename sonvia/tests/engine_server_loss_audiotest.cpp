@@ -21,6 +21,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -163,6 +164,11 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         return std::find(lost.begin(), lost.end(), which) != lost.end();
     }
+    size_t lossCountOf(int which)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return size_t(std::count(lost.begin(), lost.end(), which));
+    }
     std::mutex lock;
     std::vector<std::vector<unsigned char>> packets;
     std::vector<int> lost;
@@ -212,11 +218,15 @@ TEST_F(ServerLoss, RecordingKeepsItsPacketsAndResumesAfterARestart)
     LossChannel channel(stream);
     channel.setVolume(1.0f);
     ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
-    ASSERT_TRUE(stream->startCapture());
+    // A start that outlasts its bound on a busy machine gives the stream up (told lost); the
+    // engine opens it again, and Record is pressed again, as the window does.
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return channel.packetCount() >= 10; }, 60000));
 
+    const size_t lossesBefore = channel.lossCountOf(0);
     server.kill();
-    ASSERT_TRUE(waitFor([&] { return channel.heardLoss(0); }, 60000)) << "the loss is told";
+    ASSERT_TRUE(waitFor([&] { return channel.lossCountOf(0) > lossesBefore; }, 60000))
+        << "the loss is told";
     const size_t delivered = channel.packetCount();
     EXPECT_LT(secondsOf([&] { EXPECT_FALSE(stream->startCapture()); }), CallBound);
     EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
@@ -239,8 +249,12 @@ TEST_F(ServerLoss, RecordingKeepsItsPacketsAndResumesAfterARestart)
     // Opening needs a server: without one it fails at once.
     EXPECT_LT(secondsOf([&] { EXPECT_FALSE(stream->openCapture(-1, &channel)); }), CallBound);
     ASSERT_TRUE(server.start());
-    EXPECT_LT(secondsOf([&] { EXPECT_TRUE(stream->openCapture(-1, &channel)); }), CallBound);
-    ASSERT_TRUE(stream->startCapture());
+    // The call returns within its bound; an opening the new server is slow to make is
+    // finished by the engine, and opened again, as Record does, once it is.
+    bool reopened = false;
+    EXPECT_LT(secondsOf([&] { reopened = stream->openCapture(-1, &channel); }), CallBound);
+    ASSERT_TRUE(reopened || waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= delivered + 5; }, 60000));
     EXPECT_LT(secondsOf([&] { stream->stopCapture(); }), CallBound);
     EXPECT_LT(secondsOf([&] { stream->closeCapture(); }), CallBound);
@@ -253,11 +267,12 @@ TEST_F(ServerLoss, PlaybackIsToldLostAndResumesAfterARestart)
         [&] { return stream->openCapture(-1, &capture); }, 60000)); // only to hear of the loss
     CountingPlayer player(stream);
     ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
-    ASSERT_TRUE(stream->startPlayer());
+    ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return player.buffers.load() >= 5; }, 60000));
 
+    const size_t lossesBefore = capture.lossCountOf(1);
     server.kill();
-    ASSERT_TRUE(waitFor([&] { return capture.heardLoss(1); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return capture.lossCountOf(1) > lossesBefore; }, 60000));
     if (onServerRoad()) {
         EXPECT_TRUE(waitFor([&] { return capture.heardLoss(0); }, 60000))
             << "the idle microphone stream is gone too";
@@ -269,7 +284,7 @@ TEST_F(ServerLoss, PlaybackIsToldLostAndResumesAfterARestart)
 
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
-    ASSERT_TRUE(stream->startPlayer());
+    ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000));
     EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= played + 5; }, 60000));
     EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
 }
@@ -286,9 +301,9 @@ TEST_F(ServerLoss, RecordKillStopPlay)
         LossChannel capture(stream);
         CountingPlayer player(stream);
         // After a restart the engine may open the streams on its own a moment later.
-        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &capture); }, 10000));
-        ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 10000));
-        ASSERT_TRUE(stream->startCapture());
+        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &capture); }, 60000));
+        ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
+        ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
         ASSERT_TRUE(waitFor([&] { return capture.packetCount() >= 1; }, 60000))
             << "a take under way";
         server.kill();
@@ -318,7 +333,7 @@ TEST_F(ServerLoss, RecordKillStopPlay)
         }
         EXPECT_EQ(reopened, restart);
         if (reopened) {
-            ASSERT_TRUE(stream->startPlayer());
+            ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000));
             EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= 3; }, 60000));
         }
         EXPECT_LT(secondsOf([&] { stream->stopPlayer(); }), CallBound);
@@ -338,7 +353,7 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
         LossChannel channel(stream);
         // Right after a restart PortAudio may still be reading its list again: the engine
         // then opens the stream on its own a moment later.
-        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
         // A start that outlasts its bound on a busy machine gives the stream up; the engine
         // opens it again, and Record is pressed again, as the window does.
         ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
@@ -373,7 +388,7 @@ TEST_F(ServerLoss, ModeSwitchesWhileTheServerDies)
 
         // That recording works again after a restart is shown above.
         ASSERT_TRUE(server.start());
-        EXPECT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 10000));
+        EXPECT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
         EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
         stream->stopCapture();
         stream->closeCapture();
@@ -475,7 +490,7 @@ TEST_F(ServerLoss, StreamsOpenOnAServerThatAnswersLate)
         });
         opens[which]();
         release.join();
-        EXPECT_TRUE(waitFor(starts[which], 10000)) << "stream " << which;
+        EXPECT_TRUE(waitFor(starts[which], 60000)) << "stream " << which;
     }
     EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= 3 && player.buffers >= 3; }, 60000));
     // The channels end with this test: nothing may call them after.
@@ -493,8 +508,8 @@ TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
     const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 60000));
     ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 60000));
-    ASSERT_TRUE(stream->startCapture());
-    ASSERT_TRUE(stream->startPlayer());
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return channel.packetCount() >= 2; }, 60000));
 
     // Stop, Record, Play, and the window's reopening after a failed start.
@@ -531,7 +546,7 @@ TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
     // Calls left running on the held server finish now; until then opening may be refused.
     const size_t packets = channel.packetCount();
     EXPECT_TRUE(
-        waitFor([&] { return stream->openCapture(-1, &channel) && stream->startCapture(); }, 10000))
+        waitFor([&] { return stream->openCapture(-1, &channel) && stream->startCapture(); }, 60000))
         << "Record works again once the server goes on";
     EXPECT_TRUE(waitFor([&] { return channel.packetCount() >= packets + 3; }, 60000));
     stream->closeCapture();

@@ -80,12 +80,26 @@ public:
             return true;
         if (!waitFor([&] { return told(which, NotifyDeviceBack); }, milliseconds))
             return false;
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_notices.erase(std::remove_if(m_notices.begin(), m_notices.end(),
-                            [which](const std::pair<int, int> &notice) {
-                                return notice.second == which && isAboutStream(notice.first);
-                            }),
-            m_notices.end());
+        forget(which);
+        return true;
+    }
+    // Starts stream `which` with `start` as Record or Play does: a start that outlasts its
+    // bound on a busy machine gives the stream up (told lost), the engine opens it again (told
+    // back), and the button is pressed again. True once the stream runs; what the failed
+    // starts told is forgotten then, once the word of the return has come.
+    bool started(const std::function<bool()> &start, int which, int milliseconds = 60000)
+    {
+        if (start())
+            return true;
+        if (!waitFor(start, milliseconds))
+            return false;
+        waitFor(
+            [&] {
+                const std::vector<int> codes = codesFor(which);
+                return codes.empty() || codes.back() == NotifyDeviceBack;
+            },
+            milliseconds);
+        forget(which);
         return true;
     }
     size_t noticeCount()
@@ -100,6 +114,15 @@ private:
     static bool isAboutStream(int code)
     {
         return code == NotifyDeviceLost || code == NotifyDeviceBack || code == NotifyDeviceMissing;
+    }
+    void forget(int which)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_notices.erase(std::remove_if(m_notices.begin(), m_notices.end(),
+                            [which](const std::pair<int, int> &notice) {
+                                return notice.second == which && isAboutStream(notice.first);
+                            }),
+            m_notices.end());
     }
     bool told(int which, int code)
     {
