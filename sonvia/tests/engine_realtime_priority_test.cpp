@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -51,6 +53,30 @@ TEST(RealtimePriority, AThreadThatNeverSleepsIsDemotedNotKilled)
     });
     again.join();
     EXPECT_TRUE(againDemoted);
+}
+
+// The kernel hands the real-time limit's warning to any thread of the process that does not
+// block it, and it can come after its thread was already demoted: a thread that is not
+// real-time takes it then, and the process goes on. A process past its RLIMIT_CPU still ends.
+TEST(RealtimePriority, TheWarningTakenByAnotherThreadEndsOnlyAProcessPastItsCpuLimit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto warnedOnANormalThread = [] {
+        std::thread([] { sonvia::raiseThreadToRealtime(); }).join();
+        std::raise(SIGXCPU);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(warnedOnANormalThread(), ::testing::ExitedWithCode(0), "");
+
+    const auto pastItsCpuLimit = [] {
+        std::thread([] { sonvia::raiseThreadToRealtime(); }).join();
+        const rlimit oneSecond { 1, RLIM_INFINITY };
+        setrlimit(RLIMIT_CPU, &oneSecond);
+        const auto watchdog = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < watchdog) { }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(pastItsCpuLimit(), ::testing::KilledBySignal(SIGXCPU), "");
 }
 
 } // namespace

@@ -43,9 +43,16 @@ constexpr int BusTimeoutMilliseconds = 100;
 std::atomic<rlim_t> g_softLimit { RealtimeCpuSoftLimitMicroseconds };
 struct sigaction g_previousXcpu { };
 
+// Called in a signal handler: a system call only.
+bool processHasCpuLimit()
+{
+    rlimit limit {};
+    return getrlimit(RLIMIT_CPU, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 void onCpuLimit(int signal, siginfo_t *info, void *context)
 {
-    // The kernel signals the thread that overran (it is the one running at the tick).
+    // Mostly the thread that overran takes it: it is the one running at the tick.
     if (isRealtimePolicy(sched_getscheduler(0))) {
         sched_param normal {};
         sched_setscheduler(0, SCHED_OTHER, &normal);
@@ -59,7 +66,11 @@ void onCpuLimit(int signal, siginfo_t *info, void *context)
         }
         return;
     }
-    // Not ours (RLIMIT_CPU, say): what was there before decides.
+    // The kernel sends the warning to the process, not the thread: another thread may take it,
+    // or it may come once its thread is already demoted. Without an RLIMIT_CPU it can only be
+    // that; with one, what was there before decides (by default, the end of the process).
+    if (!processHasCpuLimit())
+        return;
     if (g_previousXcpu.sa_flags & SA_SIGINFO) {
         if (g_previousXcpu.sa_sigaction)
             g_previousXcpu.sa_sigaction(signal, info, context);
