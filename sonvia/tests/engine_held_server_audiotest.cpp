@@ -43,19 +43,6 @@ using namespace enginetest;
 
 namespace {
 
-// The engine's log folder, named once for the whole program: the environment is not written
-// again while threads a held server left behind (a plug-in's capture that still waits for it)
-// may read it.
-const std::string &sharedLogFolder()
-{
-    static const TempDir *const folder = [] {
-        const TempDir *made = new TempDir;
-        useLogFolder(made->path());
-        return made;
-    }();
-    return folder->path();
-}
-
 // One folder per road: the runs may go on at once.
 std::string folderName()
 {
@@ -89,7 +76,7 @@ constexpr bool UnderThreadChecker = false;
 
 TEST(HeldServer, EngineIsMadeAndAnswersWhileTheServerIsHeld)
 {
-    sharedLogFolder();
+    programLogFolder();
     ASSERT_TRUE(server.running());
     Sonvia holder;
     IAudioStream *stream = nullptr;
@@ -182,7 +169,7 @@ TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
 {
     if (!serverRoadExpected())
         GTEST_SKIP() << "the choice does not depend on the device road: run once";
-    sharedLogFolder();
+    programLogFolder();
     ASSERT_TRUE(server.running());
     Sonvia holder;
     IAudioStream *stream = holder.getAudioStream();
@@ -232,7 +219,7 @@ TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
 // stopped.
 TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
 {
-    sharedLogFolder();
+    programLogFolder();
     ASSERT_TRUE(server.running());
     Sonvia holder;
     IAudioStream *stream = holder.getAudioStream();
@@ -387,7 +374,7 @@ TEST(HeldServer, PlayerThatFailsAtOnceIsRestartedLessAndLessOften)
         GTEST_SKIP() << "the accompaniment's restarts do not depend on the device road: run once";
     for (const bool held : { true, false }) {
         SCOPED_TRACE(held ? "held, its listen queue full" : "answering, its connections full");
-        const std::string &logs = sharedLogFolder();
+        const std::string &logs = programLogFolder();
         const int restartLines = logLinesWith(logs, "Avrt:");
         const int backoffLines = logLinesWith(logs, "less and less often");
         ASSERT_TRUE(server.running());
@@ -445,7 +432,7 @@ TEST(HeldServer, SecondCaptureClosedOnceTheModeLockIsFreeLeavesNoThreadUnjoined)
 {
     if (!serverRoadExpected())
         GTEST_SKIP() << "the second capture's close does not depend on the device road: run once";
-    sharedLogFolder();
+    programLogFolder();
     ASSERT_TRUE(server.running());
     Sonvia holder;
     IAudioStream *stream = holder.getAudioStream();
