@@ -13,6 +13,7 @@
 #include "own_sound_server.h"
 #include "platform/portaudio_setup.h"
 #include "platform/portaudio_worker.h"
+#include "platform/server_watch.h"
 #include "test_environment.h"
 
 #include <sonvia/sonvia.h>
@@ -621,6 +622,48 @@ TEST_F(ServerLoss, AStreamWhoseStartOutlastsPortAudiosBoundIsCountedClosed)
         EXPECT_TRUE(listReadAgainWith(stream, "test_after_start"))
             << "PortAudio's list is read again with no stream open";
     }
+}
+
+// A PortAudio stream reaches the server through ALSA's plug-in, on a connection of its own,
+// and may reach a server that has just come back before the watch does (the watch's own try
+// was refused, or is still under way). Such a stream dies with that server all the same: a
+// start of it would never return, and PortAudio would be held for good.
+TEST_F(ServerLoss, AStreamMadeBeforeTheWatchReachedTheServerDiesWithIt)
+{
+    using sonvia::ServerWatch;
+    struct Capture : AudioCapture {
+        AudioDevicePrivate *d() { return static_cast<AudioDevicePrivate *>(d_ptr); }
+    };
+    const auto answered = ServerWatch::current();
+    server.kill();
+    // The watch's connection while no server listens: it never answers.
+    ASSERT_TRUE(waitFor([&] { return ServerWatch::current() != answered; }, 60000));
+    const auto beforeTheServer = ServerWatch::current();
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(
+        waitFor([&] { return ServerWatch::presence() == ServerWatch::Presence::Ready; }, 60000));
+    EXPECT_FALSE(ServerWatch::ended(beforeTheServer)) << "the server it may have reached runs";
+
+    CollectingCount handler;
+    Capture capture;
+    capture.setHandler(&handler);
+    if (!onServerRoad()) {
+        ASSERT_TRUE(waitFor([&] { return capture.open(-1, 44100); }, 60000));
+        capture.d()->serverConnection = beforeTheServer; // made while the watch was connecting
+    }
+    const auto reached = ServerWatch::current();
+    server.kill();
+    ASSERT_TRUE(waitFor([&] { return ServerWatch::ended(reached); }, 60000));
+    EXPECT_TRUE(ServerWatch::ended(beforeTheServer));
+    if (onServerRoad())
+        return;
+    ASSERT_TRUE(server.start());
+    EXPECT_TRUE(capture.isLost());
+    EXPECT_FALSE(capture.start()) << "a stream of the server that went";
+    EXPECT_EQ(
+        sonvia::portaudio::run([] { return paNoError; }, 60000), sonvia::portaudio::Outcome::Done)
+        << "PortAudio is not held by a start that never returns";
+    capture.close();
 }
 
 // The server crashes again and again in one run, while the streams run or while they are

@@ -26,9 +26,18 @@
 
 namespace sonvia {
 
+namespace {
+// How many connections have ended after the server answered on them, in this process.
+std::atomic<unsigned> g_answeredEnds { 0 };
+} // namespace
+
 struct ServerWatch::Connection {
     std::atomic<bool> answered { false };
     std::atomic<bool> ended { false };
+    // A stream noted under a connection still being made (or refused) reached a server the
+    // watch had not reached yet: that server is gone once a connection that answered since
+    // has ended.
+    const unsigned answeredEndsBefore = g_answeredEnds.load();
 };
 
 namespace {
@@ -310,6 +319,8 @@ private:
         const bool wasReady = m_connection && m_connection->answered.load();
         if (m_connection)
             m_connection->ended = true;
+        if (wasReady)
+            ++g_answeredEnds;
         m_api->time_restart(m_heartbeat, nullptr);
         if (m_askPending)
             replied(ServerWatch::Reply::None); // its answer never comes
@@ -544,7 +555,11 @@ std::shared_ptr<const ServerWatch::Connection> ServerWatch::current()
 
 bool ServerWatch::ended(const std::shared_ptr<const Connection> &connection)
 {
-    return connection && connection->answered.load() && connection->ended.load();
+    if (!connection)
+        return false;
+    if (connection->answered.load())
+        return connection->ended.load();
+    return g_answeredEnds.load() > connection->answeredEndsBefore;
 }
 
 ServerWatch::Presence ServerWatch::presence(int firstAnswerMs)

@@ -33,8 +33,11 @@ public:
     struct Connection;
     // The server connection as it is now; null while none is under way.
     static std::shared_ptr<const Connection> current();
-    // The server answered on `connection` and the connection has ended since. False for a
-    // connection that never answered: no stream can have been made through it.
+    // The server answered on `connection` and the connection has ended since. For a
+    // connection that had not answered when a stream was made under it (still being made, or
+    // refused by a server that was not listening yet), the stream may have reached a server
+    // the watch reached only later: ended once a connection that answered since has ended.
+    // With no server at all, nothing answers and nothing ends.
     static bool ended(const std::shared_ptr<const Connection> &connection);
 
     // What the watch knows of the server now. On the first call of the process the watch is
