@@ -332,7 +332,6 @@ TEST(LooptapCapture, StartThatTheServerIsSlowToTakeGoesOnWithoutItsCaller)
             LooptapPtr looptap(createLooptap());
             ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
             const int connectionsBefore = looptapConnections();
-            const auto began = std::chrono::steady_clock::now();
             EXPECT_EQ(static_cast<Looptap *>(looptap.get())->startCapture(), Looptap::StartGoesOn);
             const int number = sink.notices.goingOn();
             EXPECT_NE(number, 0) << "told before start() returned";
@@ -341,13 +340,16 @@ TEST(LooptapCapture, StartThatTheServerIsSlowToTakeGoesOnWithoutItsCaller)
                 std::this_thread::sleep_for(5ms);
             EXPECT_TRUE(looptapConnectHeld(gate.c_str()))
                 << "the start goes on, held by the server";
+            // The capture thread counts its bound from before it connects: from here on, the
+            // bound has surely run out once it has passed.
+            const auto held = std::chrono::steady_clock::now();
             EXPECT_TRUE(static_cast<Looptap *>(looptap.get())->isRunning()) << "stop() ends it";
 
             if (c.meanwhile == Meanwhile::TheServerGoes)
                 setenv("SONVIA_TEST_LOOPTAP_CONNECT_TO", "unix:/nonexistent/looptap/native", 1);
             if (c.meanwhile == Meanwhile::TheBoundPasses)
                 std::this_thread::sleep_until(
-                    began + std::chrono::milliseconds(Looptap::StartTimeoutMs));
+                    held + std::chrono::milliseconds(Looptap::StartTimeoutMs));
             std::ofstream(gate).flush(); // the gate opens
             const int end = sink.notices.endOf(number);
             unsetenv("SONVIA_TEST_LOOPTAP_CONNECT_TO");
