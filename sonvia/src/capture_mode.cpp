@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace capturefailure {
 const CaptureFailure InvalidSettings { -21, "采集设置无效。" };
@@ -100,6 +101,14 @@ constexpr std::chrono::milliseconds ModeLockBound { 15 };
 // How long the keeper waits for a system sound start that went on without the window: beyond
 // looptap's own bound for it, which settles it first.
 constexpr std::chrono::milliseconds KeeperStartBound { 5000 };
+
+// Whether `path` names a program file the player plug-in can follow; asked without the mode
+// lock, so it reads the file system only.
+bool playerProgramExists(const char *path)
+{
+    struct stat info;
+    return path[0] != '\0' && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
 
 // Why the accompaniment of `source` cannot be started now: the server does not answer, or
 // (for the system sound) answers but has no output to record from. A server that went after
@@ -417,6 +426,14 @@ bool AudioStreamPrivate::setCaptureMode(const CaptureSettings *requested, Captur
         }
         if (waits.code != CaptureWaitsForServer)
             return true;
+    } else if (needsAccompaniment(wanted.mode) && wanted.source == 2
+        && !playerProgramExists(wanted.player)) {
+        // Refused now, as it would be once the other change is done: a choice that cannot be
+        // made is never told as waiting.
+        logLine(std::string("Avrt:播放器声器") + wanted.player);
+        logLine(std::to_string(-PlayerNotFound.code) + " Fail for:" + PlayerNotFound.message);
+        setCaptureError(error, PlayerNotFound);
+        return false;
     } else {
         logLine("Avrt:another change is under way; the choice is kept");
         setCaptureError(&waits, WaitsForServer);

@@ -109,9 +109,17 @@ TEST_F(CaptureModeWithoutServer, SettingsAndTheReasonsTheyFail)
         // The message is code page 936, as the application shows it.
         EXPECT_EQ(std::string(error.message), toCodePage936(c.message));
         EXPECT_EQ(fromCodePage936(error.message), c.message);
+        // A choice met while the keeper tries the kept one is made a moment later.
         const CaptureSettings &expected = c.stored ? settings : before;
+        const int expectedMode = c.stored && !c.accepted ? 1 : expected.mode;
+        waitFor([&] {
+            std::lock_guard<std::recursive_mutex> guard(d->engineLock);
+            return d->settings.source == expected.source && d->settings.mode == expectedMode
+                && std::strcmp(d->settings.player, expected.player) == 0;
+        });
+        std::lock_guard<std::recursive_mutex> guard(d->engineLock);
         EXPECT_EQ(d->settings.source, expected.source);
-        EXPECT_EQ(d->settings.mode, c.stored && !c.accepted ? 1 : expected.mode);
+        EXPECT_EQ(d->settings.mode, expectedMode);
         EXPECT_STREQ(d->settings.player, expected.player);
     }
     const std::string text = log();
@@ -139,6 +147,25 @@ TEST_F(CaptureModeWithoutServer, PlayerPathIsReadWithinItsField)
     // Without an error record the failure is still reported by the result.
     settings.mode = 4;
     EXPECT_FALSE(engine->setCaptureMode(&settings, nullptr));
+}
+
+TEST_F(CaptureModeWithoutServer, AMissingPlayerIsRefusedWhileAnotherChangeIsUnderWay)
+{
+    // The keeper's try of a kept choice holds the change lock; on a busy machine it can hold
+    // it past the window's bound.
+    AudioStreamPrivate *d = engine->d_func();
+    std::lock_guard<sonvia::BoundedLock> anotherChange(d->modeLock);
+    for (const char *player : { "/nonexistent/player", "", "/tmp" }) {
+        SCOPED_TRACE(player);
+        CaptureSettings settings {};
+        settings.source = 2;
+        std::strncpy(settings.player, player, sizeof settings.player - 1);
+        settings.mode = 3;
+        CaptureError error {};
+        EXPECT_FALSE(engine->setCaptureMode(&settings, &error));
+        EXPECT_EQ(error.code, -41);
+        EXPECT_EQ(fromCodePage936(error.message), "没有找到播放器程序，请重新选择播放器。");
+    }
 }
 
 } // namespace
