@@ -111,7 +111,8 @@ public:
     int startCapture();
     // From a start that succeeded, or went on without its caller, until stop().
     bool isRunning() const { return d->running; }
-    // False after a stop that had to leave its thread behind.
+    // False after a stop that had to leave its thread behind. Read from any thread: the
+    // engine's keeper stops captures too.
     bool lastStopJoined() const
     {
         return m_lastStopJoined;
@@ -124,5 +125,5 @@ private:
     int awaitStart(int waitMs);
 
     std::unique_ptr<LooptapState> d;
-    bool m_lastStopJoined = true;
+    std::atomic<bool> m_lastStopJoined { true };
 };
