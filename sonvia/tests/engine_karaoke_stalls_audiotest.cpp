@@ -14,9 +14,12 @@
 // swings or steps); measuring by hand wants three minutes. Without it the take is skipped: it
 // holds the machine for a minute or more, and on a busy one the server now and then refuses
 // the suspension that makes the stall. On PipeWire the take runs only with
-// VOCAMIX_KARAOKE_STALLS_ON_PIPEWIRE set: there the whole server is held, and on a busy machine
-// it also delivers one stream later and later without a pause, which the queue cannot tell
-// from audio lost in small pieces: the accompaniment still moves against the microphone by a
+// VOCAMIX_KARAOKE_STALLS_ON_PIPEWIRE set: there the daemon that runs the graph is held while
+// its PulseAudio server goes on, and at each hold the two sources move apart in what the server
+// delivers, by 0.3 to 1 times what the microphone's stream comes back later than the system
+// sound's, differently from take to take. Neither record stream hears of it (no overflow, no
+// suspension, no hole; their timing follows their arrivals), so no rule on either tells the
+// engine how much to make up, and the accompaniment still moves against the microphone by a
 // few packets over minutes.
 #include "accompaniment_pitch.h"
 #include "engine_test_support.h"
