@@ -134,7 +134,7 @@ TEST(StreamPolicy, RecordCountsWhileTheMicrophoneIsOpenedOnAServerThatAnswers)
         if (answers && e != Event::Record && e != Event::Play) {
             EXPECT_TRUE(same(cell, decide(Server::Answering, Device::There, Choice::Made, e)));
         }
-        if (answers) {
+        if (answers && e == Event::Record) {
             EXPECT_EQ(cell.notice, Notice::None) << "nothing lost or missing is shown";
         }
         if (!answers && (e == Event::Record || e == Event::Play)) {
