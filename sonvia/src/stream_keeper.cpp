@@ -116,6 +116,7 @@ void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
         slot.lossTold = deviceRefused;
         slot.missingOnServer = deviceRefused;
         slot.startWanted = false;
+        slot.lostWith.reset();
         // Nothing went with a server here: the keeper's first refused try tells it missing,
         // without waiting for devices to settle as after a server's return.
         slot.settlesAt = deviceRefused ? Clock::now() : Clock::time_point {};
@@ -169,15 +170,17 @@ sonvia::policy::Device StreamKeeper::deviceState(Which stream) const
     // Asked before taking the keeper's lock: the watch calls wake() with its own lock held.
     const bool answers = sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready
         && !sonvia::ServerWatch::hung();
+    const auto connection = sonvia::ServerWatch::current();
     std::lock_guard<std::mutex> guard(m_mutex);
     const Slot &slot = m_slots[size_t(stream)];
     if (!slot.wanted || !slot.needsOpen)
         return Device::There;
-    if (slot.missingOnServer)
+    if (slot.missingOnServer || slot.deviceWent)
         return Device::Missing;
     // Lost with a server, or missing while none answered: the one that answers now is asked
-    // for it (the keeper is woken when a server comes).
-    if (answers)
+    // for it (the keeper is woken when a server comes). Not the one it was lost with, whose
+    // end the watch may not have heard yet.
+    if (answers && !(slot.lostWith && slot.lostWith == connection))
         return Device::Opening;
     return slot.missingTold ? Device::Missing : Device::There;
 }
@@ -200,6 +203,8 @@ void StreamKeeper::dropStart(Which stream)
 
 void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWent)
 {
+    // Asked before taking the keeper's lock: the watch calls wake() with its own lock held.
+    auto connection = sonvia::ServerWatch::current();
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (device == &m_engine.secondCapture) {
@@ -223,6 +228,7 @@ void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWe
                 return;
             slot.needsOpen = true;
             slot.lossTold = false;
+            slot.lostWith = deviceWent ? nullptr : std::move(connection);
         }
         // Whatever took the device stream took the plug-ins' streams on that server too;
         // a device that went alone took nothing else.
@@ -372,6 +378,7 @@ bool StreamKeeper::deviceListChanged()
 bool StreamKeeper::noteQuietLosses()
 {
     bool found = false;
+    const auto connection = sonvia::ServerWatch::current();
     for (const Which which : { Microphone, Output }) {
         sonvia::BoundedLock &lock = lockOf(which);
         std::lock_guard<sonvia::BoundedLock> held(lock);
@@ -386,6 +393,7 @@ bool StreamKeeper::noteQuietLosses()
             if (!slot.deviceWent) {
                 m_engine.accompanimentLost = true;
                 slot.settlesAt = {};
+                slot.lostWith = connection;
             }
             m_reopenNotBefore = Clock::now() + LossSettles;
             found = true;
@@ -717,6 +725,7 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
             return; // opened again at the next attempt
         const bool told = slot.lossTold || slot.missingTold || slot.pending;
         slot.startWanted = false;
+        slot.lostWith.reset();
         slot.missingOnServer = false;
         // Back with its server: the device it opened on may yet go as the server makes its
         // devices (counted once the return is told).

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -106,6 +107,9 @@ private:
         // Refused by a server that answered, or told missing by it (not by the cards, nor by a
         // server gone since): it is missing there until it comes, not being opened.
         bool missingOnServer = false;
+        // The server connection the stream was lost with: until another answers, the
+        // stream is not being opened again (its loss is often heard before the server's end).
+        std::shared_ptr<const sonvia::ServerWatch::Connection> lostWith;
         // Started by the application while being opened: started once it is open. Until then
         // the channel hears of every refusal, so that the start does not wait unseen.
         bool startWanted = false;
