@@ -478,19 +478,39 @@ bool AudioDevicePrivate::startPortAudioStream()
         gate->ended.store(false);
     }
     PaStream *s = stream;
-    // Starting makes the ALSA plug-in's stream on the server ready: as slow as opening.
+    // Starting makes the ALSA plug-in's stream on the server ready: as slow as opening, and on
+    // a busy machine slower than the bound the caller waits. A start that runs past it goes on
+    // on PortAudio's thread and counts as started: the stream's first buffer is the take's
+    // beginning. One that fails, in time or later, is as good as lost (the ALSA plug-in made it
+    // on a server that was still coming up, say): the engine makes a fresh one.
     // PortAudio's ALSA host can find the stream of a server that has just come back running
     // already (its start answers that the stream is not stopped): it runs, and that will do.
-    started = portAudioCall(
-        [s] {
-            const PaError error = Pa_StartStream(s);
-            return error == paStreamIsNotStopped ? paNoError : error;
+    const auto underWay = std::make_shared<std::atomic<bool>>(true);
+    PaError error = paNoError;
+    const Outcome outcome = sonvia::portaudio::run(
+        [s, underWay, link = link, itsOpening = opening.load()] {
+            PaError result = Pa_StartStream(s);
+            if (result == paStreamIsNotStopped)
+                result = paNoError;
+            if (result != paNoError) {
+                std::lock_guard<std::mutex> guard(link->mutex);
+                if (AudioDevicePrivate *d = link->device)
+                    d->reportLost("the stream did not start", itsOpening);
+            }
+            *underWay = false;
+            return result;
         },
-        ServerStream::OpenBoundMs);
-    // A stream that will not start (the ALSA plug-in made it on a server that was still
-    // coming up, say) is as good as lost: the engine makes a fresh one.
-    if (!started && stream)
-        reportLost("the stream did not start");
+        ServerStream::OpenBoundMs, &error);
+    if (outcome == Outcome::Refused) {
+        // PortAudio is held by an earlier call that did not return: carry on without this
+        // stream.
+        giveUpStream();
+        reportLost("PortAudio is held by a call that did not return");
+        started = false;
+        return false;
+    }
+    startUnderWay = underWay;
+    started = outcome == Outcome::Overran || error == paNoError;
     return started;
 }
 
@@ -508,7 +528,7 @@ void AudioDevicePrivate::stop()
         PaStream *s = stream;
         // Through a server that hangs the abort waits for it: it runs on PortAudio's thread
         // once the server answers, and the stream counts as stopped from now on.
-        if (sonvia::ServerWatch::hung()) {
+        if (sonvia::ServerWatch::hung() || (startUnderWay && startUnderWay->load())) {
             stopUnderWay = std::make_shared<std::atomic<bool>>(true);
             sonvia::portaudio::post([s, done = stopUnderWay] {
                 Pa_AbortStream(s);
@@ -555,6 +575,7 @@ void AudioDevicePrivate::close()
     }
     started = false;
     stopUnderWay.reset(); // what it was about is closed after it
+    startUnderWay.reset();
     serverConnection.reset();
     sampleRate = 0;
     latency = 0;

@@ -116,6 +116,9 @@ public:
     std::atomic<bool> stopping { false }; // the PortAudio stream ends because we asked
     // A stop left to PortAudio's thread (its server hung) that has not returned yet.
     std::shared_ptr<std::atomic<bool>> stopUnderWay;
+    // A start that ran past its bound and has not returned yet: a stop meanwhile is left to
+    // PortAudio's thread, after it.
+    std::shared_ptr<std::atomic<bool>> startUnderWay;
     std::atomic<bool> lost { false }; // the PortAudio stream died
     // Counts openings and closings: a report names the opening of its stream, and one about
     // an opening that is not the current one is stale.

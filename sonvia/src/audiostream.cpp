@@ -238,17 +238,23 @@ namespace {
 using Which = StreamKeeper::Which;
 constexpr std::chrono::milliseconds CallBound { ServerStream::CallBoundMs };
 
-// Record (the microphone's start) or Play (the output's) refused at once, without waiting
-// for the stream: as the table says for the server and the device now, or because the keeper
-// is still opening the stream (it tells the channel once it is open).
-bool startRefused(StreamKeeper &keeper, Which stream)
+enum class Start { Now, WhenOpen, Refused };
+
+// Record (the microphone's start) or Play (the output's) as the table says for the server and
+// the device now, without waiting for the stream: refused at once, or, for a stream the keeper
+// is opening on a server that answers, left to the keeper to start once it is open.
+Start startDecision(StreamKeeper &keeper, Which stream)
 {
     using namespace sonvia::policy;
-    if (keeper.reconnecting(stream))
-        return true;
     const Event event = stream == Which::Microphone ? Event::Record : Event::Play;
-    return decide(keeper.serverState(), keeper.deviceState(stream), Choice::Made, event).action
-        == Action::Refuse;
+    const Action action
+        = decide(keeper.serverState(), keeper.deviceState(stream), Choice::Made, event).action;
+    if (action == Action::WhenOpen && keeper.startWhenOpen(stream))
+        return Start::WhenOpen;
+    // Still being opened: the keeper tells the channel once it is open.
+    if (keeper.reconnecting(stream) || action == Action::Refuse)
+        return Start::Refused;
+    return Start::Now;
 }
 
 } // namespace
@@ -283,8 +289,14 @@ bool AudioStream::setCaptureMode(const CaptureSettings *settings, CaptureError *
 bool AudioStream::startCapture()
 {
     SONVIA_D(AudioStream);
-    if (startRefused(*d->keeper, Which::Microphone))
+    switch (startDecision(*d->keeper, Which::Microphone)) {
+    case Start::Refused:
         return false;
+    case Start::WhenOpen:
+        return true; // the take begins once the microphone runs, or the channel hears why not
+    case Start::Now:
+        break;
+    }
     const auto held = d->keeper->tryLock(Which::Microphone, CallBound);
     return held && d->microphone.start();
 }
@@ -292,8 +304,10 @@ bool AudioStream::startCapture()
 void AudioStream::stopCapture()
 {
     SONVIA_D(AudioStream);
-    // A stream being reconnected is not running (the keeper never starts one): nothing to
-    // stop, and its lock may be the keeper's for as long as the opening takes.
+    // A stream being reconnected is not running (the keeper starts one only for a Record
+    // pressed meanwhile, dropped here): nothing to stop, and its lock may be the keeper's for
+    // as long as the opening takes.
+    d->keeper->dropStart(Which::Microphone);
     if (d->keeper->reconnecting(Which::Microphone))
         return;
     if (const auto held = d->keeper->tryLock(Which::Microphone, CallBound))
@@ -341,7 +355,9 @@ bool AudioStream::openPlayer(int device, IAudioPlayerChannel *channel)
 bool AudioStream::startPlayer()
 {
     SONVIA_D(AudioStream);
-    if (startRefused(*d->keeper, Which::Output))
+    // The table leaves no output's start to the keeper: a player channel is registered only
+    // with an open output.
+    if (startDecision(*d->keeper, Which::Output) != Start::Now)
         return false;
     const auto held = d->keeper->tryLock(Which::Output, CallBound);
     return held && d->output.start();

@@ -114,6 +114,9 @@ void StreamKeeper::applicationOpened(Which stream, int device, bool opened)
         // An opening the server refused is about the device, not the server: the
         // reconnection tells so (NotifyDeviceMissing), not a loss.
         slot.lossTold = deviceRefused;
+        slot.missingOnServer = deviceRefused;
+        slot.startWanted = false;
+        slot.lostWith.reset();
         // Nothing went with a server here: the keeper's first refused try tells it missing,
         // without waiting for devices to settle as after a server's return.
         slot.settlesAt = deviceRefused ? Clock::now() : Clock::time_point {};
@@ -163,14 +166,45 @@ bool StreamKeeper::reconnecting(Which stream) const
 
 sonvia::policy::Device StreamKeeper::deviceState(Which stream) const
 {
+    using sonvia::policy::Device;
+    // Asked before taking the keeper's lock: the watch calls wake() with its own lock held.
+    const bool answers = sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready
+        && !sonvia::ServerWatch::hung();
+    const auto connection = sonvia::ServerWatch::current();
     std::lock_guard<std::mutex> guard(m_mutex);
     const Slot &slot = m_slots[size_t(stream)];
-    return slot.wanted && slot.needsOpen && slot.missingTold ? sonvia::policy::Device::Missing
-                                                             : sonvia::policy::Device::There;
+    if (!slot.wanted || !slot.needsOpen)
+        return Device::There;
+    if (slot.missingOnServer || slot.deviceWent)
+        return Device::Missing;
+    // Lost with a server, or missing while none answered: the one that answers now is asked
+    // for it (the keeper is woken when a server comes). Not the one it was lost with, whose
+    // end the watch may not have heard yet.
+    if (answers && !(slot.lostWith && slot.lostWith == connection))
+        return Device::Opening;
+    return slot.missingTold ? Device::Missing : Device::There;
+}
+
+bool StreamKeeper::startWhenOpen(Which stream)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    Slot &slot = m_slots[size_t(stream)];
+    if (!slot.wanted || !slot.needsOpen)
+        return false;
+    slot.startWanted = true;
+    return true;
+}
+
+void StreamKeeper::dropStart(Which stream)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_slots[size_t(stream)].startWanted = false;
 }
 
 void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWent)
 {
+    // Asked before taking the keeper's lock: the watch calls wake() with its own lock held.
+    auto connection = sonvia::ServerWatch::current();
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (device == &m_engine.secondCapture) {
@@ -194,6 +228,7 @@ void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWe
                 return;
             slot.needsOpen = true;
             slot.lossTold = false;
+            slot.lostWith = deviceWent ? nullptr : std::move(connection);
         }
         // Whatever took the device stream took the plug-ins' streams on that server too;
         // a device that went alone took nothing else.
@@ -343,6 +378,7 @@ bool StreamKeeper::deviceListChanged()
 bool StreamKeeper::noteQuietLosses()
 {
     bool found = false;
+    const auto connection = sonvia::ServerWatch::current();
     for (const Which which : { Microphone, Output }) {
         sonvia::BoundedLock &lock = lockOf(which);
         std::lock_guard<sonvia::BoundedLock> held(lock);
@@ -357,6 +393,7 @@ bool StreamKeeper::noteQuietLosses()
             if (!slot.deviceWent) {
                 m_engine.accompanimentLost = true;
                 slot.settlesAt = {};
+                slot.lostWith = connection;
             }
             m_reopenNotBefore = Clock::now() + LossSettles;
             found = true;
@@ -386,9 +423,30 @@ void StreamKeeper::attempt(bool listChanged)
         std::lock_guard<std::mutex> guard(m_mutex);
         for (size_t i = 0; i < m_slots.size(); ++i) {
             Slot &slot = m_slots[i];
-            // No server now: the devices of the next one settle from its first refusal.
+            // No server now: the devices of the next one settle from its first refusal, and
+            // whether it has them is its to say.
             if (awaitServer)
                 slot.settlesAt = {};
+            if (presence != sonvia::ServerWatch::Presence::Ready)
+                slot.missingOnServer = false;
+            // A start that waited for the stream on a server that went again: told, so that
+            // the application stops waiting for it.
+            if (awaitServer && std::exchange(slot.startWanted, false) && slot.wanted
+                && slot.needsOpen && !slot.pending) {
+                slot.lossTold = true;
+                slot.missingTold = false;
+                notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, int(i) });
+                continue;
+            }
+            // Missing where no server answered: the one that answers now is still making its
+            // devices, as one that came back is, and the stream waits for them as one lost
+            // with a server does (told missing only if the device stays away).
+            if (presence == sonvia::ServerWatch::Presence::Ready && slot.wanted && slot.needsOpen
+                && slot.missingTold && !slot.missingOnServer) {
+                slot.missingTold = false;
+                slot.lossTold = true;
+                slot.settlesAt = {};
+            }
             if (!slot.wanted || !slot.needsOpen || slot.missingTold || slot.pending)
                 continue;
             // A device that went while its server stayed, or any stream where no server is
@@ -399,10 +457,13 @@ void StreamKeeper::attempt(bool listChanged)
             if (notOpenCode(deviceWent, settling, presence)
                 == IAudioCaptureChannel::NotifyDeviceMissing) {
                 slot.missingTold = true;
+                slot.missingOnServer = presence == sonvia::ServerWatch::Presence::Ready;
+                slot.startWanted = false;
                 slot.lossTold = false;
                 notices.push_back({ IAudioCaptureChannel::NotifyDeviceMissing, int(i) });
             } else if (!slot.lossTold) {
                 slot.lossTold = true;
+                slot.startWanted = false;
                 notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, int(i) });
             }
         }
@@ -578,7 +639,22 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
         && decide(server, toldMissing ? Device::Missing : Device::There, Choice::Made, event).action
             == Action::Nothing)
         return;
-    const bool opened = m_engine.openStream(which, device);
+    bool opened = m_engine.openStream(which, device);
+    // Started by the application while it was being opened: started before it is told open,
+    // so that the take begins with it. One that opens but will not start is as good as lost.
+    bool startFailed = false;
+    if (opened) {
+        bool start;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            start = m_slots[size_t(which)].startWanted;
+        }
+        if (start && !onDevice(which, [](auto &device) { return device.start(); })) {
+            onDevice(which, [](auto &device) { device.close(); });
+            opened = false;
+            startFailed = true;
+        }
+    }
     // PortAudio still starting says nothing of the device: tried again soon, told nothing.
     const bool listComing = !opened
         && onDevice(which, [](const auto &device) { return device.openPending(); })
@@ -618,15 +694,28 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
         if (!opened) {
             slot.pending = false;
             slot.settlesAt = settlesAt;
+            if (startFailed) {
+                m_engine.logLine(which == Microphone ? "microphone: open again, but did not start"
+                                                     : "output: open again, but did not start");
+                slot.startWanted = false;
+                slot.lossTold = true;
+                slot.missingTold = false;
+                notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, int(which) });
+                return;
+            }
             // Within the settling time a refusal is no news: tried again after the backoff,
-            // or when the devices change.
-            if (refused && !slot.missingTold) {
+            // or when the devices change. A start that waits for the stream hears it, told
+            // missing before or not.
+            if (refused && (!slot.missingTold || slot.startWanted)) {
                 slot.missingTold = true;
+                slot.missingOnServer = presence == sonvia::ServerWatch::Presence::Ready;
+                slot.startWanted = false;
                 slot.lossTold = false;
                 notices.push_back({ IAudioCaptureChannel::NotifyDeviceMissing, int(which) });
             } else if (!refused && !slot.lossTold) {
                 slot.lossTold = true;
                 slot.missingTold = false;
+                slot.startWanted = false;
                 notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, int(which) });
             }
             return;
@@ -635,6 +724,9 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
                 slot, onDevice(which, [](const auto &device) { return device.opening(); })))
             return; // opened again at the next attempt
         const bool told = slot.lossTold || slot.missingTold || slot.pending;
+        slot.startWanted = false;
+        slot.lostWith.reset();
+        slot.missingOnServer = false;
         // Back with its server: the device it opened on may yet go as the server makes its
         // devices (counted once the return is told).
         slot.backWithServer = slot.lossTold && !m_serverless;

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -58,8 +59,13 @@ public:
     // The application wants the stream open and it is not (yet) open again.
     bool reconnecting(Which stream) const;
     // The stream's device as the table knows it: missing once the channel heard so, until it
-    // is open again.
+    // is open again; being opened while a server answers that has not refused it yet.
     sonvia::policy::Device deviceState(Which stream) const;
+    // The application started the stream while the keeper opens it: started as soon as it is
+    // open. False when it is not being opened (any more): the caller starts it itself.
+    bool startWhenOpen(Which stream);
+    // The application stopped the stream: a start left to the keeper is dropped.
+    void dropStart(Which stream);
 
     // Any thread: a device reported its stream of `opening` lost, with its device
     // (`deviceWent`: the server stays, and the channel hears the device is missing) or with
@@ -98,6 +104,15 @@ private:
         // its server, or from its return, told, on the server that came back.
         std::chrono::steady_clock::time_point settlesAt {};
         bool backWithServer = false; // opened again on a server that came back, this round
+        // Refused by a server that answered, or told missing by it (not by the cards, nor by a
+        // server gone since): it is missing there until it comes, not being opened.
+        bool missingOnServer = false;
+        // The server connection the stream was lost with: until another answers, the
+        // stream is not being opened again (its loss is often heard before the server's end).
+        std::shared_ptr<const sonvia::ServerWatch::Connection> lostWith;
+        // Started by the application while being opened: started once it is open. Until then
+        // the channel hears of every refusal, so that the start does not wait unseen.
+        bool startWanted = false;
     };
     struct Notice {
         int code;

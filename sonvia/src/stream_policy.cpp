@@ -23,7 +23,8 @@ constexpr uint8_t bit(Choice c)
     return uint8_t(1u << unsigned(c));
 }
 
-constexpr uint8_t AnyDevice = bit(Device::There) | bit(Device::Missing) | bit(Device::MonitorOnly);
+constexpr uint8_t AnyDevice
+    = bit(Device::There) | bit(Device::Missing) | bit(Device::MonitorOnly) | bit(Device::Opening);
 constexpr uint8_t NoDevice = bit(Device::Missing) | bit(Device::MonitorOnly);
 constexpr uint8_t AnyChoice = bit(Choice::Made) | bit(Choice::Waiting);
 constexpr uint8_t NoServer = bit(Server::Hung) | bit(Server::Gone);
@@ -60,6 +61,15 @@ constexpr Row Table[] = {
             { A::Open, 0, Made, N::None }, { A::Open, 0, Made, N::None },
             { A::AwaitServer, Lost, 0, N::ServerLost }, { A::Open, Back, Made, N::None },
             { A::Open, Back, Made, N::None }, { A::Open, Back, Made, N::None } } } },
+    // A server answers, and the keeper is opening the device on it (lost with the server before
+    // it, or missing while none answered): Record counts and the take begins once the
+    // microphone runs. Play stays refused until the output is told back: the player channel
+    // is registered with an open output only. The rest is as for a device that is there.
+    { Answers, bit(Device::Opening), AnyChoice,
+        { { { A::Open, 0, 0, N::None }, { A::Open, 0, 0, N::None }, { A::WhenOpen, 0, 0, N::None },
+            { A::Refuse, 0, 0, N::None }, { A::AwaitServer, Lost, 0, N::ServerLost },
+            { A::Open, Back, 0, N::None }, { A::Open, Back, 0, N::None },
+            { A::Open, Back, 0, N::None } } } },
     // A server that has just come back without the device: it went with the server that went,
     // and is opened when the server has made it. Missing only if it stays away (the row below).
     { bit(Server::Returning), NoDevice, AnyChoice,
@@ -91,6 +101,13 @@ constexpr Row Table[] = {
     { bit(Server::NeverSeen), bit(Device::There), AnyChoice,
         { { { A::OnCards, 0, 0, N::None }, { A::OnCards, 0, 0, N::None },
             { A::OnCards, 0, 0, N::None }, { A::OnCards, 0, 0, N::None },
+            { A::AwaitDevice, Missing, 0, N::DeviceMissing }, { A::OnCards, Back, 0, N::None },
+            { A::Nothing, 0, 0, N::None }, { A::OnCards, Back, 0, N::None } } } },
+    // A stream being opened on the cards (PortAudio still starting): Record and Play fail until
+    // it is told back; the window waits for that itself.
+    { bit(Server::NeverSeen), bit(Device::Opening), AnyChoice,
+        { { { A::OnCards, 0, 0, N::None }, { A::OnCards, 0, 0, N::None },
+            { A::Refuse, 0, 0, N::None }, { A::Refuse, 0, 0, N::None },
             { A::AwaitDevice, Missing, 0, N::DeviceMissing }, { A::OnCards, Back, 0, N::None },
             { A::Nothing, 0, 0, N::None }, { A::OnCards, Back, 0, N::None } } } },
     { bit(Server::NeverSeen), NoDevice, AnyChoice,

@@ -15,6 +15,8 @@
 //   stays away.
 // - An output's monitor is never recorded as the microphone: a server with only a monitor
 //   left has no microphone.
+// - Record pressed while the microphone is being opened on a server that answers counts: the
+//   take begins once the microphone runs, or the channel hears why it cannot.
 // - A choice that keeps the source that runs does not touch it; a choice that is refused
 //   changes nothing that runs.
 // - A notice about a choice (601, 604) is given only while that choice is the newest.
@@ -41,6 +43,9 @@ enum class Device : uint8_t {
     There,
     Missing, // the server (or, with none, the cards) lacks it
     MonitorOnly, // of the microphone: only an output's monitor is left, which is no microphone
+    // Being opened (again) by the keeper on a server that answers, which has not said yet
+    // whether it has the device: it was lost with a server, or missing while none answered.
+    Opening,
 };
 
 enum class Choice : uint8_t {
@@ -67,6 +72,9 @@ enum class Action : uint8_t {
     AwaitServer, // the stream is opened again once a server answers; starting it fails meanwhile
     AwaitDevice, // the stream is opened again once the device is there; starting it fails
     Refuse, // the call fails at once; nothing that runs changes
+    // The call succeeds, and what it asks is done once the stream the keeper is opening is
+    // open (Record: the microphone starts then); should it not open, the channel hears why.
+    WhenOpen,
     Nothing, // nothing changes
 };
 

@@ -115,7 +115,12 @@ vocamix_add_test(engine_window_calls_audiotest SOURCES engine_window_calls_audio
 # PortAudio start is the process's first.
 get_test_property(engine_window_calls_audiotest ENVIRONMENT window_calls_env)
 set_property(TEST engine_window_calls_audiotest APPEND PROPERTY ENVIRONMENT
-  "GTEST_FILTER=-WindowCalls.CallsReturnWhilePortAudioStarts*")
+  "GTEST_FILTER=-WindowCalls.CallsReturnWhilePortAudioStarts*:WindowCalls.RecordWhoseStream*")
+# So does the slow stream start: its engine's streams are the process's first.
+add_test(NAME engine_window_calls_audiotest_slow_stream COMMAND engine_window_calls_audiotest)
+set_tests_properties(engine_window_calls_audiotest_slow_stream PROPERTIES
+  ENVIRONMENT "${window_calls_env};GTEST_FILTER=WindowCalls.RecordWhoseStream*"
+  LABELS audio TIMEOUT 120 FIXTURES_REQUIRED pulse RESOURCE_LOCK pulse_server)
 add_test(NAME engine_window_calls_audiotest_mixer COMMAND engine_window_calls_audiotest)
 set_tests_properties(engine_window_calls_audiotest_mixer PROPERTIES
   ENVIRONMENT "${window_calls_env};GTEST_FILTER=WindowCalls.CallsReturnWhilePortAudioStarts*"

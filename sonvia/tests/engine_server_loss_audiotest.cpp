@@ -610,7 +610,9 @@ TEST_F(ServerLoss, AStreamWhoseStartOutlastsPortAudiosBoundIsCountedClosed)
         capture.setHandler(&handler);
         ASSERT_TRUE(waitFor([&] { return capture.open(-1, 44100); }, 60000));
         ASSERT_TRUE(server.holdServer(true));
-        EXPECT_FALSE(capture.start());
+        // Past the engine's bound the start goes on on PortAudio's thread (and counts as
+        // started until it fails).
+        capture.start();
         // PortAudio waits a second for the stream's thread to say it runs.
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         ASSERT_TRUE(server.holdServer(false));

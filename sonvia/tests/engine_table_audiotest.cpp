@@ -223,6 +223,9 @@ enum class Happens {
     // The server comes back, and once the microphone is told back its source goes (as a
     // device may while a server that came back, or its session manager, sets it up).
     TheMicrophoneGoesAsTheServerComesBack,
+    // The server comes back, and Record is pressed as soon as it answers, before the
+    // microphone is open on it.
+    RecordAsTheServerAnswers,
 };
 // What comes after.
 enum class Then {
@@ -309,6 +312,12 @@ const Row Rows[] = {
         policy::Device::There, policy::Choice::Made, policy::Event::Play,
         Given::OutputGoneWithTheServer, Happens::Play, false, 0, Then::ServerReturns,
         { Lost, Back }, { 0.5, -1, SystemSound, false }, 1 },
+    // Taken, not refused: the microphone starts once it is open again, and nothing else
+    // starts it.
+    { "RecordAsTheServerComesBackRecordsOnceTheMicrophoneIsOpen", policy::Server::Answering,
+        policy::Device::Opening, policy::Choice::Made, policy::Event::Record, Given::ServerGone,
+        Happens::RecordAsTheServerAnswers, true, 0, Then::Nothing, { Lost, Back },
+        { 0.5, -1, SystemSound, false }, 0 },
     // Lost again, with the server that went: not told missing while the server may still be
     // making its devices, and opened once the device is there.
     { "DeviceThatGoesAsItsServerComesBackIsNotMissingAndOpensWhenItComes",
@@ -619,6 +628,25 @@ TEST_P(EngineTable, Row)
     case Happens::Record:
         accepted = stream->startCapture();
         break;
+    case Happens::RecordAsTheServerAnswers: {
+        // The keeper lets a server that has just come up make its devices for a moment before
+        // it opens the microphone on it: the press comes as soon as the server answers, while
+        // its start (which waits for its devices) is still under way.
+        std::atomic<int> started { -1 };
+        std::thread starting([&] { started = server.start() ? 1 : 0; });
+        const bool answered = waitFor(
+            [] {
+                return sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready
+                    && !sonvia::ServerWatch::hung();
+            },
+            30000);
+        accepted = answered && stream->startCapture();
+        starting.join();
+        ASSERT_TRUE(answered) << "the server answers";
+        ASSERT_EQ(started.load(), 1) << "the server started";
+        startServerAndSounds();
+        break;
+    }
     case Happens::Play:
         accepted = stream->startPlayer();
         break;

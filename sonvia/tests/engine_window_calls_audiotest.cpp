@@ -68,6 +68,42 @@ TEST(WindowCalls, OpeningsReturnWhilePortAudioStartsAndTheStreamsAreToldOnceOpen
     engine->stopCapture();
 }
 
+// Starting the stream through ALSA's PulseAudio plug-in can take longer than the engine waits
+// for it on a busy machine. Record is not refused for that: the start goes on on PortAudio's
+// thread, and the take begins once the stream runs. A Stop while it is still under way stops
+// it, and the stream stays the engine's.
+TEST(WindowCalls, RecordWhoseStreamStartsSlowlyRecordsOnceItRuns)
+{
+    const char *fixture = std::getenv("PULSE_SERVER");
+    ASSERT_TRUE(fixture && *fixture) << "runs on the test's sound server";
+    const CardsOnlyRun run(fixture);
+
+    auto engine = std::make_unique<AudioStream>();
+    NoticeChannel channel(engine.get());
+    StreamsClosedAtExit closed(engine.get());
+    engine->openCapture(-1, &channel);
+    ASSERT_TRUE(waitFor([&] { return !channel.codesFor(0).empty(); }, 30000));
+    ASSERT_EQ(channel.codesFor(0), (std::vector<int> { IAudioCaptureChannel::NotifyDeviceBack }));
+
+    // Longer than the engine waits for a start (0.8 s).
+    setenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS", "2000", 1);
+    const bool recording = engine->startCapture();
+    EXPECT_TRUE(recording) << "Record refused for a slow start";
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= 5; }, 15000))
+        << "the take begins once the stream runs";
+    engine->stopCapture();
+    // Stopped while its start is still under way.
+    ASSERT_TRUE(engine->startCapture());
+    engine->stopCapture();
+    unsetenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS");
+    const int before = channel.packets.load();
+    ASSERT_TRUE(waitFor([&] { return engine->startCapture(); }, 15000)) << "Record again";
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 5; }, 15000));
+    engine->stopCapture();
+    EXPECT_EQ(channel.codesFor(0), (std::vector<int> { IAudioCaptureChannel::NotifyDeviceBack }))
+        << "the slow starts cost the stream";
+}
+
 // With no server in the run, the system sound goes through the card mixers, which name the
 // streams' devices by their place in PortAudio's list. A choice made while PortAudio's start
 // still reads that list does not wait for it: it is kept, and the engine makes it (or says why

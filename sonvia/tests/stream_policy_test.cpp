@@ -18,7 +18,8 @@ namespace {
 
 constexpr Server Servers[]
     = { Server::Answering, Server::Returning, Server::Hung, Server::Gone, Server::NeverSeen };
-constexpr Device Devices[] = { Device::There, Device::Missing, Device::MonitorOnly };
+constexpr Device Devices[]
+    = { Device::There, Device::Missing, Device::MonitorOnly, Device::Opening };
 constexpr Choice Choices[] = { Choice::Made, Choice::Waiting };
 
 std::string where(Server s, Device d, Choice c, int e)
@@ -77,7 +78,8 @@ TEST(StreamPolicy, ADeviceThatIsNotThereIsMissingAndNothingTakesItsPlace)
         if (d == Device::MonitorOnly) {
             EXPECT_TRUE(same(cell, decide(s, Device::Missing, c, e)));
         }
-        if (d == Device::There || s == Server::Hung || s == Server::Gone || s == Server::Returning)
+        if (d == Device::There || d == Device::Opening || s == Server::Hung || s == Server::Gone
+            || s == Server::Returning)
             return;
         if (e == Event::Start || e == Event::Loss || e == Event::Return) {
             EXPECT_EQ(cell.streamCode, IAudioCaptureChannel::NotifyDeviceMissing);
@@ -100,7 +102,7 @@ TEST(StreamPolicy, ADeviceAServerThatCameBackLacksWentWithTheServer)
     forEveryCell([](Server s, Device d, Choice c, Event e, const Cell &cell) {
         if (s != Server::Returning)
             return;
-        if (d == Device::There) {
+        if (d == Device::There || d == Device::Opening) {
             EXPECT_TRUE(same(cell, decide(Server::Answering, d, c, e)));
             return;
         }
@@ -114,6 +116,29 @@ TEST(StreamPolicy, ADeviceAServerThatCameBackLacksWentWithTheServer)
             EXPECT_EQ(cell.action, Action::Refuse);
         } else if (e != Event::Choose) {
             EXPECT_EQ(cell.action, Action::AwaitDevice);
+        }
+    });
+}
+
+// Record pressed while the microphone is being opened on a server that answers counts: it
+// starts once the microphone is open. Nothing else is left to the keeper to start, and a
+// device being opened is otherwise one that is there.
+TEST(StreamPolicy, RecordCountsWhileTheMicrophoneIsOpenedOnAServerThatAnswers)
+{
+    forEveryCell([](Server s, Device d, Choice, Event e, const Cell &cell) {
+        const bool answers = s == Server::Answering || s == Server::Returning;
+        EXPECT_EQ(
+            cell.action == Action::WhenOpen, answers && d == Device::Opening && e == Event::Record);
+        if (d != Device::Opening)
+            return;
+        if (answers && e != Event::Record && e != Event::Play) {
+            EXPECT_TRUE(same(cell, decide(Server::Answering, Device::There, Choice::Made, e)));
+        }
+        if (answers && e == Event::Record) {
+            EXPECT_EQ(cell.notice, Notice::None) << "nothing lost or missing is shown";
+        }
+        if (!answers && (e == Event::Record || e == Event::Play)) {
+            EXPECT_EQ(cell.action, Action::Refuse);
         }
     });
 }

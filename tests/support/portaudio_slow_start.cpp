@@ -5,6 +5,8 @@
 //   SONVIA_TEST_PA_START_GATE      until this file exists (the test opens the gate); while a
 //                                  start waits there, the file named after it with ".held"
 //                                  added exists.
+// Each start of a stream waits first:
+//   SONVIA_TEST_PA_STREAM_START_DELAY_MS  this many milliseconds (read at each start).
 #include "portaudio_slow_start.h"
 
 #include <dlfcn.h>
@@ -40,6 +42,15 @@ extern "C" __attribute__((visibility("default"))) PaError Pa_Initialize(void)
         unlink(held.c_str());
     }
     return real ? real() : paNotInitialized;
+}
+
+extern "C" __attribute__((visibility("default"))) PaError Pa_StartStream(PaStream *stream)
+{
+    using Start = PaError (*)(PaStream *);
+    static const auto real = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "Pa_StartStream"));
+    if (const char *delay = std::getenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(delay)));
+    return real ? real(stream) : paNotInitialized;
 }
 
 bool portAudioStartHeld(const char *gate)

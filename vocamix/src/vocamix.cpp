@@ -18,6 +18,7 @@
 #include <QtCore/QStringList>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -436,7 +437,10 @@ void Vocamix::on_deviceMissing(int device)
 
 void Vocamix::showAudioState()
 {
-    if (!lostStreams.isEmpty())
+    // What the user asked for last comes first: the server that took it answers again.
+    if (recordStarting)
+        showNotice(QString::fromUtf8(recordWaitsText));
+    else if (!lostStreams.isEmpty())
         showServerState(true);
     else if (missingStreams.contains(0))
         showNotice(QString::fromUtf8(microphoneMissingText));
@@ -516,6 +520,7 @@ void Vocamix::shutdownAudio()
 void Vocamix::beginSession(Activity next)
 {
     activity = next;
+    recordStarting = false;
     capturedPackets.close();
     playerRequests.close();
 }
@@ -565,7 +570,20 @@ void Vocamix::on_button_record_clicked()
         showAudioState();
         return;
     }
+    // Taken for a microphone the engine was opening again: it starts it once it is open.
+    const bool openingAgain = !captureOpen;
+    if (openingAgain) {
+        lostStreams.remove(0);
+        missingStreams.remove(0);
+        openingStreams.insert(0);
+        qWarning("vocamix: the microphone is being opened again; recording starts as soon as "
+                 "it runs");
+    }
     beginRecording();
+    if (openingAgain) {
+        recordStarting = true;
+        showAudioState();
+    }
 }
 
 void Vocamix::beginRecording()
@@ -600,17 +618,19 @@ void Vocamix::recordNowIfWaiting()
 
 void Vocamix::stopWaitingToRecord(int device)
 {
-    if (device != 0 || !recordWaits)
+    if (device != 0 || !(recordWaits || recordStarting))
         return;
     // The window says why: the notice of the lost server or the missing microphone.
     recordWaits = false;
+    recordStarting = false;
     qWarning("vocamix: the microphone could not be opened; nothing is recorded, the take is kept");
 }
 
 void Vocamix::on_button_stop_clicked()
 {
+    const bool startingRecord = recordStarting;
     beginSession(Activity::Idle);
-    if (recordWaits || playWaits) {
+    if (recordWaits || playWaits || startingRecord) {
         recordWaits = false;
         playWaits = false;
         showAudioState();
@@ -713,6 +733,10 @@ void Vocamix::on_sendBuffer(QByteArray buf, int sampleCount, double timeStamp)
     if (replaceTake) {
         replaceTake = false;
         recordedFrames.clear();
+    }
+    if (std::exchange(recordStarting, false)) {
+        openingStreams.remove(0);
+        showAudioState();
     }
     recordedFrames.append(AacFrame { buf, sampleCount, timeStamp });
     showFrameCount(int(recordedFrames.size()));

@@ -264,6 +264,10 @@ private:
     QSet<int> openedStreams;
     // Record was pressed while the microphone was being opened: it records once it runs.
     bool recordWaits = false;
+    // Record was taken by the engine for a microphone it is opening again on a sound server
+    // that answers: the take begins with its first packet, until which the window says it
+    // waits; a loss or missing microphone told meanwhile ends it. Cleared by every session.
+    bool recordStarting = false;
     // Play was pressed while the output was being opened: it plays once it runs.
     bool playWaits = false;
     // Output buffers in a row that played silence after the take had been handed over.

@@ -40,6 +40,13 @@ vocamix_add_test(program_late_server_audiotest SOURCES program_late_server_audio
 add_dependencies(program_late_server_audiotest vocamix_resources vocamix_tone_player grablet looptap)
 target_include_directories(program_late_server_audiotest PRIVATE ${CMAKE_SOURCE_DIR}/sonvia/src)
 set_property(TEST program_late_server_audiotest APPEND PROPERTY LABELS audio)
+# Alone in its process: the server it starts is the first the engine sees.
+add_test(NAME program_late_server_audiotest_first COMMAND program_late_server_audiotest
+  --gtest_filter=*.RecordPressedAsTheServerAppearsRecordsAWholeTake)
+get_test_property(program_late_server_audiotest ENVIRONMENT env)
+set_tests_properties(program_late_server_audiotest_first PROPERTIES ENVIRONMENT "${env}"
+  LABELS audio RESOURCE_LOCK program_late_server)
+set_property(TEST program_late_server_audiotest APPEND PROPERTY RESOURCE_LOCK program_late_server)
 
 # Holds (SIGSTOP) a sound server of its own right after restarting it, on each device road.
 vocamix_add_test(program_held_server_audiotest SOURCES program_held_server_audiotest.cpp

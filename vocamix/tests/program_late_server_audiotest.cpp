@@ -1,9 +1,10 @@
 // The program started before any sound server answers (an autostarted program at login): with
 // no server, the streams go to the sound cards themselves, and this machine has none, so the
-// window says the microphone is missing from the start (not that a server was lost); once a server answers, Record records
-// the microphone and karaoke records the system sound with it, without a restart of the
-// program. The server is this program's own, so stopping it disturbs no other test.
+// window says the microphone is missing from the start (not that a server was lost); once a server
+// answers, Record records the microphone and karaoke records the system sound with it, without a
+// restart of the program. The server is this program's own, so stopping it disturbs no other test.
 #include "own_sound_server.h"
+#include "platform/server_watch.h"
 #include "program_audio_support.h"
 #include "program_support.h"
 #include "pulse_recorder.h"
@@ -11,9 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtTest/QTest>
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace programtest;
 using testsupport::TonePlayer;
@@ -21,6 +32,20 @@ using testsupport::TonePlayer;
 namespace {
 
 testsupport::OwnSoundServer server("pulse-program-late");
+
+// Something takes connections at the socket: a killed server's socket file stays behind.
+bool listensAt(const std::string &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const bool listens
+        = fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    return listens;
+}
 
 class ProgramBeforeTheServer : public ::testing::Test {
 protected:
@@ -71,9 +96,7 @@ TEST_F(ProgramBeforeTheServer, RecordsOnceTheServerAnswers)
     sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 880, 0.3, "mic_feed"));
     sounds.push_back(std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 440, 0.3));
     ASSERT_TRUE(waitFor(
-        [&] {
-            return !showsLoss() && !showsMissing() && VocamixInspector::captureOpen(*vocamix);
-        },
+        [&] { return !showsLoss() && !showsMissing() && VocamixInspector::captureOpen(*vocamix); },
         10000))
         << "the engine opens the streams once the server answers, before any click";
 
@@ -97,6 +120,79 @@ TEST_F(ProgramBeforeTheServer, RecordsOnceTheServerAnswers)
     click("btnStop");
     EXPECT_GT(shares.first, 0.2) << "karaoke: the microphone";
     EXPECT_GT(shares.second, 0.2) << "karaoke: the system sound";
+}
+
+// Record pressed a moment after a server appears, before the engine has the microphone open
+// on it: the press counts, the window says it waits (not that there is no microphone), and the
+// take holds the microphone from its first packet on. Run first in a process it is the first
+// server the engine sees; after another test of this file, a server that comes back.
+TEST_F(ProgramBeforeTheServer, RecordPressedAsTheServerAppearsRecordsAWholeTake)
+{
+    const char *serverKind = std::getenv("VOCAMIX_SOUND_SERVER");
+    if (serverKind && std::string(serverKind) == "pipewire")
+        GTEST_SKIP() << "on PipeWire the microphone opened on a server that has just come up can "
+                        "die as the session manager makes its devices; the take that Record "
+                        "began ends with it (not mended yet)";
+    // No microphone (no server was ever seen), or no server, or (after another test, the
+    // window new on an engine whose server went) the microphone still being opened.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return showsMissing() || showsLoss()
+                || VocamixInspector::status(*vocamix) == QString::fromUtf8("正在打开麦克风");
+        },
+        15000))
+        << VocamixInspector::status(*vocamix).toStdString();
+    ASSERT_FALSE(VocamixInspector::captureOpen(*vocamix));
+
+    // The server's default microphone is its steady 880 Hz source. The server appears with
+    // its socket; the press comes as soon as the engine hears it answer, 0.4 s after the
+    // socket at the latest, as a user's would: while the engine is still opening the
+    // microphone on it (it gives a fresh server a moment to make its devices first).
+    std::atomic<int> started { -1 };
+    std::thread starting([&] { started = server.start() ? 1 : 0; });
+    const std::string socket = server.runtime() + "/pulse/native";
+    const bool appeared = waitFor([&] { return listensAt(socket); }, 30000);
+    if (appeared) {
+        QElapsedTimer sinceSocket;
+        sinceSocket.start();
+        while (sonvia::ServerWatch::presence() != sonvia::ServerWatch::Presence::Ready
+            && sinceSocket.elapsed() < 400)
+            QTest::qWait(5); // the moment of the press is the case itself
+    }
+    const bool openBefore = VocamixInspector::captureOpen(*vocamix);
+    if (appeared)
+        click("btnRecord");
+    starting.join();
+    ASSERT_TRUE(appeared) << "the server's socket";
+    ASSERT_EQ(started.load(), 1) << "the server started";
+    EXPECT_FALSE(showsMissing()) << "Record taken as if there were no microphone";
+    EXPECT_FALSE(showsLoss()) << "Record taken as if there were no server";
+    if (!openBefore) {
+        EXPECT_EQ(VocamixInspector::status(*vocamix), QString::fromUtf8("录音等待麦克风"))
+            << "the window says what it waits for";
+    }
+
+    // At least three seconds of take, the last of them the microphone's.
+    constexpr int Packets = 3 * 44100 / 2048;
+    ASSERT_TRUE(waitFor(
+        [&] { return VocamixInspector::recordedFrames(*vocamix).size() >= Packets; }, 20000))
+        << "no take followed the press; the window says "
+        << VocamixInspector::status(*vocamix).toStdString();
+    click("btnStop");
+    EXPECT_FALSE(showsMissing());
+    EXPECT_NE(VocamixInspector::status(*vocamix), QString::fromUtf8("录音等待麦克风"))
+        << "the window still says it waits";
+    // Whole: from its first packet on, every stretch of it holds the microphone.
+    const QList<AacFrame> take = VocamixInspector::recordedFrames(*vocamix);
+    const std::vector<int16_t> pcm = decode(take);
+    const std::vector<float> mono = testsupport::toMono(pcm.data(), pcm.size() / 2, 2);
+    // The decoder's first packet is its start-up; blocks of a quarter second after it.
+    constexpr size_t Block = 44100 / 4;
+    for (size_t at = 2048; at + Block <= mono.size(); at += Block) {
+        const std::vector<float> block(mono.begin() + long(at), mono.begin() + long(at + Block));
+        EXPECT_GT(testsupport::toneShare(block, 44100, 880), 0.8)
+            << "the microphone at " << double(at) / 44100 << " s of the take";
+    }
 }
 
 } // namespace

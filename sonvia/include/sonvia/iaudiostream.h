@@ -30,6 +30,11 @@ public:
     virtual bool openCapture(int device, IAudioCaptureChannel *channel) = 0;
     // Switches accompaniment source and mode; on failure returns false and fills `error`.
     virtual bool setCaptureMode(const CaptureSettings *settings, CaptureError *error) = 0;
+    // Starts the microphone stream; true when it started. While the engine opens it again
+    // on a sound server that answers (it was lost with a server, or missing while none
+    // answered), true as well: it starts as soon as it is open, told NotifyDeviceBack, and
+    // should it not open the channel hears NotifyDeviceLost or NotifyDeviceMissing instead.
+    // stopCapture drops such a start.
     virtual bool startCapture() = 0;
     virtual void stopCapture() = 0;
     // Clears the capture channel and closes the microphone stream.
