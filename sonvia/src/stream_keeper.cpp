@@ -151,6 +151,7 @@ bool StreamKeeper::lostWhileOpened(Slot &slot, unsigned current)
     if (!lost)
         return false;
     slot.needsOpen = true;
+    slot.lostWith = std::move(slot.lostOpeningWith);
     m_engine.accompanimentLost = true;
     m_reopenNotBefore = Clock::now() + LossSettles;
     m_woken = true;
@@ -179,8 +180,10 @@ sonvia::policy::Device StreamKeeper::deviceState(Which stream) const
         return Device::Missing;
     // Lost with a server, or missing while none answered: the one that answers now is asked
     // for it (the keeper is woken when a server comes). Not the one it was lost with, whose
-    // end the watch may not have heard yet.
-    if (answers && !(slot.lostWith && slot.lostWith == connection))
+    // end the watch may not have heard yet. Nor before the channel has heard that the stream
+    // is away: the keeper has that loss still to tell, which would end the start at once.
+    const bool toldAway = slot.lossTold || slot.missingTold;
+    if (answers && toldAway && !(slot.lostWith && slot.lostWith == connection))
         return Device::Opening;
     return slot.missingTold ? Device::Missing : Device::There;
 }
@@ -189,7 +192,9 @@ bool StreamKeeper::startWhenOpen(Which stream)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     Slot &slot = m_slots[size_t(stream)];
-    if (!slot.wanted || !slot.needsOpen)
+    // Once the keeper has looked whether to start the stream it has just opened, a start is
+    // the caller's.
+    if (!slot.wanted || !slot.needsOpen || slot.startLooked)
         return false;
     slot.startWanted = true;
     return true;
@@ -220,6 +225,7 @@ void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWe
             // The stream may be being opened: whoever opens it hears of this once it has.
             slot.lostOpening = opening;
             slot.lostWhileOpening = true;
+            slot.lostOpeningWith = deviceWent ? nullptr : connection;
             slot.deviceWent = deviceWent;
             // Gone with its server: the next server's devices settle from its first refusal.
             if (!deviceWent)
@@ -647,7 +653,9 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
         bool start;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
-            start = m_slots[size_t(which)].startWanted;
+            Slot &slot = m_slots[size_t(which)];
+            start = slot.startWanted;
+            slot.startLooked = true;
         }
         if (start && !onDevice(which, [](auto &device) { return device.start(); })) {
             onDevice(which, [](auto &device) { device.close(); });
@@ -682,6 +690,7 @@ void StreamKeeper::reopen(Which which, std::vector<Notice> &notices, sonvia::pol
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         Slot &slot = m_slots[size_t(which)];
+        slot.startLooked = false;
         if (opened && !slot.wanted) {
             // Closed by the application while it was being opened.
             onDevice(which, [](auto &device) { device.close(); });

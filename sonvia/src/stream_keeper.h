@@ -98,6 +98,8 @@ private:
         // (the slot does not know of it yet) checks it once it has succeeded.
         unsigned lostOpening = 0;
         bool lostWhileOpening = false;
+        // The server connection that report came with (none for a device that went alone).
+        std::shared_ptr<const sonvia::ServerWatch::Connection> lostOpeningWith;
         // Until when the stream's device counts as coming back with its server: a server that
         // came back makes its devices a moment after it answers, and a device it lacks or
         // loses until then is not missing yet. From the first refusal of a stream lost with
@@ -113,6 +115,9 @@ private:
         // Started by the application while being opened: started once it is open. Until then
         // the channel hears of every refusal, so that the start does not wait unseen.
         bool startWanted = false;
+        // The keeper has opened the stream and looked at startWanted: until it has said how
+        // the opening ended, a start asked meanwhile would be missed, and is the caller's.
+        bool startLooked = false;
     };
     struct Notice {
         int code;
