@@ -58,13 +58,17 @@ protected:
 
     // Switches and returns the packet count at the switch. With `mayWait`, a choice the engine
     // keeps for a server too busy to answer in time (it is made once the server answers) is
-    // taken too, as is always a system sound capture slower to start than the window waits.
+    // taken too, as is always a system sound capture slower to start than the window waits,
+    // and a choice that finds the keeper still making the one before (the callers wait for
+    // what it records).
     static int select(int source, const std::string &player, int mode, bool mayWait = false)
     {
         const CaptureSettings settings = captureSettings(source, player, mode);
         CaptureError error {};
+        const int keptBefore = logLinesWith(logs->path(), KeptForAnotherChange);
         EXPECT_TRUE(stream->setCaptureMode(&settings, &error)) << error.code;
-        if (!(mayWait || source == 1) || error.code != CaptureWaitsForServer) {
+        const bool metAnotherChange = logLinesWith(logs->path(), KeptForAnotherChange) > keptBefore;
+        if (!(mayWait || source == 1 || metAnotherChange) || error.code != CaptureWaitsForServer) {
             EXPECT_EQ(error.code, 0);
         }
         return channel->packetCount();

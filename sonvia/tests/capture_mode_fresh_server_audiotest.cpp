@@ -40,7 +40,11 @@ TEST(FreshServer, FirstSystemSoundRecordingIsAsCleanAsTheNext)
     Sonvia holder;
     IAudioStream *stream = holder.getAudioStream();
     ListeningChannel channel(stream);
-    ASSERT_TRUE(stream->openCapture(-1, &channel));
+    // Closed before the channel goes, however the test returns: the engine tells it to the end.
+    const StreamsClosedAtExit closed(stream);
+    // A server just started may not have made its devices yet: opening answers false until
+    // the microphone is open.
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
     ASSERT_TRUE(stream->startCapture());
 
     auto recordSystemSound = [&] {

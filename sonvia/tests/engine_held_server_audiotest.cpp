@@ -181,8 +181,15 @@ TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
     const StreamsClosedAtExit closed(stream);
 
     CaptureError error {};
+    const int keptBefore = logLinesWith(programLogFolder(), KeptForAnotherChange);
     ASSERT_TRUE(stream->setCaptureMode(&player, &error));
-    EXPECT_EQ(error.code, 0) << "a choice while the server answers is made at once";
+    if (logLinesWith(programLogFolder(), KeptForAnotherChange) == keptBefore) {
+        EXPECT_EQ(error.code, 0) << "a choice while the server answers is made at once";
+    } else {
+        EXPECT_TRUE(waitFor(
+            [&] { return channel.heard(IAudioCaptureChannel::NotifyCaptureModeMade); }, 60000))
+            << "a choice that met the keeper at work is made a moment later";
+    }
     ASSERT_TRUE(stream->setCaptureMode(&microphone, nullptr));
 
     using Clock = std::chrono::steady_clock;
@@ -351,18 +358,6 @@ public:
 private:
     std::vector<int> m_waiting;
 };
-
-// Lines of the engine's logs in `folder` that contain `text`.
-int logLinesWith(const std::string &folder, const std::string &text)
-{
-    int lines = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream log(entry.path());
-        for (std::string line; std::getline(log, line);)
-            lines += line.find(text) != std::string::npos;
-    }
-    return lines;
-}
 
 // A player is the chosen source while no new connection to the server can be made: the server
 // is held and its listen queue is full (the choice waits for the server), or it answers but

@@ -586,6 +586,11 @@ TEST_P(EngineTable, Row)
 
     // The event.
     eventAt = channel->frames();
+    // What the queue made up from here on, and held then: a hole after the event is told with
+    // them (a step the queue made, or audio that came late).
+    const long droppedBefore = d->accompaniment.droppedFrames();
+    const long insertedBefore = d->accompaniment.insertedFrames();
+    const int queuedAtEvent = d->accompaniment.queuedFrames();
     bool accepted = false;
     switch (row.happens) {
     case Happens::ChooseKaraoke:
@@ -791,7 +796,10 @@ TEST_P(EngineTable, Row)
         int at = 0;
         EXPECT_LT(longestHole(channel->from(eventAt), row.take.tone, &at, 5), 6)
             << "20 ms blocks in a row without the accompaniment, from " << at * 20
-            << " ms after the event";
+            << " ms after the event; the queue held " << queuedAtEvent
+            << " frames at the event, and since dropped "
+            << d->accompaniment.droppedFrames() - droppedBefore << " and inserted "
+            << d->accompaniment.insertedFrames() - insertedBefore;
     }
 }
 

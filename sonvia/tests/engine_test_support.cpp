@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -80,6 +81,17 @@ std::string copyOfTonePlayer(const std::string &folder, const std::string &name)
     std::error_code error;
     std::filesystem::copy_file(TONE_PLAYER_PATH, path, error);
     return error ? std::string() : path;
+}
+
+int logLinesWith(const std::string &folder, const std::string &text)
+{
+    int lines = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream log(entry.path());
+        for (std::string line; std::getline(log, line);)
+            lines += line.find(text) != std::string::npos;
+    }
+    return lines;
 }
 
 CaptureSettings captureSettings(int source, const std::string &player, int mode)

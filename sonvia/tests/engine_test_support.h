@@ -41,6 +41,14 @@ std::string copyOfTonePlayer(const std::string &folder, const std::string &name)
 // Fills a settings record; the path is cut to what the record holds.
 CaptureSettings captureSettings(int source, const std::string &player, int mode);
 
+// Lines of the engine's logs in `folder` that contain `text`.
+int logLinesWith(const std::string &folder, const std::string &text);
+
+// What the engine logs when a choice finds another change under way (the keeper's try of a
+// kept choice holds the change lock, on a busy machine past the window's wait): the choice is
+// kept, told as waiting, and made a moment later.
+inline const char *const KeptForAnotherChange = "another change is under way; the choice is kept";
+
 // A test suite that shares one engine, made where no sound server answers and logging to a
 // folder of its own.
 class OfflineEngineTest : public ::testing::Test {

@@ -99,8 +99,9 @@ TEST_F(LabelTest, FontMarginsAndSizeChangesElideAgain)
     label.setBold(!wasBold);
     EXPECT_EQ(label.bold(), !wasBold);
     // A family without a bold face of its own keeps its widths, and so its elision.
-    if (widthChanges)
+    if (widthChanges) {
         EXPECT_NE(label.displayText(), beforeBold);
+    }
 }
 
 TEST_F(LabelTest, AutoAdjustWidensToTheTextPlusMargins)

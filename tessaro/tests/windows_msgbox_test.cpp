@@ -325,11 +325,13 @@ TEST_F(MessageBoxTest, BoxBelongsToTheWindowItBlocks)
         ASSERT_FALSE(seen.isNull());
         EXPECT_EQ(transientParent, parentWindow->windowHandle());
         EXPECT_TRUE(blocksOwner);
-        if (NativeWindow::available())
+        if (NativeWindow::available()) {
             EXPECT_EQ(nativeOwner, parentWindow->winId());
+        }
         // A borrowed owner is given back once the box is done.
-        if (!withParent)
+        if (!withParent) {
             EXPECT_EQ(seen->windowHandle()->transientParent(), nullptr);
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
