@@ -4,8 +4,10 @@ function(accompaniment_queue_tests)
   if(NOT TARGET sonvia OR NOT TARGET sonvia_enginetest_support)
     return()
   endif()
+  # Simulated hours of deliveries: about a minute under ASan on a quiet machine, and several
+  # times that on a busy one; the timeout is only a watchdog.
   vocamix_add_test(accompaniment_queue_test
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/accompaniment_queue_test.cpp LIBS sonvia)
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/accompaniment_queue_test.cpp LIBS sonvia TIMEOUT 600)
   target_include_directories(accompaniment_queue_test PRIVATE ${PROJECT_SOURCE_DIR}/sonvia/src)
 
   # 60 s of recording by default (VOCAMIX_STEADY_ACCOMPANIMENT_SECONDS), then 11 s after each

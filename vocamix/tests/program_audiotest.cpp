@@ -13,7 +13,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
-#include <future>
+#include <cmath>
 
 using namespace programtest;
 using namespace testsupport;
@@ -70,30 +70,47 @@ double medianSpacing(const QList<AacFrame> &frames)
     return gaps[gaps.size() / 2];
 }
 
-// Plays the recording once: watches the counter fall to 0 and listens to the sink meanwhile.
+// Plays the recording once: watches the counter fall to 0 and listens to the sink from before
+// Play until then. The sink is judged in windows of 8192 frames: the loudest tells what was
+// heard, and the share of windows that carry it how much of the playback was heard. A busy
+// machine may start the listener or the playback late, so no moment is fixed in advance.
 struct Playback {
     QList<int> counts;
     ToneReport heard;
+    double heardShare = 0; // of the recording's length, in windows that carry the heard tone
 };
 
 Playback playAndListen(const std::function<void()> &clickPlay, const std::function<int()> &counter)
 {
+    constexpr size_t Window = 8192;
     Playback result;
+    SourceRecording listening(defaultSinkMonitor(), 1024);
     clickPlay();
-    spin(300); // past the encoder's start-up in the first packets
-    auto listening = std::async(std::launch::async, [] { return recordDefaultSinkMonitor(16384); });
+    // The counter shows the packets left once the playback has begun.
+    waitFor([&] { return counter() > 0; }, 20000);
     waitFor(
         [&] {
             const int now = counter();
             if (result.counts.isEmpty() || result.counts.last() != now)
                 result.counts.append(now);
-            return now == 0
-                && listening.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            return now == 0;
         },
         20000);
-    const std::vector<int16_t> heard = listening.get();
-    if (heard.size() >= 16384 * 2)
-        result.heard = analyse(toMono(heard.data() + 8192 * 2, 8192, 2), 44100);
+    const std::vector<int16_t> heard = listening.stop();
+    const size_t frames = heard.size() / 2;
+    std::vector<ToneReport> windows;
+    for (size_t at = 0; at + Window <= frames; at += Window / 2)
+        windows.push_back(analyse(toMono(heard.data() + at * 2, Window, 2), 44100));
+    if (windows.empty())
+        return result;
+    result.heard = *std::max_element(windows.begin(), windows.end(),
+        [](const ToneReport &a, const ToneReport &b) { return a.levelDb < b.levelDb; });
+    const auto carries = [&](const ToneReport &w) {
+        return std::abs(w.frequency - result.heard.frequency) <= 5
+            && w.levelDb > result.heard.levelDb - 6;
+    };
+    result.heardShare = double(std::count_if(windows.begin(), windows.end(), carries)) * Window
+        / 2 / double(frames);
     return result;
 }
 
@@ -148,6 +165,9 @@ TEST_F(ProgramOnServer, RecordsTheMicrophoneAndPlaysItBack)
         EXPECT_EQ(timeStamps(vocamix->written), recording) << "every packet, in order";
         EXPECT_NEAR(playback.heard.frequency, 880, 5);
         EXPECT_GT(playback.heard.levelDb, -40);
+        // The listener ran from before Play until the counter reached 0, a little longer than
+        // the take: most of that time the take is heard.
+        EXPECT_GT(playback.heardShare, 0.5) << "the take is heard for most of its playback";
     }
 }
 
