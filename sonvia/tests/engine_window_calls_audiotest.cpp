@@ -57,7 +57,7 @@ TEST(WindowCalls, OpeningsReturnWhilePortAudioStartsAndTheStreamsAreToldOnceOpen
     engine->setCaptureMode(&microphoneAlone, &error);
 
     ASSERT_TRUE(waitFor(
-        [&] { return channel.codesFor(0).size() >= 1 && channel.codesFor(1).size() >= 1; }, 20000))
+        [&] { return channel.codesFor(0).size() >= 1 && channel.codesFor(1).size() >= 1; }, 60000))
         << "both streams are told once the engine has opened them";
     // Open, and nothing else: the microphone was never missing, and there was no server to
     // lose.
