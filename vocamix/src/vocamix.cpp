@@ -437,8 +437,10 @@ void Vocamix::on_deviceMissing(int device)
 
 void Vocamix::showAudioState()
 {
-    // What the user asked for last comes first: the server that took it answers again.
-    if (recordStarting)
+    // What the user asked for last comes first: the server that took it answers again. A
+    // loss of the microphone ends the wait; the output's, heard late from the server before,
+    // does not.
+    if (recordStarting || recordWaits)
         showNotice(QString::fromUtf8(recordWaitsText));
     else if (!lostStreams.isEmpty())
         showServerState(true);
@@ -446,8 +448,6 @@ void Vocamix::showAudioState()
         showNotice(QString::fromUtf8(microphoneMissingText));
     else if (missingStreams.contains(1))
         showNotice(QString::fromUtf8(outputMissingText));
-    else if (recordWaits)
-        showNotice(QString::fromUtf8(recordWaitsText));
     else if (playWaits)
         showNotice(QString::fromUtf8(playWaitsText));
     else if (accompanimentWaits)

@@ -473,17 +473,22 @@ TEST_F(ProgramLogic, RecordPressedWhileTheMicrophoneIsOpenedWaitsForIt)
         bool stopFirst; // Stop is pressed before the microphone is open
         bool records;
         const char *status; // the window's notice afterwards; null: none of the waiting texts
+        // The output's loss with the server before is told only now, before the microphone's
+        // news: the window still says Record waits.
+        bool outputLostLate;
     };
     const Case cases[] = {
-        { "opened by the start", true, 0, false, true, nullptr },
+        { "opened by the start", true, 0, false, true, nullptr, false },
         { "opened later by the engine", false, IAudioCaptureChannel::NotifyDeviceBack, false, true,
-            nullptr },
+            nullptr, false },
         { "missing", false, IAudioCaptureChannel::NotifyDeviceMissing, false, false,
-            "没有找到麦克风" },
+            "没有找到麦克风", false },
         { "the server went", false, IAudioCaptureChannel::NotifyDeviceLost, false, false,
-            "声音服务已断开" },
+            "声音服务已断开", false },
         { "Stop pressed meanwhile", false, IAudioCaptureChannel::NotifyDeviceBack, true, false,
-            nullptr },
+            nullptr, false },
+        { "the output's loss told late", false, IAudioCaptureChannel::NotifyDeviceBack, false,
+            true, nullptr, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,9 +506,9 @@ TEST_F(ProgramLogic, RecordPressedWhileTheMicrophoneIsOpenedWaitsForIt)
             });
             thread.join();
         };
-        const auto tell = [&](int code) {
+        const auto tell = [&](int code, int device = 0) {
             std::thread thread(
-                [&] { VocamixInspector::captureChannel(vocamix)->on_notify(code, 0, 0); });
+                [&] { VocamixInspector::captureChannel(vocamix)->on_notify(code, device, 0); });
             thread.join();
         };
 
@@ -515,6 +520,11 @@ TEST_F(ProgramLogic, RecordPressedWhileTheMicrophoneIsOpenedWaitsForIt)
         engine.microphoneRuns = c.opensAtOnce;
         engine.answer(c.opensAtOnce);
         ASSERT_TRUE(waitFor([&] { return VocamixInspector::stream(vocamix) != nullptr; }, 20000));
+        if (c.outputLostLate) {
+            tell(IAudioCaptureChannel::NotifyDeviceLost, 1);
+            spin(50);
+            EXPECT_EQ(VocamixInspector::status(vocamix), recordWaits);
+        }
         if (c.told) {
             if (c.told == IAudioCaptureChannel::NotifyDeviceBack)
                 engine.microphoneRuns = true;
