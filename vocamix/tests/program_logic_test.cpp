@@ -487,8 +487,8 @@ TEST_F(ProgramLogic, RecordPressedWhileTheMicrophoneIsOpenedWaitsForIt)
             "声音服务已断开", false },
         { "Stop pressed meanwhile", false, IAudioCaptureChannel::NotifyDeviceBack, true, false,
             nullptr, false },
-        { "the output's loss told late", false, IAudioCaptureChannel::NotifyDeviceBack, false,
-            true, nullptr, true },
+        { "the output's loss told late", false, IAudioCaptureChannel::NotifyDeviceBack, false, true,
+            nullptr, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
