@@ -4,6 +4,7 @@
 // answers, Record records the microphone and karaoke records the system sound with it, without a
 // restart of the program. The server is this program's own, so stopping it disturbs no other test.
 #include "own_sound_server.h"
+#include "platform/engine_clock.h"
 #include "platform/server_watch.h"
 #include "program_audio_support.h"
 #include "program_support.h"
@@ -128,11 +129,12 @@ TEST_F(ProgramBeforeTheServer, RecordsOnceTheServerAnswers)
 // server the engine sees; after another test of this file, a server that comes back.
 TEST_F(ProgramBeforeTheServer, RecordPressedAsTheServerAppearsRecordsAWholeTake)
 {
-    const char *serverKind = std::getenv("VOCAMIX_SOUND_SERVER");
-    if (serverKind && std::string(serverKind) == "pipewire")
-        GTEST_SKIP() << "on PipeWire the microphone opened on a server that has just come up can "
-                        "die as the session manager makes its devices; the take that Record "
-                        "began ends with it (not mended yet)";
+    if (const char *kind = std::getenv("VOCAMIX_SOUND_SERVER");
+        kind && std::string(kind) == "pipewire")
+        GTEST_SKIP() << "on PipeWire, on a busy machine, the engine can tell the microphone "
+                        "missing before the server that has just come up has made it (the time "
+                        "its devices are given to come runs out), and the take that Record began "
+                        "ends with that notice (not mended yet)";
     // No microphone (no server was ever seen), or no server, or (after another test, the
     // window new on an engine whose server went) the microphone still being opened.
     ASSERT_TRUE(waitFor(
@@ -172,23 +174,52 @@ TEST_F(ProgramBeforeTheServer, RecordPressedAsTheServerAppearsRecordsAWholeTake)
             << "the window says what it waits for";
     }
 
-    // At least three seconds of take, the last of them the microphone's.
+    // The test server's start returns once its microphone sounds. On PipeWire that microphone
+    // is made before its tone plays (pipewire-pulse has no sine module; a player feeds it a
+    // moment later), so a take begun as the microphone appeared opens with the microphone's own
+    // silence, up to that moment at the latest. PulseAudio's sounds from the start.
+    const char *serverKind = std::getenv("VOCAMIX_SOUND_SERVER");
+    const bool silentAtFirst = serverKind && std::string(serverKind) == "pipewire";
+    const double sounded = double(sonvia::engineClockMicroseconds()); // packets are stamped so
+
+    // Three seconds of take after that, the microphone's.
     constexpr int Packets = 3 * 44100 / 2048;
     ASSERT_TRUE(waitFor(
-        [&] { return VocamixInspector::recordedFrames(*vocamix).size() >= Packets; }, 20000))
-        << "no take followed the press; the window says "
-        << VocamixInspector::status(*vocamix).toStdString();
+        [&] {
+            const QList<AacFrame> frames = VocamixInspector::recordedFrames(*vocamix);
+            return frames.size() >= Packets && frames.last().timeStamp >= sounded + 3e6;
+        },
+        20000))
+        << "no take followed the press (or it ended); the window says "
+        << VocamixInspector::status(*vocamix).toStdString() << "\n"
+        << engineLog();
     click("btnStop");
     EXPECT_FALSE(showsMissing());
     EXPECT_NE(VocamixInspector::status(*vocamix), QString::fromUtf8("录音等待麦克风"))
         << "the window still says it waits";
-    // Whole: from its first packet on, every stretch of it holds the microphone.
+    // Whole: from its first packet on, every stretch of it holds the microphone: its tone, or
+    // (on PipeWire, before the server's start returned) its silence until the tone begins.
     const QList<AacFrame> take = VocamixInspector::recordedFrames(*vocamix);
     const std::vector<int16_t> pcm = decode(take);
     const std::vector<float> mono = testsupport::toMono(pcm.data(), pcm.size() / 2, 2);
     // The decoder's first packet is its start-up; blocks of a quarter second after it.
     constexpr size_t Block = 44100 / 4;
-    for (size_t at = 2048; at + Block <= mono.size(); at += Block) {
+    size_t at = 2048;
+    if (silentAtFirst) {
+        qsizetype before = 0; // packets made before the microphone surely sounded
+        while (before < take.size() && take[before].timeStamp <= sounded)
+            ++before;
+        const auto block = [&](size_t from) {
+            return std::vector<float>(mono.begin() + long(from), mono.begin() + long(from + Block));
+        };
+        while (at + Block <= mono.size() && testsupport::rmsDb(block(at)) < -90)
+            at += Block;
+        // Packets of that moment may still be on their way: half a second's leeway.
+        EXPECT_LE(at, size_t(before) * 2048 + 2 * Block)
+            << "silence in the take after the microphone sounded";
+        at += Block; // the block the tone begins in
+    }
+    for (; at + Block <= mono.size(); at += Block) {
         const std::vector<float> block(mono.begin() + long(at), mono.begin() + long(at + Block));
         EXPECT_GT(testsupport::toneShare(block, 44100, 880), 0.8)
             << "the microphone at " << double(at) / 44100 << " s of the take";
