@@ -514,6 +514,7 @@ TEST_P(EngineTable, Row)
 
     // The state.
     size_t eventAt = 0;
+    std::unique_ptr<testsupport::SourceRecording> reference;
     int code = 0;
     switch (row.given) {
     case Given::ServerGone:
@@ -568,6 +569,13 @@ TEST_P(EngineTable, Row)
         // A start slower than the window's wait, or a choice that finds the keeper at work (a
         // busy machine), is made a moment later.
         ASSERT_TRUE(code == 0 || code == CaptureWaitsForServer) << code;
+        // The server's own recording of what it plays, from half a second of the take or more
+        // before the event (longer than the audio the take holds back) to the end: a loaded
+        // machine starves the playing program or the server now and then, and such a hole is
+        // in the take too, wherever the choice falls.
+        if (row.take.noHole)
+            reference = std::make_unique<testsupport::SourceRecording>(
+                testsupport::defaultSinkMonitor(), Rate / 50);
         const std::pair<double, double> s
             = waitForTake({ mode == 3 ? 0.2 : 0, 0.1, tone, false }, channel->frames());
         ASSERT_GE(s.second, 0.1) << "the accompaniment before the event";
@@ -792,12 +800,24 @@ TEST_P(EngineTable, Row)
     }
     if (row.take.noHole) {
         // A capture made anew leaves a hole of 180 ms or more where the choice is made; the half
-        // second before was steady. (A busy machine's own short gaps come anywhere.)
+        // second before was steady. A busy machine's own gaps come anywhere: those the server's
+        // recording holds as well (the playing program or the server starved) are not the
+        // engine's.
+        ASSERT_TRUE(reference);
+        const std::vector<int16_t> heard = reference->stop();
+        ASSERT_GE(heard.size(), size_t(Rate)) << "the server's recording: half a second at least";
+        // (Its first tenth of a second may be the stream's own start.)
+        const size_t started = size_t(Rate) / 10 * 2;
+        int heardAt = 0;
+        const int heardHole = longestHole(
+            testsupport::toMono(heard.data() + started, (heard.size() - started) / 2, 2),
+            row.take.tone, &heardAt);
         int at = 0;
-        EXPECT_LT(longestHole(channel->from(eventAt), row.take.tone, &at, 5), 6)
+        EXPECT_LT(
+            longestHole(channel->from(eventAt), row.take.tone, &at, 5), std::max(6, heardHole + 3))
             << "20 ms blocks in a row without the accompaniment, from " << at * 20
-            << " ms after the event; the queue held " << queuedAtEvent
-            << " frames at the event, and since dropped "
+            << " ms after the event (the server's recording: " << heardHole << "); the queue held "
+            << queuedAtEvent << " frames at the event, and since dropped "
             << d->accompaniment.droppedFrames() - droppedBefore << " and inserted "
             << d->accompaniment.insertedFrames() - insertedBefore;
     }

@@ -310,8 +310,8 @@ TEST_F(ProgramOnServer, ARefusedPlayerLeavesThePreviousOneRecording)
 
 // The longest run of 1024-frame blocks of stereo `pcm` (from `skip` samples on) that lack
 // the accompaniment's 440 Hz (under a tenth of its usual power, the upper quartile's, which
-// holds where the accompaniment is missing from most of the take) and begins by block
-// `until`.
+// holds where the accompaniment is missing from most of the take), begins by block `until`
+// and ends at block `reaching` or later.
 struct Holes {
     size_t blocks = 0;
     int longest = 0;
@@ -319,7 +319,8 @@ struct Holes {
     std::string around; // the power there, in % of the median
 };
 
-Holes accompanimentHoles(const std::vector<int16_t> &pcm, size_t skip, size_t until)
+Holes accompanimentHoles(
+    const std::vector<int16_t> &pcm, size_t skip, size_t until, size_t reaching = 0)
 {
     Holes holes;
     std::vector<double> power;
@@ -331,12 +332,17 @@ Holes accompanimentHoles(const std::vector<int16_t> &pcm, size_t skip, size_t un
     std::vector<double> sorted = power;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() * 3 / 4, sorted.end());
     const double usual = sorted[sorted.size() * 3 / 4];
-    for (size_t i = 0, run = 0; i < power.size(); ++i) {
-        run = power[i] < usual / 10 ? run + 1 : 0;
-        if (int(run) > holes.longest && i + 1 - run <= until) {
-            holes.longest = int(run);
-            holes.end = i;
+    for (size_t i = 0, run = 0; i <= power.size(); ++i) {
+        if (i < power.size() && power[i] < usual / 10) {
+            ++run;
+            continue;
         }
+        // A run ends before block i.
+        if (int(run) > holes.longest && i - run <= until && i >= reaching + 1) {
+            holes.longest = int(run);
+            holes.end = i - 1;
+        }
+        run = 0;
     }
     for (size_t i = holes.end > 6 ? holes.end - 6 : 0; i < std::min(power.size(), holes.end + 4);
          ++i)
@@ -433,16 +439,19 @@ TEST_P(ProgramChoiceOnTheSystemSound, LeavesNoHoleInTheAccompaniment)
 
     // The accompaniment in 1024-frame blocks from a second before the choice to the end: a
     // block that lacks it (under a tenth of its usual power) is a hole. A capture of the system
-    // sound made anew leaves one of 7 blocks and more, within a second of the choice; a hole
-    // that begins more than two seconds after it is the steady accompaniment's tests' (and
-    // those see it). A loaded machine brings holes of its own (the playing program's, the
-    // server's): those the server's recording has too are not the program's.
+    // sound made anew leaves one of 7 blocks and more, within a second of the choice. A hole
+    // that ends before the choice was recorded before it was made, and one that begins more
+    // than two seconds after it, are the steady accompaniment's tests' (and those see them).
+    // A loaded machine brings holes of its own (the playing program's, the server's): those
+    // the server's recording has too are not the program's. (The take lags the server by the
+    // accompaniment's latency: its first blocks hold what was played before the server's
+    // recording began.)
     const QList<AacFrame> take = recorded();
     const qsizetype from = std::max<qsizetype>(0, choiceAt - 22);
     const std::vector<int16_t> pcm = decode(take.mid(from - (from > 0 ? 1 : 0)));
     const size_t skip = from > 0 ? 4096 : 0; // the packet decoded for the overlap only
     const size_t choiceBlock = size_t(choiceAt - from) * 2;
-    const Holes inTake = accompanimentHoles(pcm, skip, choiceBlock + 86);
+    const Holes inTake = accompanimentHoles(pcm, skip, choiceBlock + 86, choiceBlock);
     const Holes inReference = accompanimentHoles(heard, 0, heard.size());
     ASSERT_GT(inTake.blocks, size_t(200));
     ASSERT_GT(inReference.blocks, size_t(150)) << "the server's recording";
