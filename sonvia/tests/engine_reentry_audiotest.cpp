@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -33,6 +35,11 @@ namespace {
 // One folder per road: both runs may go on at once.
 testsupport::OwnSoundServer server(
     onServerRoad() ? "pulse-engine-reentry" : "pulse-engine-reentry-portaudio");
+
+// A connection's switch to the shared ring buffer its server offers, cut by a server that goes
+// at that moment: while armed, the first switch kills the server first.
+std::atomic<bool> cutArmed { false };
+std::atomic<bool> cutMade { false };
 
 // A hung callback holds the channel call lock for good: nothing after it could finish.
 void endIfHung(bool returned, const char *what)
@@ -219,6 +226,60 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
         << "the microphone records after the calls";
 }
 
+// The server goes while the player's capture is still joining it (it was chosen a moment
+// before, on a busy machine): the accompaniment is told lost all the same once the server is
+// back without the player, and a player chosen then is captured.
+TEST_F(Reentry, ServerGoneAsThePlayerCaptureJoinsIt)
+{
+    testsupport::TempDir folder;
+    const std::string playerPath = copyOfTonePlayer(folder.path(), "joining_player");
+    ASSERT_FALSE(playerPath.empty());
+    auto player = std::make_unique<TonePlayer>(playerPath, 440, 0.3);
+
+    NoticeChannel channel(stream);
+    CallingPlayer output(stream);
+    const StreamsClosedAtExit closed(stream);
+    stream->openCapture(-1, &channel);
+    stream->openPlayer(-1, &output);
+    ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
+    std::atomic<int> lostCode { 0 };
+    channel.setHook(
+        IAudioCaptureChannel::NotifyCaptureModeLost, [&](int code) { lostCode = code; });
+
+    cutArmed = true;
+    const CaptureSettings accompaniment = captureSettings(2, playerPath, 3);
+    CaptureError error {};
+    ASSERT_TRUE(stream->setCaptureMode(&accompaniment, &error)) << error.code;
+    // Cut as it joins where the server offers the switch; otherwise killed once it records.
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    EXPECT_TRUE(waitFor([&] { return cutMade.load() || d->accompaniment.mixing(); }, 60000));
+    cutArmed = false;
+    server.kill();
+    player.reset();
+    std::remove(playerPath.c_str());
+    ASSERT_TRUE(server.start());
+
+    endIfHung(waitFor([&] { return lostCode.load() != 0; }, 60000),
+        "the accompaniment's loss after a server that went as its capture joined it");
+    EXPECT_EQ(lostCode.load(), -41);
+    const std::string nextPath = copyOfTonePlayer(folder.path(), "next_player");
+    ASSERT_FALSE(nextPath.empty());
+    const TonePlayer next(nextPath, 440, 0.3);
+    const CaptureSettings nextChoice = captureSettings(2, nextPath, 3);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            CaptureError again {};
+            return stream->setCaptureMode(&nextChoice, &again) && again.code == 0;
+        },
+        60000))
+        << "a player chosen after the loss is taken";
+    // Recorded again (the microphone went with the server), with the new player's sound.
+    EXPECT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return d->accompaniment.mixing(); }, 60000))
+        << "the new player's sound is mixed";
+}
+
 struct CallCase {
     const char *name;
     // Runs inside a capture packet (`player` null) or a player channel's queue report.
@@ -322,3 +383,18 @@ TEST_F(Reentry, PlayerChannelRemovedFromItsOwnReport)
 }
 
 } // namespace
+
+// The client library's own switch, reached through this program ahead of the library.
+extern "C" __attribute__((visibility("default"))) void pa_pstream_set_srbchannel(
+    void *stream, void *channel)
+{
+    using Switch = void (*)(void *, void *);
+    static const auto real
+        = reinterpret_cast<Switch>(dlsym(RTLD_NEXT, "pa_pstream_set_srbchannel"));
+    if (channel && cutArmed.exchange(false)) {
+        server.kill();
+        cutMade = true;
+    }
+    if (real)
+        real(stream, channel);
+}
