@@ -9,6 +9,7 @@
 #include "audiostream.h"
 #include "audiostream_p.h"
 #include "own_sound_server.h"
+#include "platform/server_watch.h"
 #include "pulse_recorder.h"
 #include "test_environment.h"
 
@@ -25,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace enginetest;
@@ -37,8 +39,10 @@ testsupport::OwnSoundServer server(
     onServerRoad() ? "pulse-engine-reentry" : "pulse-engine-reentry-portaudio");
 
 // A connection's switch to the shared ring buffer its server offers, cut by a server that goes
-// at that moment: while armed, the first switch kills the server first.
+// at that moment: while armed, the first switch (made on `cutThread`, where that is set) kills
+// the server first.
 std::atomic<bool> cutArmed { false };
+std::atomic<std::thread::id> cutThread {};
 std::atomic<bool> cutMade { false };
 
 // A hung callback holds the channel call lock for good: nothing after it could finish.
@@ -280,6 +284,59 @@ TEST_F(Reentry, ServerGoneAsThePlayerCaptureJoinsIt)
         << "the new player's sound is mixed";
 }
 
+// The server goes again just as the engine's server watch joins it after a restart: once a
+// server stays, the microphone is opened on it and told back.
+TEST_F(Reentry, ServerGoneAsTheWatchJoinsIt)
+{
+    using sonvia::ServerWatch;
+    NoticeChannel channel(stream);
+    CallingPlayer output(stream);
+    const StreamsClosedAtExit closed(stream);
+    stream->openCapture(-1, &channel);
+    stream->openPlayer(-1, &output);
+    ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
+
+    // The watch's listeners run on its thread: only its joining is cut, not the streams'.
+    std::atomic<std::thread::id> watchThread {};
+    const int listener
+        = ServerWatch::addListener([&] { watchThread = std::this_thread::get_id(); });
+    server.kill();
+    const bool gone = waitFor(
+        [&] {
+            return watchThread.load() != std::thread::id()
+                && ServerWatch::presence() == ServerWatch::Presence::Absent;
+        },
+        60000);
+    ServerWatch::removeListener(listener);
+    ASSERT_TRUE(gone) << "the watch hears the server go";
+    const size_t before = channel.codesFor(0).size();
+    cutMade = false;
+    cutThread = watchThread.load();
+    cutArmed = true;
+    // A start the cut kills is not seen up by whoever started it.
+    const bool started = server.start();
+    EXPECT_TRUE(started || cutMade.load());
+    EXPECT_TRUE(waitFor(
+        [&] { return cutMade.load() || ServerWatch::presence() == ServerWatch::Presence::Ready; },
+        60000));
+    cutArmed = false;
+    cutThread = std::thread::id();
+    if (!server.running()) {
+        ASSERT_TRUE(server.start()); // the one that stays
+    }
+
+    endIfHung(waitFor(
+                  [&] {
+                      const std::vector<int> codes = channel.codesFor(0);
+                      return std::find(codes.begin() + long(before), codes.end(),
+                                 IAudioCaptureChannel::NotifyDeviceBack)
+                          != codes.end();
+                  },
+                  60000),
+        "the microphone's return after a server that went as the watch joined it");
+}
+
 struct CallCase {
     const char *name;
     // Runs inside a capture packet (`player` null) or a player channel's queue report.
@@ -391,7 +448,9 @@ extern "C" __attribute__((visibility("default"))) void pa_pstream_set_srbchannel
     using Switch = void (*)(void *, void *);
     static const auto real
         = reinterpret_cast<Switch>(dlsym(RTLD_NEXT, "pa_pstream_set_srbchannel"));
-    if (channel && cutArmed.exchange(false)) {
+    const std::thread::id only = cutThread.load();
+    if (channel && (only == std::thread::id() || only == std::this_thread::get_id())
+        && cutArmed.exchange(false)) {
         server.kill();
         cutMade = true;
     }
