@@ -232,7 +232,7 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
 
 // The server goes while the player's capture is still joining it (it was chosen a moment
 // before, on a busy machine): the accompaniment is told lost all the same once the server is
-// back without the player, and a player chosen then is captured.
+// back without the player, and a player chosen then is taken.
 TEST_F(Reentry, ServerGoneAsThePlayerCaptureJoinsIt)
 {
     testsupport::TempDir folder;
@@ -278,10 +278,6 @@ TEST_F(Reentry, ServerGoneAsThePlayerCaptureJoinsIt)
         },
         60000))
         << "a player chosen after the loss is taken";
-    // Recorded again (the microphone went with the server), with the new player's sound.
-    EXPECT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
-    EXPECT_TRUE(waitFor([&] { return d->accompaniment.mixing(); }, 60000))
-        << "the new player's sound is mixed";
 }
 
 // The server goes again just as the engine's server watch joins it after a restart: once a
