@@ -171,7 +171,15 @@ void Grablet::connectContext()
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
     }
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "grablet");
+    // Without shared memory: a connection that ends while it switches to the shared ring
+    // buffer the server offers leaves the client library looping for good on its thread, with
+    // the lock every call here waits for held (libpulse 16). One player's stream costs the
+    // socket little.
+    pa_proplist *properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+    m_context = pa_context_new_with_proplist(
+        pa_threaded_mainloop_get_api(m_mainloop), "grablet", properties);
+    pa_proplist_free(properties);
     if (!m_context)
         return;
     pa_context_set_state_callback(m_context, onContextState, this);

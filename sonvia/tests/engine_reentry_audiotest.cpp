@@ -9,12 +9,15 @@
 #include "audiostream.h"
 #include "audiostream_p.h"
 #include "own_sound_server.h"
+#include "platform/server_watch.h"
 #include "pulse_recorder.h"
 #include "test_environment.h"
 
 #include <sonvia/sonvia.h>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace enginetest;
@@ -33,6 +37,13 @@ namespace {
 // One folder per road: both runs may go on at once.
 testsupport::OwnSoundServer server(
     onServerRoad() ? "pulse-engine-reentry" : "pulse-engine-reentry-portaudio");
+
+// A connection's switch to the shared ring buffer its server offers, cut by a server that goes
+// at that moment: while armed, the first switch (made on `cutThread`, where that is set) kills
+// the server first.
+std::atomic<bool> cutArmed { false };
+std::atomic<std::thread::id> cutThread {};
+std::atomic<bool> cutMade { false };
 
 // A hung callback holds the channel call lock for good: nothing after it could finish.
 void endIfHung(bool returned, const char *what)
@@ -219,6 +230,109 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
         << "the microphone records after the calls";
 }
 
+// The server goes while the player's capture is still joining it (it was chosen a moment
+// before, on a busy machine): the accompaniment is told lost all the same once the server is
+// back without the player, and a player chosen then is taken.
+TEST_F(Reentry, ServerGoneAsThePlayerCaptureJoinsIt)
+{
+    testsupport::TempDir folder;
+    const std::string playerPath = copyOfTonePlayer(folder.path(), "joining_player");
+    ASSERT_FALSE(playerPath.empty());
+    auto player = std::make_unique<TonePlayer>(playerPath, 440, 0.3);
+
+    NoticeChannel channel(stream);
+    CallingPlayer output(stream);
+    const StreamsClosedAtExit closed(stream);
+    stream->openCapture(-1, &channel);
+    stream->openPlayer(-1, &output);
+    ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
+    std::atomic<int> lostCode { 0 };
+    channel.setHook(
+        IAudioCaptureChannel::NotifyCaptureModeLost, [&](int code) { lostCode = code; });
+
+    cutArmed = true;
+    const CaptureSettings accompaniment = captureSettings(2, playerPath, 3);
+    CaptureError error {};
+    ASSERT_TRUE(stream->setCaptureMode(&accompaniment, &error)) << error.code;
+    // Cut as it joins where the server offers the switch; otherwise killed once it records.
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    EXPECT_TRUE(waitFor([&] { return cutMade.load() || d->accompaniment.mixing(); }, 60000));
+    cutArmed = false;
+    server.kill();
+    player.reset();
+    std::remove(playerPath.c_str());
+    ASSERT_TRUE(server.start());
+
+    endIfHung(waitFor([&] { return lostCode.load() != 0; }, 60000),
+        "the accompaniment's loss after a server that went as its capture joined it");
+    EXPECT_EQ(lostCode.load(), -41);
+    const std::string nextPath = copyOfTonePlayer(folder.path(), "next_player");
+    ASSERT_FALSE(nextPath.empty());
+    const TonePlayer next(nextPath, 440, 0.3);
+    const CaptureSettings nextChoice = captureSettings(2, nextPath, 3);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            CaptureError again {};
+            return stream->setCaptureMode(&nextChoice, &again) && again.code == 0;
+        },
+        60000))
+        << "a player chosen after the loss is taken";
+}
+
+// The server goes again just as the engine's server watch joins it after a restart: once a
+// server stays, the microphone is opened on it and told back.
+TEST_F(Reentry, ServerGoneAsTheWatchJoinsIt)
+{
+    using sonvia::ServerWatch;
+    NoticeChannel channel(stream);
+    CallingPlayer output(stream);
+    const StreamsClosedAtExit closed(stream);
+    stream->openCapture(-1, &channel);
+    stream->openPlayer(-1, &output);
+    ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
+
+    // The watch's listeners run on its thread: only its joining is cut, not the streams'.
+    std::atomic<std::thread::id> watchThread {};
+    const int listener
+        = ServerWatch::addListener([&] { watchThread = std::this_thread::get_id(); });
+    server.kill();
+    const bool gone = waitFor(
+        [&] {
+            return watchThread.load() != std::thread::id()
+                && ServerWatch::presence() == ServerWatch::Presence::Absent;
+        },
+        60000);
+    ServerWatch::removeListener(listener);
+    ASSERT_TRUE(gone) << "the watch hears the server go";
+    const size_t before = channel.codesFor(0).size();
+    cutMade = false;
+    cutThread = watchThread.load();
+    cutArmed = true;
+    // A start the cut kills is not seen up by whoever started it.
+    const bool started = server.start();
+    EXPECT_TRUE(started || cutMade.load());
+    EXPECT_TRUE(waitFor(
+        [&] { return cutMade.load() || ServerWatch::presence() == ServerWatch::Presence::Ready; },
+        60000));
+    cutArmed = false;
+    cutThread = std::thread::id();
+    if (!server.running()) {
+        ASSERT_TRUE(server.start()); // the one that stays
+    }
+
+    endIfHung(waitFor(
+                  [&] {
+                      const std::vector<int> codes = channel.codesFor(0);
+                      return std::find(codes.begin() + long(before), codes.end(),
+                                 IAudioCaptureChannel::NotifyDeviceBack)
+                          != codes.end();
+                  },
+                  60000),
+        "the microphone's return after a server that went as the watch joined it");
+}
+
 struct CallCase {
     const char *name;
     // Runs inside a capture packet (`player` null) or a player channel's queue report.
@@ -322,3 +436,20 @@ TEST_F(Reentry, PlayerChannelRemovedFromItsOwnReport)
 }
 
 } // namespace
+
+// The client library's own switch, reached through this program ahead of the library.
+extern "C" __attribute__((visibility("default"))) void pa_pstream_set_srbchannel(
+    void *stream, void *channel)
+{
+    using Switch = void (*)(void *, void *);
+    static const auto real
+        = reinterpret_cast<Switch>(dlsym(RTLD_NEXT, "pa_pstream_set_srbchannel"));
+    const std::thread::id only = cutThread.load();
+    if (channel && (only == std::thread::id() || only == std::this_thread::get_id())
+        && cutArmed.exchange(false)) {
+        server.kill();
+        cutMade = true;
+    }
+    if (real)
+        real(stream, channel);
+}
