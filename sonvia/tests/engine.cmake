@@ -31,10 +31,10 @@ vocamix_add_test(engine_portaudio_thread_test SOURCES engine_portaudio_thread_te
 vocamix_add_test(engine_realtime_priority_test SOURCES engine_realtime_priority_test.cpp
   LIBS ${ENGINE_TEST_LIBS})
 
-# Kills and restarts a sound server of its own (not the shared one). A machine at load 40
-# stretched a whole run past 300 s: the time limit only catches a hang.
+# Kills and restarts a sound server of its own (not the shared one), a dozen times. A machine at
+# load 30-40 stretched a whole run to 390 s: the time limit only catches a hang.
 vocamix_add_test(engine_server_loss_audiotest SOURCES engine_server_loss_audiotest.cpp
-  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 420)
+  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 600)
 add_dependencies(engine_server_loss_audiotest vocamix_tone_player)
 # Its jack_client_open stands before libjack's for the libraries it loads.
 set_target_properties(engine_server_loss_audiotest PROPERTIES ENABLE_EXPORTS ON)
@@ -92,7 +92,7 @@ add_test(NAME engine_server_loss_audiotest_portaudio COMMAND engine_server_loss_
   --gtest_filter=-ServerLoss.CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
 get_test_property(engine_server_loss_audiotest ENVIRONMENT env)
 set_tests_properties(engine_server_loss_audiotest_portaudio PROPERTIES
-  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 420)
+  ENVIRONMENT "${env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 600)
 # The held server once more on the server's road (the test above forces PortAudio's).
 add_test(NAME engine_held_server_audiotest_server COMMAND engine_held_server_audiotest)
 set_tests_properties(engine_held_server_audiotest_server PROPERTIES

@@ -741,9 +741,14 @@ TEST_F(ServerLoss, CaptureOnAHeldSourceCostsNoCpuUntilDataFlows)
     ASSERT_TRUE(server.holdMicrophone(true));
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // what was under way arrives
     // PortAudio's list, read again for each server that came and went before this test, is
-    // read by then: a reading is worth its CPU, and a busy machine may put it off this long.
-    ASSERT_EQ(
-        sonvia::portaudio::run([] { return paNoError; }, 60000), sonvia::portaudio::Outcome::Done);
+    // read by then: a reading is worth its CPU. On a busy machine a call left over from those
+    // servers may still hold PortAudio's thread, which refuses the probe until it ends.
+    ASSERT_TRUE(waitFor(
+        [] {
+            return sonvia::portaudio::run([] { return paNoError; }, 60000)
+                == sonvia::portaudio::Outcome::Done;
+        },
+        60000));
     const size_t held = channel.packetCount();
     const double before = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
