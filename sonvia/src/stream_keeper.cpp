@@ -41,8 +41,8 @@ constexpr milliseconds RestoreRetry { 500 };
 // manager adds them a moment later, and a stream opened on it meanwhile may die as they come):
 // a stream lost with its server is told missing only once its device has stayed away this
 // long while the server's devices held still, or is lost again this long after it opened
-// again.
-constexpr milliseconds DevicesSettle { 2000 };
+// again. On a busy machine the session manager can pause for seconds between two devices.
+constexpr milliseconds DevicesSettle { 6000 };
 // A source that ends this soon after it was captured again fails at once (a held server whose
 // listen queue is full refuses every connection): each next try waits twice as long as the
 // one before, from the first to the longest backoff.

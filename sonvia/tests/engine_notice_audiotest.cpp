@@ -21,10 +21,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace enginetest;
@@ -163,6 +165,52 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
     server.pactl("unload-module module-remap-source"); // the server's own wav_mic goes too
     ASSERT_TRUE(server.pactl(
         "load-module module-remap-source master=mic_feed.monitor source_name=wav_mic"));
+}
+
+// A server that comes back makes its devices a moment later, PipeWire's session manager on
+// a busy machine some seconds later: a microphone made within that time is told back, never
+// missing, so a Record that waits for it is not ended.
+TEST_F(Notices, SourceMadeSecondsAfterARestartIsToldBackNotMissing)
+{
+    std::string info;
+    testsupport::pactl({ "info" }, &info);
+    if (info.find("PipeWire") != std::string::npos)
+        GTEST_SKIP() << "PipeWire's own devices come at the pace of its session manager: the "
+                        "delay is measured from a start that makes them at once";
+    const std::string load = "load-module module-remap-source master=mic_feed.monitor "
+                             "source_name=own_mic";
+    ASSERT_TRUE(server.pactl(load));
+    const int device = deviceNamed(stream, "test_own_mic");
+    ASSERT_GE(device, 0) << "PortAudio does not list the test's device";
+    NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
+    stream->openCapture(device, &channel);
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2; }, 60000));
+    const size_t toldBefore = channel.codesFor(0).size();
+    const auto toldSince = [&] {
+        const std::vector<int> codes = channel.codesFor(0);
+        return std::vector<int>(codes.begin() + long(toldBefore), codes.end());
+    };
+
+    server.kill();
+    ASSERT_TRUE(server.start());
+    // The server that came back is slow to make the source: this is the event under test,
+    // not a wait for one. (Later than the keeper's tries that ended the wait at 2 s.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    ASSERT_TRUE(server.pactl(load));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::vector<int> codes = toldSince();
+            return std::find(codes.begin(), codes.end(), Back) != codes.end();
+        },
+        60000))
+        << "heard: " << text(toldSince());
+    EXPECT_EQ(toldSince(), (std::vector<int> { Lost, Back }));
+    stream->closeCapture();
+    // The next tests find the server as it starts.
+    server.kill();
+    ASSERT_TRUE(server.start());
 }
 
 // Opening a device whose source the server lacks: told missing once, not lost.
