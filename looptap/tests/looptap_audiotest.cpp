@@ -4,6 +4,7 @@
 #include "looptap/looptap.h"
 #include "looptap_connect_gate.h"
 #include "looptap_p.h"
+#include "own_sound_server.h"
 #include "pcm_collector.h"
 #include "pulse_recorder.h"
 #include "test_environment.h"
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -534,4 +536,73 @@ TEST(LooptapCapture, FollowsWhenTheDefaultSinkGoesAway)
     looptap->stop();
     EXPECT_EQ(sink.ended, 0);
     EXPECT_EQ(sink.badBuffers, 0);
+}
+
+namespace {
+
+// A server of this test's own, for a check that reads the server's log: the process's
+// sound-server settings point at it while it lives and at the shared one again after.
+class OwnServerForCase {
+public:
+    OwnServerForCase()
+        : m_saved(saved())
+        , m_server("pulse-looptap-own")
+    {
+    }
+    ~OwnServerForCase()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    OwnSoundServer &server() { return m_server; }
+
+private:
+    static std::vector<std::pair<std::string, std::string>> saved()
+    {
+        std::vector<std::pair<std::string, std::string>> values;
+        for (const char *name : { "XDG_RUNTIME_DIR", "PULSE_SERVER", "PULSE_CLIENTCONFIG" }) {
+            const char *value = std::getenv(name);
+            values.emplace_back(name, value ? value : "");
+        }
+        return values;
+    }
+    std::vector<std::pair<std::string, std::string>> m_saved;
+    OwnSoundServer m_server;
+};
+
+} // namespace
+
+// Another program plays alone into the default sink, and the server hands its audio on to
+// the capture as it came: by reference to the player's shared memory, where the capture's
+// connection offers shared memory. PulseAudio cannot do that for memory of another client
+// (it says so in its log and copies), and when that player then ends it may abort on an
+// assertion: the server, and every stream of the program, gone. The capture's connection
+// offers none, so the server copies from the start.
+TEST(LooptapCapture, APlayerThatEndsWhileCapturedLeavesTheServerStanding)
+{
+    OwnServerForCase own;
+    ASSERT_TRUE(own.server().running());
+    const std::string log = own.server().runtime() + "/pulse.log";
+    if (!std::ifstream(log))
+        GTEST_SKIP() << "the server keeps no log of its own (PipeWire)";
+    for (int round = 0; round < 3; ++round) {
+        Collector sink;
+        LooptapPtr looptap(createLooptap());
+        ASSERT_TRUE(looptap->setFormat(44100, 2, 4096, 16, &sink));
+        ASSERT_TRUE(startRunning(looptap.get(), sink.notices));
+        auto player = std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 1000, 0.5);
+        EXPECT_NEAR(sink.waitForTone(1000).frequency, 1000, 5);
+        player.reset();
+        looptap->stop();
+    }
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("Cannot send block reference"), std::string::npos)
+        << "the server handed a player's memory on to the capture";
+    EXPECT_EQ(text.find("Assertion"), std::string::npos) << "the server aborted";
+    EXPECT_TRUE(own.server().running());
 }
