@@ -135,3 +135,11 @@ add_test(NAME engine_held_start_audiotest_portaudio COMMAND engine_held_start_au
 get_test_property(engine_held_start_audiotest ENVIRONMENT held_start_env)
 set_tests_properties(engine_held_start_audiotest_portaudio PROPERTIES
   ENVIRONMENT "${held_start_env};SONVIA_DEVICE_ROAD=portaudio" LABELS audio TIMEOUT 120)
+
+# The engine's streams share no memory with the sound server: a server of the test's own,
+# whose log it reads.
+vocamix_add_test(engine_shared_memory_audiotest SOURCES engine_shared_memory_audiotest.cpp
+  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
+add_dependencies(engine_shared_memory_audiotest vocamix_tone_player)
+set_property(TEST engine_shared_memory_audiotest APPEND PROPERTY LABELS audio)
+set_property(TEST engine_shared_memory_audiotest APPEND PROPERTY ENVIRONMENT SONVIA_DEVICE_ROAD=server)

@@ -1,4 +1,5 @@
 #include "platform/device_identity_pulse.h"
+#include "platform/pulse_context.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -83,7 +84,7 @@ PulseSnapshot takePulseSnapshot(const std::string &server)
     if (!loop)
         return q.snapshot;
     pa_mainloop_api *api = pa_mainloop_get_api(loop);
-    pa_context *context = pa_context_new(api, "sonvia device identity");
+    pa_context *context = sonvia::newUnsharedContext(api, "sonvia device identity");
     timeval deadline;
     pa_gettimeofday(&deadline);
     pa_timeval_add(&deadline, 2 * PA_USEC_PER_SEC);

@@ -4,6 +4,7 @@
 #include "iavhandler.h"
 #include "platform/bounded_lock.h"
 #include "platform/engine_clock.h"
+#include "platform/pulse_context.h"
 #include "platform/realtime_priority.h"
 
 #include <pulse/pulseaudio.h>
@@ -475,7 +476,7 @@ bool ServerStream::open(const std::string &endpoint, int sampleRate, int channel
         return false;
     c->api = pa_mainloop_get_api(c->loop);
     pa_mainloop_set_poll_func(c->loop, pollUnlocked, c.get());
-    c->context = pa_context_new(c->api, m_input ? "sonvia capture" : "sonvia playback");
+    c->context = sonvia::newUnsharedContext(c->api, m_input ? "sonvia capture" : "sonvia playback");
     if (!c->context)
         return false;
     pa_context_set_state_callback(c->context, onContextState, c.get());

@@ -1,4 +1,5 @@
 #include "platform/server_watch.h"
+#include "platform/pulse_context.h"
 #include "platform/thread_sanitizer.h"
 
 #include <pulse/context.h>
@@ -7,7 +8,6 @@
 #include <pulse/timeval.h>
 
 #include <pulse/introspect.h>
-#include <pulse/proplist.h>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -198,14 +198,7 @@ private:
     {
         dropContext();
         m_connection = std::make_shared<ServerWatch::Connection>();
-        // Without shared memory, which it has no data for: a connection that ends while it
-        // switches to the shared ring buffer the server offers leaves the client library
-        // looping for good on the watch's thread, with the lock its callers wait for held
-        // (libpulse 16).
-        pa_proplist *properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
-        m_context = pa_context_new_with_proplist(m_api, "sonvia watch", properties);
-        pa_proplist_free(properties);
+        m_context = newUnsharedContext(m_api, "sonvia watch");
         if (!m_context) {
             failed();
             return;
