@@ -383,6 +383,24 @@ private:
     std::map<std::string, long long> m_busy; // nanoseconds, by thread id
 };
 
+// Within a minute, a second in which no thread of this process was running or ready to run
+// for three quarters of it.
+void expectNoThreadStaysBusy()
+{
+    ThreadLoad load;
+    double busiest = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const double share = load.busiestShare();
+            if (share < 0)
+                return false;
+            busiest = share;
+            return busiest < 0.75;
+        },
+        60000))
+        << "a thread stays busy: " << busiest << " of the time running or ready to run";
+}
+
 // The server goes as the system sound's capture joins it: no thread is left spinning on the
 // dead connection, and the accompaniment comes once a server answers again.
 TEST_F(Reentry, ServerGoneAsTheSystemSoundCaptureJoinsIt)
@@ -405,8 +423,9 @@ TEST_F(Reentry, ServerGoneAsTheSystemSoundCaptureJoinsIt)
     // below once the server is back.
     const bool taken = stream->setCaptureMode(&karaoke, &error);
     cutHeld = false;
-    if (!taken)
+    if (!taken) {
         EXPECT_EQ(error.code, -31);
+    }
     // Cut as it joins where the server offers the switch; otherwise killed once it records.
     AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
     EXPECT_TRUE(
@@ -446,18 +465,41 @@ TEST_F(Reentry, ServerGoneAsTheSystemSoundCaptureJoinsIt)
         EXPECT_TRUE(waitFor([&] { return d->accompaniment.mixing(); }, 60000))
             << "the system sound is mixed";
     }
-    ThreadLoad load;
-    double busiest = 0;
+    expectNoThreadStaysBusy();
+}
+
+// The server goes as the engine's microphone stream joins it: no thread is left spinning on
+// the dead connection, and the microphone records once a server answers again. (On PortAudio's
+// road the connection is PortAudio's own.)
+TEST_F(Reentry, ServerGoneAsTheMicrophoneStreamJoinsIt)
+{
+    if (!onServerRoad())
+        GTEST_SKIP() << "the device streams go through PortAudio";
+    NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
+    cutMade = false;
+    cutArmed = true;
+    // Cut as it joins where the server offers the switch, which an opening waits for;
+    // otherwise killed once it records.
+    const bool opened = stream->openCapture(-1, &channel);
+    cutArmed = false;
+    if (opened) {
+        EXPECT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
+        EXPECT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
+    }
+    server.kill();
+    ASSERT_TRUE(server.start());
+
+    // Started as Record would be, once the stream is open again.
+    const int packets = channel.packets.load();
     EXPECT_TRUE(waitFor(
         [&] {
-            const double share = load.busiestShare();
-            if (share < 0)
-                return false;
-            busiest = share;
-            return busiest < 0.75;
+            stream->startCapture();
+            return channel.packets.load() >= packets + 3;
         },
         60000))
-        << "a thread stays busy: " << busiest << " of the time running or ready to run";
+        << "the microphone records on the server that came back";
+    expectNoThreadStaysBusy();
 }
 
 struct CallCase {

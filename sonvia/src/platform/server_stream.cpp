@@ -475,7 +475,15 @@ bool ServerStream::open(const std::string &endpoint, int sampleRate, int channel
         return false;
     c->api = pa_mainloop_get_api(c->loop);
     pa_mainloop_set_poll_func(c->loop, pollUnlocked, c.get());
-    c->context = pa_context_new(c->api, m_input ? "sonvia capture" : "sonvia playback");
+    // Without shared memory: a connection that ends while it switches to the shared ring
+    // buffer the server offers leaves the client library looping for good on the event thread
+    // (libpulse 16), which close() then has to leave behind spinning. One 44.1 kHz stream costs
+    // the socket nothing worth measuring.
+    pa_proplist *properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+    c->context = pa_context_new_with_proplist(
+        c->api, m_input ? "sonvia capture" : "sonvia playback", properties);
+    pa_proplist_free(properties);
     if (!c->context)
         return false;
     pa_context_set_state_callback(c->context, onContextState, c.get());
