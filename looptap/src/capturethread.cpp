@@ -7,6 +7,7 @@
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
+#include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
 #include <pulse/timeval.h>
@@ -275,8 +276,15 @@ void disarmStartDeadline(Capture &c)
 
 bool setUp(Capture &c)
 {
-    pa_mainloop_api *api = pa_mainloop_get_api(c.mainloop);
-    c.context = pa_context_new(api, "looptap");
+    // Without shared memory: a connection that ends while it switches to the shared ring
+    // buffer the server offers leaves the client library looping for good on this thread
+    // (libpulse 16), which a stop then has to leave behind spinning. The system sound at the
+    // output's rate costs the socket little.
+    pa_proplist *properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+    c.context
+        = pa_context_new_with_proplist(pa_mainloop_get_api(c.mainloop), "looptap", properties);
+    pa_proplist_free(properties);
     if (!c.context)
         return false;
     pa_context_set_state_callback(c.context, onContextState, &c);

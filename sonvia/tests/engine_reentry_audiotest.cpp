@@ -21,9 +21,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,6 +48,8 @@ testsupport::OwnSoundServer server(
 std::atomic<bool> cutArmed { false };
 std::atomic<std::thread::id> cutThread {};
 std::atomic<bool> cutMade { false };
+// The cut waits while this is set.
+std::atomic<bool> cutHeld { false };
 
 // A hung callback holds the channel call lock for good: nothing after it could finish.
 void endIfHung(bool returned, const char *what)
@@ -333,6 +339,169 @@ TEST_F(Reentry, ServerGoneAsTheWatchJoinsIt)
         "the microphone's return after a server that went as the watch joined it");
 }
 
+// How much of a window each thread of this process spent running or waiting to run (the
+// scheduler's own counts): a thread that spins stays near all of it, however many other
+// programs share the machine, while one that waits for data stays far below.
+class ThreadLoad {
+public:
+    ThreadLoad() { sample(); }
+    // The busiest thread's share of the time since the last look, once a second has passed
+    // (-1 before then).
+    double busiestShare()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - m_since).count();
+        if (seconds < 1.0)
+            return -1;
+        const std::map<std::string, long long> before = std::move(m_busy);
+        sample();
+        double busiest = 0;
+        for (const auto &[thread, busy] : m_busy) {
+            const auto earlier = before.find(thread);
+            if (earlier != before.end())
+                busiest = std::max(busiest, double(busy - earlier->second) / (seconds * 1e9));
+        }
+        return busiest;
+    }
+
+private:
+    void sample()
+    {
+        m_since = std::chrono::steady_clock::now();
+        m_busy.clear();
+        std::error_code error;
+        for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream in(task.path() / "schedstat");
+            long long running = 0;
+            long long waiting = 0;
+            if (in >> running >> waiting)
+                m_busy[task.path().filename().string()] = running + waiting;
+        }
+    }
+
+    std::chrono::steady_clock::time_point m_since;
+    std::map<std::string, long long> m_busy; // nanoseconds, by thread id
+};
+
+// Within a minute, a second in which no thread of this process was running or ready to run
+// for three quarters of it.
+void expectNoThreadStaysBusy()
+{
+    ThreadLoad load;
+    double busiest = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const double share = load.busiestShare();
+            if (share < 0)
+                return false;
+            busiest = share;
+            return busiest < 0.75;
+        },
+        60000))
+        << "a thread stays busy: " << busiest << " of the time running or ready to run";
+}
+
+// The server goes as the system sound's capture joins it: no thread is left spinning on the
+// dead connection, and the accompaniment comes once a server answers again.
+TEST_F(Reentry, ServerGoneAsTheSystemSoundCaptureJoinsIt)
+{
+    NoticeChannel channel(stream);
+    CallingPlayer output(stream);
+    const StreamsClosedAtExit closed(stream);
+    stream->openCapture(-1, &channel);
+    stream->openPlayer(-1, &output);
+    ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
+
+    cutMade = false;
+    cutArmed = true;
+    // Cut once the choice has returned, the capture going on without it.
+    cutHeld = true;
+    const CaptureSettings karaoke = captureSettings(1, "", 3);
+    CaptureError error {};
+    // On a busy machine a capture slower than the choice's bound is refused; chosen again
+    // below once the server is back.
+    const bool taken = stream->setCaptureMode(&karaoke, &error);
+    cutHeld = false;
+    if (!taken) {
+        EXPECT_EQ(error.code, -31);
+    }
+    // Cut as it joins where the server offers the switch; otherwise killed once it records.
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    EXPECT_TRUE(
+        waitFor([&] { return cutMade.load() || !taken || d->accompaniment.mixing(); }, 60000));
+    cutArmed = false;
+    const size_t before = channel.codesFor(0).size();
+    server.kill();
+    ASSERT_TRUE(server.start());
+
+    // Checked through to the end: a thread left spinning is the fault looked for.
+    const bool back = waitFor(
+        [&] {
+            const std::vector<int> codes = channel.codesFor(0);
+            return std::find(codes.begin() + long(before), codes.end(),
+                       IAudioCaptureChannel::NotifyDeviceBack)
+                != codes.end();
+        },
+        60000);
+    EXPECT_TRUE(back) << "the microphone is told back";
+    if (!taken) {
+        EXPECT_TRUE(waitFor(
+            [&] {
+                CaptureError again {};
+                return stream->setCaptureMode(&karaoke, &again);
+            },
+            60000))
+            << "chosen again once the server is back";
+    }
+    // Its audio waits while the microphone is not started, mixed by nothing yet (what was
+    // mixed before the kill is forgotten once the capture delivers again).
+    EXPECT_TRUE(waitFor(
+        [&] { return !d->accompaniment.mixing() && d->accompaniment.queuedFrames() > 0; }, 60000))
+        << "the system sound is captured again";
+    // Started again once told back, as Record would be.
+    if (back) {
+        EXPECT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
+        EXPECT_TRUE(waitFor([&] { return d->accompaniment.mixing(); }, 60000))
+            << "the system sound is mixed";
+    }
+    expectNoThreadStaysBusy();
+}
+
+// The server goes as the engine's microphone stream joins it: no thread is left spinning on
+// the dead connection, and the microphone records once a server answers again. (On PortAudio's
+// road the connection is PortAudio's own.)
+TEST_F(Reentry, ServerGoneAsTheMicrophoneStreamJoinsIt)
+{
+    if (!onServerRoad())
+        GTEST_SKIP() << "the device streams go through PortAudio";
+    NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
+    cutMade = false;
+    cutArmed = true;
+    // Cut as it joins where the server offers the switch, which an opening waits for;
+    // otherwise killed once it records.
+    const bool opened = stream->openCapture(-1, &channel);
+    cutArmed = false;
+    if (opened) {
+        EXPECT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
+        EXPECT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
+    }
+    server.kill();
+    ASSERT_TRUE(server.start());
+
+    // Started as Record would be, once the stream is open again.
+    const int packets = channel.packets.load();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            stream->startCapture();
+            return channel.packets.load() >= packets + 3;
+        },
+        60000))
+        << "the microphone records on the server that came back";
+    expectNoThreadStaysBusy();
+}
+
 struct CallCase {
     const char *name;
     // Runs inside a capture packet (`player` null) or a player channel's queue report.
@@ -447,6 +616,8 @@ extern "C" __attribute__((visibility("default"))) void pa_pstream_set_srbchannel
     const std::thread::id only = cutThread.load();
     if (channel && (only == std::thread::id() || only == std::this_thread::get_id())
         && cutArmed.exchange(false)) {
+        while (cutHeld.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         server.kill();
         cutMade = true;
     }

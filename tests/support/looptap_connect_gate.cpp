@@ -1,5 +1,5 @@
 // The system sound capture's connection to the sound server made slow, as on a busy machine
-// whose server takes its time to take a new client: wraps pa_context_new and
+// whose server takes its time to take a new client: wraps pa_context_new_with_proplist and
 // pa_context_connect, for tests only. Linked into a test program ahead of the client library,
 // so that the plug-in, loaded later, finds these first. A context named "looptap" counts its
 // connections and, while SONVIA_TEST_LOOPTAP_CONNECT_GATE names a file that does not exist,
@@ -37,12 +37,13 @@ bool exists(const std::string &path)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) pa_context *pa_context_new(
-    pa_mainloop_api *api, const char *name)
+extern "C" __attribute__((visibility("default"))) pa_context *pa_context_new_with_proplist(
+    pa_mainloop_api *api, const char *name, const pa_proplist *properties)
 {
-    using New = pa_context *(*)(pa_mainloop_api *, const char *);
-    static const auto real = reinterpret_cast<New>(dlsym(RTLD_NEXT, "pa_context_new"));
-    pa_context *context = real ? real(api, name) : nullptr;
+    using New = pa_context *(*)(pa_mainloop_api *, const char *, const pa_proplist *);
+    static const auto real
+        = reinterpret_cast<New>(dlsym(RTLD_NEXT, "pa_context_new_with_proplist"));
+    pa_context *context = real ? real(api, name, properties) : nullptr;
     if (context && name && std::strcmp(name, "looptap") == 0) {
         std::lock_guard<std::mutex> guard(contextsLock);
         captureContexts.insert(context);
