@@ -134,6 +134,15 @@ protected:
         stream->closeCapture(); // no callback reaches the channels after these
         stream->closePlayer();
     }
+    // Opens the capture on `channel` and the output on `output` and starts the capture; true
+    // once the microphone records.
+    static bool recordsTheMicrophone(NoticeChannel &channel, CallingPlayer &output)
+    {
+        stream->openCapture(-1, &channel);
+        stream->openPlayer(-1, &output);
+        return startedWithin([&] { return stream->startCapture(); }, 60000)
+            && waitFor([&] { return channel.packets.load() > 0; }, 60000);
+    }
 };
 
 // The player's program is gone when the server comes back: the capture channel hears 601 and
@@ -249,10 +258,7 @@ TEST_F(Reentry, ServerGoneAsThePlayerCaptureJoinsIt)
     NoticeChannel channel(stream);
     CallingPlayer output(stream);
     const StreamsClosedAtExit closed(stream);
-    stream->openCapture(-1, &channel);
-    stream->openPlayer(-1, &output);
-    ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
-    ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
+    ASSERT_TRUE(recordsTheMicrophone(channel, output));
     std::atomic<int> lostCode { 0 };
     channel.setHook(
         IAudioCaptureChannel::NotifyCaptureModeLost, [&](int code) { lostCode = code; });
@@ -294,10 +300,7 @@ TEST_F(Reentry, ServerGoneAsTheWatchJoinsIt)
     NoticeChannel channel(stream);
     CallingPlayer output(stream);
     const StreamsClosedAtExit closed(stream);
-    stream->openCapture(-1, &channel);
-    stream->openPlayer(-1, &output);
-    ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
-    ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
+    ASSERT_TRUE(recordsTheMicrophone(channel, output));
 
     // The watch's listeners run on its thread: only its joining is cut, not the streams'.
     std::atomic<std::thread::id> watchThread {};
@@ -408,10 +411,7 @@ TEST_F(Reentry, ServerGoneAsTheSystemSoundCaptureJoinsIt)
     NoticeChannel channel(stream);
     CallingPlayer output(stream);
     const StreamsClosedAtExit closed(stream);
-    stream->openCapture(-1, &channel);
-    stream->openPlayer(-1, &output);
-    ASSERT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000));
-    ASSERT_TRUE(waitFor([&] { return channel.packets.load() > 0; }, 60000));
+    ASSERT_TRUE(recordsTheMicrophone(channel, output));
 
     cutMade = false;
     cutArmed = true;
