@@ -173,8 +173,10 @@ void Grablet::connectContext()
     }
     // Without shared memory: a connection that ends while it switches to the shared ring
     // buffer the server offers leaves the client library looping for good on its thread, with
-    // the lock every call here waits for held (libpulse 16). One player's stream costs the
-    // socket little.
+    // the lock every call here waits for held (libpulse 16); and PulseAudio would hand the
+    // player's audio on by reference to the player's memory, which it cannot do and which may
+    // end in its abort once the player's stream ends. One player's stream costs the socket
+    // little.
     pa_proplist *properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
     m_context = pa_context_new_with_proplist(

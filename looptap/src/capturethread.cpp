@@ -278,8 +278,10 @@ bool setUp(Capture &c)
 {
     // Without shared memory: a connection that ends while it switches to the shared ring
     // buffer the server offers leaves the client library looping for good on this thread
-    // (libpulse 16), which a stop then has to leave behind spinning. The system sound at the
-    // output's rate costs the socket little.
+    // (libpulse 16), which a stop then has to leave behind spinning; and PulseAudio hands a
+    // lone player's audio on to the monitor's recorder by reference to the player's memory,
+    // which it cannot do and which may end in its abort once the player's stream ends. The
+    // system sound at the output's rate costs the socket little.
     pa_proplist *properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
     c.context
