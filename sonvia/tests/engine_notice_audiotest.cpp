@@ -100,7 +100,35 @@ protected:
         stream->closeCapture(); // no callback reaches the channels after these
         stream->closePlayer();
     }
+
+    // Records the test's own source "own_mic", which a new server does not have, through
+    // `channel`: its device, -1 when PortAudio does not list it or the take does not begin.
+    int recordOwnMicrophone(NoticeChannel &channel)
+    {
+        if (!server.pactl(LoadOwnMicrophone))
+            return -1;
+        const int device = deviceNamed(stream, "test_own_mic");
+        if (device < 0)
+            return -1;
+        // On a busy machine an opening or a start can outlast its bound: the keeper opens the
+        // stream again and tells it lost, then back.
+        stream->openCapture(device, &channel);
+        if (!waitFor([&] { return stream->startCapture(); }, 60000)
+            || !waitFor([&] { return channel.packets.load() >= 2; }, 60000))
+            return -1;
+        return device;
+    }
+
+    static constexpr const char *LoadOwnMicrophone
+        = "load-module module-remap-source master=mic_feed.monitor source_name=own_mic";
 };
+
+// What stream `which` of `channel` was told after the first `from` codes.
+std::vector<int> codesSince(NoticeChannel &channel, int which, size_t from)
+{
+    const std::vector<int> codes = channel.codesFor(which);
+    return std::vector<int>(codes.begin() + long(std::min(from, codes.size())), codes.end());
+}
 
 // The server comes back without the source the microphone recorded (the test's own, which a
 // new server does not have): the stream is lost, cannot be opened again while the server
@@ -109,23 +137,12 @@ protected:
 // the device is found by its name, never taken for the default.
 TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
 {
-    const std::string load = "load-module module-remap-source master=mic_feed.monitor "
-                             "source_name=own_mic";
-    ASSERT_TRUE(server.pactl(load));
-    const int device = deviceNamed(stream, "test_own_mic");
-    ASSERT_GE(device, 0) << "PortAudio does not list the test's device";
     NoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
-    // On a busy machine an opening or a start can outlast its bound: the keeper opens the stream
-    // again and tells it lost, then back.
-    stream->openCapture(device, &channel);
-    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
-    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2; }, 60000));
+    const int device = recordOwnMicrophone(channel);
+    ASSERT_GE(device, 0) << "the test's own source is not recorded";
     const size_t toldBefore = channel.codesFor(0).size();
-    const auto toldSince = [&] {
-        const std::vector<int> codes = channel.codesFor(0);
-        return std::vector<int>(codes.begin() + long(toldBefore), codes.end());
-    };
+    const auto toldSince = [&] { return codesSince(channel, 0, toldBefore); };
     const auto heardSince = [&](int code) {
         const std::vector<int> codes = toldSince();
         return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -154,7 +171,7 @@ TEST_F(Notices, SourceMissingAfterARestartIsToldAndBackWhenItReturns)
             << "PortAudio's list is read again without the padding";
     }
 
-    ASSERT_TRUE(server.pactl(load));
+    ASSERT_TRUE(server.pactl(LoadOwnMicrophone));
     ASSERT_TRUE(waitFor([&] { return heardSince(Back); }, 60000)) << "heard: " << text(toldSince());
     EXPECT_EQ(toldSince(), (std::vector<int> { Lost, Missing, Back }));
     if (startsWhenBack()) {
@@ -177,28 +194,18 @@ TEST_F(Notices, SourceMadeSecondsAfterARestartIsToldBackNotMissing)
     if (info.find("PipeWire") != std::string::npos)
         GTEST_SKIP() << "PipeWire's own devices come at the pace of its session manager: the "
                         "delay is measured from a start that makes them at once";
-    const std::string load = "load-module module-remap-source master=mic_feed.monitor "
-                             "source_name=own_mic";
-    ASSERT_TRUE(server.pactl(load));
-    const int device = deviceNamed(stream, "test_own_mic");
-    ASSERT_GE(device, 0) << "PortAudio does not list the test's device";
     NoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
-    stream->openCapture(device, &channel);
-    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
-    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 2; }, 60000));
+    ASSERT_GE(recordOwnMicrophone(channel), 0) << "the test's own source is not recorded";
     const size_t toldBefore = channel.codesFor(0).size();
-    const auto toldSince = [&] {
-        const std::vector<int> codes = channel.codesFor(0);
-        return std::vector<int>(codes.begin() + long(toldBefore), codes.end());
-    };
+    const auto toldSince = [&] { return codesSince(channel, 0, toldBefore); };
 
     server.kill();
     ASSERT_TRUE(server.start());
     // The server that came back is slow to make the source: this is the event under test,
     // not a wait for one. (Later than the keeper's tries that ended the wait at 2 s.)
     std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-    ASSERT_TRUE(server.pactl(load));
+    ASSERT_TRUE(server.pactl(LoadOwnMicrophone));
     ASSERT_TRUE(waitFor(
         [&] {
             const std::vector<int> codes = toldSince();
