@@ -589,6 +589,7 @@ TEST(LooptapCapture, APlayerThatEndsWhileCapturedLeavesTheServerStanding)
     const std::string log = own.server().runtime() + "/pulse.log";
     if (!std::ifstream(log))
         GTEST_SKIP() << "the server keeps no log of its own (PipeWire)";
+    setenv("VOCAMIX_TONE_PLAYER_SHARED_MEMORY", "1", 1);
     for (int round = 0; round < 3; ++round) {
         Collector sink;
         LooptapPtr looptap(createLooptap());
@@ -599,6 +600,7 @@ TEST(LooptapCapture, APlayerThatEndsWhileCapturedLeavesTheServerStanding)
         player.reset();
         looptap->stop();
     }
+    unsetenv("VOCAMIX_TONE_PLAYER_SHARED_MEMORY");
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("Cannot send block reference"), std::string::npos)

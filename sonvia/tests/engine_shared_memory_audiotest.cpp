@@ -82,6 +82,7 @@ TEST_F(SharedMemory, TheMicrophoneRecordsAnotherProgramsSound)
     const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(channel.opened([&] { return stream->openCapture(-1, &channel); }, 0));
     ASSERT_TRUE(channel.started([&] { return stream->startCapture(); }, 0));
+    setenv("VOCAMIX_TONE_PLAYER_SHARED_MEMORY", "1", 1);
     for (int round = 0; round < 3; ++round) {
         auto player = std::make_unique<TonePlayer>(TONE_PLAYER_PATH, 660, 0.5, "mic_feed");
         ASSERT_TRUE(player->running());
@@ -90,6 +91,7 @@ TEST_F(SharedMemory, TheMicrophoneRecordsAnotherProgramsSound)
         const int from = channel.packets.load();
         EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= from + 22; }, 60000));
     }
+    unsetenv("VOCAMIX_TONE_PLAYER_SHARED_MEMORY");
     stream->stopCapture();
     ASSERT_TRUE(server.pactl("set-default-source test_mic"));
 }

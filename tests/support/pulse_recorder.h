@@ -59,7 +59,8 @@ private:
 
 // A tone played by a child process (the tone player program) until the object dies or
 // stop() is called. `sink` empty means the default sink; `bufferMs` > 0 asks the server to
-// keep that much queued (default: about 93 ms).
+// keep that much queued (default: about 93 ms). The player shares no memory with the server
+// unless VOCAMIX_TONE_PLAYER_SHARED_MEMORY is set, as a real player would.
 class TonePlayer {
 public:
     TonePlayer(const std::string &programPath, double frequency, double amplitude = 0.5,
