@@ -143,12 +143,30 @@ std::string whyNoWindow(QProcess &process)
         if (line.contains(windowTitle))
             report += line + u'\n';
     if (process.state() == QProcess::Running) {
+        // Where each thread stands as the kernel sees it, which needs no debugger.
+        const QString task = QStringLiteral("/proc/%1/task").arg(process.processId());
+        report += QStringLiteral("its threads (name, state, kernel wait, system call):\n");
+        for (const QString &thread : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const auto read = [&](const char *name) {
+                QFile file(task + u'/' + thread + u'/' + QLatin1String(name));
+                return file.open(QIODevice::ReadOnly)
+                    ? QString::fromLocal8Bit(file.readAll()).trimmed()
+                    : QString();
+            };
+            const QString stat = read("stat");
+            const QString state = stat.mid(stat.lastIndexOf(u')') + 2, 1);
+            report += QStringLiteral("  %1 %2 %3 %4 [%5]\n")
+                          .arg(thread, read("comm"), state, read("wchan"), read("syscall"));
+        }
         QProcess gdb;
+        // A debugger that cannot attach says why on its error output.
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
         gdb.start(QStringLiteral("gdb"),
             { QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(process.processId()),
                 QStringLiteral("-ex"), QStringLiteral("thread apply all bt") });
-        gdb.waitForFinished(60000);
-        report += QStringLiteral("its threads:\n") + QString::fromLocal8Bit(gdb.readAll());
+        if (!gdb.waitForFinished(60000))
+            report += QStringLiteral("gdb did not finish: ") + gdb.errorString() + u'\n';
+        report += QStringLiteral("their stacks:\n") + QString::fromLocal8Bit(gdb.readAll());
     }
     return report.toStdString();
 }
