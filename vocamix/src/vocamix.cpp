@@ -144,7 +144,6 @@ bool Vocamix::init()
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &Vocamix::shutdownAudio);
     window->setAutoDeleteWhenAppQuit(true);
-    window->show();
 
     detectPlayers();
     playerName = loadSetting(QStringLiteral("player")).toString();
@@ -155,6 +154,17 @@ bool Vocamix::init()
     captureSettings.mode = 1;
     captureSettings.player[0] = '\0';
 
+    // The window says from its first paint on that the streams are being opened.
+    starting = true;
+    openingStreams = { 0, 1 };
+    showAudioState();
+    // A first paint loads the fonts of the texts, shapes and renders their glyphs and decodes
+    // the images: tens of milliseconds, several times that in a sanitized build or on a busy
+    // machine, during which a mapped window answers nothing. Painted once here, where nobody
+    // sees it, the window finds all of that in Qt's caches when it is mapped.
+    window->grab();
+    window->show();
+
     startAudio();
     return true;
 }
@@ -163,9 +173,6 @@ void Vocamix::startAudio()
 {
     // The holder only is made here; the engine itself, on the start thread.
     Sonvia *engineHolder = audioHolder();
-    starting = true;
-    openingStreams = { 0, 1 };
-    showAudioState();
     const CaptureSettings first = captureSettings;
     const std::function<IAudioStream *(Sonvia *)> source = engineSource;
     starter = std::thread([this, engineHolder, first, source] {

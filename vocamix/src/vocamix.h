@@ -42,9 +42,10 @@ public:
     // so the program's own folder is searched first. Needs the application object.
     static void registerResourceFolders();
 
-    // Wires and shows the window, detects the players and reads the settings, then leaves
-    // making the engine, opening its capture and player with the two channels and sending the
-    // first capture mode to a thread of their own: each may wait for a sound server or a slow
+    // Wires the window, detects the players, reads the settings and shows the window (painted
+    // once where nobody sees it first, so that its first paint once mapped is quick), then
+    // leaves making the engine, opening its capture and player with the two channels and sending
+    // the first capture mode to a thread of their own: each may wait for a sound server or a slow
     // sound library, and the window answers meanwhile, saying what it waits for. False, with
     // the reason on the diagnostic output, when the window description is missing, unreadable
     // or lacks one of its named parts; nothing else is set up then.

@@ -1,8 +1,8 @@
-// The built program started under a real X server where no sound server answers and
-// PortAudio's start is held (the slow-start shim, preloaded): from the moment its window is
-// mapped, the window answers the window manager's pings as it would on a machine where the
-// library starts at once. The test plays the window manager: it sends _NET_WM_PING every
-// 10 ms and times each answer.
+// The built program started under a real X server: from the moment its window is mapped, the
+// window answers the window manager's pings within 100 ms, its first paint included, whether
+// the program starts quick or waits (no sound server answers and PortAudio's start is held by
+// the slow-start shim, preloaded; or the sound server is stopped from before the start). The
+// test plays the window manager: it sends _NET_WM_PING every 10 ms and times each answer.
 #include "own_sound_server.h"
 #include "program_sandbox.h"
 #include "test_environment.h"
@@ -16,7 +16,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +36,11 @@ const QString slowStartPath = QStringLiteral(VOCAMIX_SLOW_START_PATH);
 constexpr qint64 HeldMs = 10000;
 // Pinged on after the start is let go, while the engine opens the streams it waited for.
 constexpr qint64 AfterMs = 1500;
-// The longest the window may leave a ping unanswered.
+// How long a start with nothing held is pinged: its first paint, and the engine's start beside
+// it.
+constexpr qint64 QuickMs = 3000;
+// The longest the window may leave a ping unanswered, in the address sanitizer's build too:
+// the window's first paint takes a few milliseconds in a plain build, a few tens there.
 constexpr qint64 AnswerBoundMs = 100;
 
 xcb_atom_t atom(xcb_connection_t *x, const char *name)
@@ -71,7 +74,6 @@ struct Answers {
     int answered = 0;
     qint64 longestMs = -1;
     qint64 longestSentAtMs = 0; // after the map
-    qint64 firstMs = -1; // the wait of the ping sent at the map: the window's first paint
     std::string errors;
 };
 
@@ -213,8 +215,6 @@ public:
                 const auto sent = pending.find(answer->data.data32[1]);
                 if (sent == pending.end())
                     continue;
-                if (sent->first == 1)
-                    result.firstMs = sinceMap.elapsed() - sent->second;
                 answeredAfter(sent->second, sinceMap.elapsed());
                 pending.erase(sent);
                 ++result.answered;
@@ -301,41 +301,33 @@ WindowPing::Hold portAudioStartHeld(const std::string &gate)
     return hold;
 }
 
-// Starts the program quick (nothing held) and held, and checks that the held one left no ping
-// waiting longer than the bound, or than twice the quick one's longest wait where a busy
-// machine stands the window still now and then (a few hundred milliseconds at a load of 30 on
-// two cores) with nothing held. A wait that the hold causes comes in every run, and lasts
-// seconds; one that a busy machine causes comes now and then: a slow held run is tried again,
-// up to three times in all.
-void expectAnsweredWhileHeld(
-    const std::function<Answers()> &quick, const std::function<Answers()> &held)
+// Starts the program as `start` does, up to three times, until a start leaves no ping waiting
+// longer than the bound. A wait that the program causes (its first paint, a call on the
+// window's thread that waits for the engine) comes in every start; one that a busy machine
+// causes (it stands the window still for a few hundred milliseconds now and then, at a load of
+// 30 on two cores) comes now and then.
+void expectAnsweredWithinBound(const char *how, bool held, const std::function<Answers()> &start)
 {
     std::string failures;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const Answers quickRun = quick();
-        ASSERT_TRUE(quickRun.mapped) << "no window: " << quickRun.errors;
-        const Answers heldRun = held();
-        ASSERT_TRUE(heldRun.mapped) << "no window: " << heldRun.errors;
-        ASSERT_TRUE(heldRun.heldThroughout) << "the hold lasted while the window was pinged";
-        ASSERT_GT(heldRun.sent, 100);
-        std::printf("longest wait for a ping's answer from the map on: %lld ms (sent %lld ms "
-                    "after the map; %d of %d answered); nothing held: first paint %lld ms, "
-                    "longest %lld ms (at %lld ms)\n",
-            static_cast<long long>(heldRun.longestMs),
-            static_cast<long long>(heldRun.longestSentAtMs), heldRun.answered, heldRun.sent,
-            static_cast<long long>(quickRun.firstMs), static_cast<long long>(quickRun.longestMs),
-            static_cast<long long>(quickRun.longestSentAtMs));
-        const qint64 bound = std::max(AnswerBoundMs, 2 * quickRun.longestMs);
-        if (heldRun.longestMs < bound) {
-            ::testing::Test::RecordProperty("longestPingAnswerMs", int(heldRun.longestMs));
-            ::testing::Test::RecordProperty("attempts", attempt + 1);
-            return;
+        const Answers run = start();
+        ASSERT_TRUE(run.mapped) << how << ": no window: " << run.errors;
+        if (held) {
+            ASSERT_TRUE(run.heldThroughout)
+                << how << ": the hold lasted while the window was pinged";
         }
-        failures += "a ping sent " + std::to_string(heldRun.longestSentAtMs)
-            + " ms after the map waited " + std::to_string(heldRun.longestMs) + " ms (bound "
-            + std::to_string(bound) + " ms); ";
+        ASSERT_GT(run.sent, 100) << how;
+        std::printf("%s: longest wait for a ping's answer from the map on: %lld ms (sent %lld "
+                    "ms after the map; %d of %d answered)\n",
+            how, static_cast<long long>(run.longestMs), static_cast<long long>(run.longestSentAtMs),
+            run.answered, run.sent);
+        if (run.longestMs < AnswerBoundMs)
+            return;
+        failures += std::string(how) + ": a ping sent " + std::to_string(run.longestSentAtMs)
+            + " ms after the map waited " + std::to_string(run.longestMs) + " ms (bound "
+            + std::to_string(AnswerBoundMs) + " ms); ";
         if (attempt == 2)
-            failures += "the program said: " + heldRun.errors;
+            failures += "the program said: " + run.errors;
     }
     ADD_FAILURE() << failures;
 }
@@ -343,20 +335,18 @@ void expectAnsweredWhileHeld(
 TEST_F(WindowPing, AnswersFromTheMapOnWhilePortAudiosStartIsHeld)
 {
     const std::string gate = home.path() + "/gate";
-    // The same program with PortAudio starting at once: what the window's own first paint
-    // costs on this machine now (a sanitized build on a busy machine takes longer than the
-    // bound for it alone).
+    // The same program with PortAudio starting at once: the window's first paint alone.
     Hold noServer = portAudioStartHeld(gate);
     for (const char *name : { "LD_PRELOAD", "SONVIA_TEST_PA_START_GATE" })
         noServer.env.remove(QString::fromLatin1(name));
     noServer.held = [] { return false; };
     noServer.letGo = [] {};
-    expectAnsweredWhileHeld([&] { return startAndPing(&noServer, HeldMs + AfterMs); },
-        [&] {
-            std::remove(gate.c_str());
-            const Hold hold = portAudioStartHeld(gate);
-            return startAndPing(&hold, HeldMs + AfterMs);
-        });
+    expectAnsweredWithinBound("no server", false, [&] { return startAndPing(&noServer, QuickMs); });
+    expectAnsweredWithinBound("no server, PortAudio's start held", true, [&] {
+        std::remove(gate.c_str());
+        const Hold hold = portAudioStartHeld(gate);
+        return startAndPing(&hold, HeldMs + AfterMs);
+    });
 }
 
 // The sound server is there but stopped (SIGSTOP) from before the program starts: it takes
@@ -365,22 +355,22 @@ TEST_F(WindowPing, AnswersFromTheMapOnWhileTheServerIsHeldFromBeforeTheStart)
 {
     testsupport::OwnSoundServer server("pulse-program-ping");
     ASSERT_TRUE(server.running() || server.start());
-    expectAnsweredWhileHeld([&] { return startAndPing(nullptr, HeldMs + AfterMs); },
-        [&] {
-            Answers result;
-            if (!server.holdServer(true)) {
-                result.errors = "the server could not be held";
-                return result;
-            }
-            bool released = false;
-            Hold hold;
-            hold.held = [&] { return !released; };
-            hold.letGo = [&] { released = server.holdServer(false); };
-            result = startAndPing(&hold, HeldMs + AfterMs);
-            if (!released)
-                server.holdServer(false);
+    expectAnsweredWithinBound("a server", false, [&] { return startAndPing(nullptr, QuickMs); });
+    expectAnsweredWithinBound("the server held", true, [&] {
+        Answers result;
+        if (!server.holdServer(true)) {
+            result.errors = "the server could not be held";
             return result;
-        });
+        }
+        bool released = false;
+        Hold hold;
+        hold.held = [&] { return !released; };
+        hold.letGo = [&] { released = server.holdServer(false); };
+        result = startAndPing(&hold, HeldMs + AfterMs);
+        if (!released)
+            server.holdServer(false);
+        return result;
+    });
 }
 
 } // namespace
