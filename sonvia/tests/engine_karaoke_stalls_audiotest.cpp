@@ -13,14 +13,14 @@
 // ms and the seconds after each, where a queue that takes the server's delivery for a loss
 // swings or steps); measuring by hand wants three minutes. Without it the take is skipped: it
 // holds the machine for a minute or more, and on a busy one the server now and then refuses
-// the suspension that makes the stall. On PipeWire the take runs only with
-// VOCAMIX_KARAOKE_STALLS_ON_PIPEWIRE set: there the daemon that runs the graph is held while
-// its PulseAudio server goes on, and at each hold the two sources move apart in what the server
-// delivers, by 0.3 to 1 times what the microphone's stream comes back later than the system
-// sound's, differently from take to take. Neither record stream hears of it (no overflow, no
-// suspension, no hole; their timing follows their arrivals), so no rule on either tells the
-// engine how much to make up, and the accompaniment still moves against the microphone by a
-// few packets over minutes.
+// the suspension that makes the stall.
+//
+// On PipeWire a suspended source resumes as soon as a stream reads it, and holding the daemon
+// would hold the whole graph, both sources with it (the server then moves the two apart by
+// itself). There the microphone is a source that a program of its own feeds from "mic_feed"'s
+// monitor, and the stall holds that program alone, as a stalled device holds its own graph: the
+// microphone's stream stops and comes back without what it missed, while the system's sound
+// runs on.
 #include "accompaniment_pitch.h"
 #include "engine_test_support.h"
 
@@ -32,8 +32,13 @@
 
 #include <sonvia/sonvia.h>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -263,15 +268,71 @@ bool onPipeWire()
     return name && std::string(name) == "pipewire";
 }
 
-// PulseAudio keeps a suspended source silent under its streams: what the microphone hears
-// meanwhile is lost. PipeWire resumes a suspended source as soon as a stream reads it: there
-// the daemon that runs the graph is held, and both sources stall.
-bool holdMicrophone(bool held)
-{
-    if (onPipeWire())
-        return server.holdMicrophone(held);
-    return server.pactl(std::string("suspend-source wav_mic ") + (held ? "1" : "0"));
-}
+// The microphone the engine records. PulseAudio keeps a suspended source silent under its
+// streams, and what the microphone hears meanwhile is lost: there it is "wav_mic", suspended for
+// a stall. On PipeWire it is a source that pw-loopback makes of what "mic_feed" plays; a stall
+// stops that process.
+class StallingMicrophone {
+public:
+    static constexpr const char *FedSource = "stalling_mic";
+
+    StallingMicrophone()
+    {
+        if (!onPipeWire())
+            return;
+        std::vector<std::string> args { "pw-loopback", "--name", FedSource,
+            "--capture-props=stream.capture.sink=true target.object=mic_feed",
+            std::string("--playback-props=media.class=Audio/Source node.name=") + FedSource
+                + " node.description=" + FedSource };
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_pid, "pw-loopback", &quiet, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&quiet);
+    }
+    ~StallingMicrophone()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGCONT);
+        ::kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    StallingMicrophone(const StallingMicrophone &) = delete;
+    StallingMicrophone &operator=(const StallingMicrophone &) = delete;
+
+    // Made the default source, once the server offers it.
+    bool makeDefault() const
+    {
+        const std::string source = onPipeWire() ? FedSource : "wav_mic";
+        if (onPipeWire() && m_pid <= 0)
+            return false;
+        // PipeWire takes a default once its session manager knows the source.
+        return waitFor(
+            [&] {
+                std::string current;
+                return server.pactl("set-default-source " + source)
+                    && pactl({ "get-default-source" }, &current) == 0
+                    && current.substr(0, current.find('\n')) == source;
+            },
+            20000);
+    }
+    bool hold(bool held) const
+    {
+        if (onPipeWire())
+            return m_pid > 0 && ::kill(m_pid, held ? SIGSTOP : SIGCONT) == 0;
+        return server.pactl(std::string("suspend-source wav_mic ") + (held ? "1" : "0"));
+    }
+
+private:
+    pid_t m_pid = -1;
+};
 
 TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
 {
@@ -282,7 +343,8 @@ TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
         GTEST_SKIP() << "on PipeWire the accompaniment still moves against the microphone under "
                         "load; VOCAMIX_KARAOKE_STALLS_ON_PIPEWIRE=1 runs the take";
     ASSERT_TRUE(server.running());
-    ASSERT_TRUE(server.pactl("set-default-source wav_mic"));
+    StallingMicrophone stalling;
+    ASSERT_TRUE(stalling.makeDefault());
     TempDir dir;
     useLogFolder(dir.path());
     BusyThreads load(2);
@@ -349,9 +411,9 @@ TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
         if (channel.frames() >= start + size_t(length * Rate))
             break;
         stalledAt.push_back(channel.frames());
-        ASSERT_TRUE(holdMicrophone(true));
+        ASSERT_TRUE(stalling.hold(true));
         std::this_thread::sleep_for(std::chrono::milliseconds(stalls[k % 4]));
-        ASSERT_TRUE(holdMicrophone(false));
+        ASSERT_TRUE(stalling.hold(false));
         noteOther();
     }
     const bool recorded = channel.frames() >= start + size_t(length * Rate);
