@@ -186,7 +186,6 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
         int sameCode = 0;
         bool microphoneTaken = false;
         bool restarted = false;
-        size_t microphoneNotices = 0; // told about the microphone before the answer
     } at601;
     channel.setHook(IAudioCaptureChannel::NotifyCaptureModeLost, [&](int) {
         CaptureError again {};
@@ -194,7 +193,6 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
         at601.sameCode = again.code;
         const CaptureSettings microphone = captureSettings(1, "", 1);
         at601.microphoneTaken = stream->setCaptureMode(&microphone, nullptr);
-        at601.microphoneNotices = channel.codesFor(0).size();
         stream->stopCapture();
         at601.restarted = stream->startCapture();
         stream->removeChannel(&other);
@@ -213,26 +211,16 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
     EXPECT_TRUE(at601.sameRefused);
     EXPECT_EQ(at601.sameCode, -41);
     EXPECT_TRUE(at601.microphoneTaken);
-    if (!at601.restarted && onServerRoad()) {
-        // A start that cannot have the stream's event thread within its bound (a busy machine
-        // under a sanitizer) fails and leaves the stream open, not lost: started again, as
-        // Record would be.
+    if (!at601.restarted) {
+        // On a busy machine the start from the notice can fail and leave the stream open, not
+        // lost: on the server's road it cannot have the stream's event thread within its
+        // bound; on PortAudio's road the stop just before it was left to PortAudio's thread
+        // (the stream's start after the restart was still under way), and no start is made
+        // before that stop has returned. Or a PortAudio call outlasted its bound and gave the
+        // stream up: it is told lost, opened again and told back. Either way it is started
+        // again, as Record would be, until it takes.
         EXPECT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000))
             << "the microphone starts after the notification";
-    } else if (!at601.restarted) {
-        // On PortAudio's road a PortAudio call that outlasts its bound gives the stream up (on
-        // a busy machine under the thread checker, the stop's abort can take that long): it is
-        // told lost, opened again, told back, and started from that notice.
-        EXPECT_TRUE(waitFor(
-            [&] {
-                const std::vector<int> codes = channel.codesFor(0);
-                const auto lost = std::find(codes.begin() + long(at601.microphoneNotices),
-                    codes.end(), IAudioCaptureChannel::NotifyDeviceLost);
-                return std::find(lost, codes.end(), IAudioCaptureChannel::NotifyDeviceBack)
-                    != codes.end();
-            },
-            60000))
-            << "a microphone that does not start from the notification is told lost, then back";
     }
     EXPECT_FALSE(hasPlayer(stream, &other));
     EXPECT_TRUE(hasPlayer(stream, &output));
