@@ -143,11 +143,12 @@ protected:
         return startedWithin([&] { return stream->startCapture(); }, 60000)
             && waitFor([&] { return channel.packets.load() > 0; }, 60000);
     }
+    void answerTheReconnectionNotices();
 };
 
 // The player's program is gone when the server comes back: the capture channel hears 601 and
 // answers it as an application would, by choosing again, starting, and dropping a channel.
-TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
+void Reentry::answerTheReconnectionNotices()
 {
     testsupport::TempDir folder;
     const std::string playerPath = copyOfTonePlayer(folder.path(), "reentry_player");
@@ -231,6 +232,25 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
     const int packets = channel.packets.load();
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 3; }, 60000))
         << "the microphone records after the calls";
+}
+
+TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
+{
+    answerTheReconnectionNotices();
+}
+
+// The same with every stream start slower than the engine waits for it (a busy machine): the
+// start after the restart is still under way when 601 comes, so the answer's stop is left to
+// PortAudio's thread and its start is refused until that stop has returned.
+TEST_F(Reentry, CallsFromTheReconnectionNoticesReturnWhileStreamStartsAreSlow)
+{
+    if (onServerRoad())
+        GTEST_SKIP() << "the device streams do not go through PortAudio";
+    // Longer than the engine waits for a start (0.8 s), and than the accompaniment is tried
+    // after the restart before 601 is told.
+    setenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS", "6000", 1);
+    answerTheReconnectionNotices();
+    unsetenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS");
 }
 
 // The server goes while the player's capture is still joining it (it was chosen a moment
