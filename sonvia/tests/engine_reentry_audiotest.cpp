@@ -143,11 +143,12 @@ protected:
         return startedWithin([&] { return stream->startCapture(); }, 60000)
             && waitFor([&] { return channel.packets.load() > 0; }, 60000);
     }
+    void answerTheReconnectionNotices();
 };
 
 // The player's program is gone when the server comes back: the capture channel hears 601 and
 // answers it as an application would, by choosing again, starting, and dropping a channel.
-TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
+void Reentry::answerTheReconnectionNotices()
 {
     testsupport::TempDir folder;
     const std::string playerPath = copyOfTonePlayer(folder.path(), "reentry_player");
@@ -186,7 +187,6 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
         int sameCode = 0;
         bool microphoneTaken = false;
         bool restarted = false;
-        size_t microphoneNotices = 0; // told about the microphone before the answer
     } at601;
     channel.setHook(IAudioCaptureChannel::NotifyCaptureModeLost, [&](int) {
         CaptureError again {};
@@ -194,7 +194,6 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
         at601.sameCode = again.code;
         const CaptureSettings microphone = captureSettings(1, "", 1);
         at601.microphoneTaken = stream->setCaptureMode(&microphone, nullptr);
-        at601.microphoneNotices = channel.codesFor(0).size();
         stream->stopCapture();
         at601.restarted = stream->startCapture();
         stream->removeChannel(&other);
@@ -213,26 +212,16 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
     EXPECT_TRUE(at601.sameRefused);
     EXPECT_EQ(at601.sameCode, -41);
     EXPECT_TRUE(at601.microphoneTaken);
-    if (!at601.restarted && onServerRoad()) {
-        // A start that cannot have the stream's event thread within its bound (a busy machine
-        // under a sanitizer) fails and leaves the stream open, not lost: started again, as
-        // Record would be.
+    if (!at601.restarted) {
+        // On a busy machine the start from the notice can fail and leave the stream open, not
+        // lost: on the server's road it cannot have the stream's event thread within its
+        // bound; on PortAudio's road the stop just before it was left to PortAudio's thread
+        // (the stream's start after the restart was still under way), and no start is made
+        // before that stop has returned. Or a PortAudio call outlasted its bound and gave the
+        // stream up: it is told lost, opened again and told back. Either way it is started
+        // again, as Record would be, until it takes.
         EXPECT_TRUE(startedWithin([&] { return stream->startCapture(); }, 60000))
             << "the microphone starts after the notification";
-    } else if (!at601.restarted) {
-        // On PortAudio's road a PortAudio call that outlasts its bound gives the stream up (on
-        // a busy machine under the thread checker, the stop's abort can take that long): it is
-        // told lost, opened again, told back, and started from that notice.
-        EXPECT_TRUE(waitFor(
-            [&] {
-                const std::vector<int> codes = channel.codesFor(0);
-                const auto lost = std::find(codes.begin() + long(at601.microphoneNotices),
-                    codes.end(), IAudioCaptureChannel::NotifyDeviceLost);
-                return std::find(lost, codes.end(), IAudioCaptureChannel::NotifyDeviceBack)
-                    != codes.end();
-            },
-            60000))
-            << "a microphone that does not start from the notification is told lost, then back";
     }
     EXPECT_FALSE(hasPlayer(stream, &other));
     EXPECT_TRUE(hasPlayer(stream, &output));
@@ -243,6 +232,25 @@ TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
     const int packets = channel.packets.load();
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= packets + 3; }, 60000))
         << "the microphone records after the calls";
+}
+
+TEST_F(Reentry, CallsFromTheReconnectionNoticesReturn)
+{
+    answerTheReconnectionNotices();
+}
+
+// The same with every stream start slower than the engine waits for it (a busy machine): the
+// start after the restart is still under way when 601 comes, so the answer's stop is left to
+// PortAudio's thread and its start is refused until that stop has returned.
+TEST_F(Reentry, CallsFromTheReconnectionNoticesReturnWhileStreamStartsAreSlow)
+{
+    if (onServerRoad())
+        GTEST_SKIP() << "the device streams do not go through PortAudio";
+    // Longer than the engine waits for a start (0.8 s), and than the accompaniment is tried
+    // after the restart before 601 is told.
+    setenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS", "6000", 1);
+    answerTheReconnectionNotices();
+    unsetenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS");
 }
 
 // The server goes while the player's capture is still joining it (it was chosen a moment

@@ -10,7 +10,13 @@ function(reconnect_tests)
   endif()
   foreach(name engine_reentry_audiotest engine_teardown_audiotest engine_notice_audiotest
       engine_report_audiotest)
-    vocamix_add_test(${name} SOURCES ${name}.cpp LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
+    # The re-entry test slows PortAudio's stream starts in one case: its wrapper stands ahead of
+    # PortAudio.
+    set(libs ${ENGINE_TEST_LIBS})
+    if(name STREQUAL engine_reentry_audiotest)
+      set(libs vocamix_portaudio_slow_start ${ENGINE_TEST_LIBS})
+    endif()
+    vocamix_add_test(${name} SOURCES ${name}.cpp LIBS ${libs} TIMEOUT 300)
     add_dependencies(${name} looptap grablet vocamix_tone_player)
     set_property(TEST ${name} APPEND PROPERTY LABELS audio)
     get_test_property(${name} ENVIRONMENT env)
