@@ -9,6 +9,7 @@
 
 #include "own_sound_server.h"
 #include "platform/portaudio_setup.h"
+#include "platform/server_watch.h"
 #include "pulse_recorder.h"
 #include "test_environment.h"
 #include "tone_analysis.h"
@@ -200,12 +201,27 @@ TEST_F(Notices, SourceMadeSecondsAfterARestartIsToldBackNotMissing)
     const size_t toldBefore = channel.codesFor(0).size();
     const auto toldSince = [&] { return codesSince(channel, 0, toldBefore); };
 
+    using sonvia::ServerWatch;
     server.kill();
-    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(
+        waitFor([] { return ServerWatch::presence() == ServerWatch::Presence::Absent; }, 60000))
+        << "the engine hears the server go";
+    // The delay counts from when the engine hears the server answer, where its wait for the
+    // devices begins: the script that starts the server returns only once the microphone's
+    // tone sounds, seconds later on a busy machine.
+    std::atomic<bool> started { false };
+    std::thread starting([&] { started = server.start(); });
+    const bool answered
+        = waitFor([] { return ServerWatch::presence() == ServerWatch::Presence::Ready; }, 60000);
     // The server that came back is slow to make the source: this is the event under test,
     // not a wait for one. (Later than the keeper's tries that ended the wait at 2 s.)
-    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-    ASSERT_TRUE(server.pactl(LoadOwnMicrophone));
+    if (answered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    const bool loaded = answered && server.pactl(LoadOwnMicrophone);
+    starting.join();
+    ASSERT_TRUE(answered) << "the engine hears the server come back";
+    ASSERT_TRUE(started.load());
+    ASSERT_TRUE(loaded);
     ASSERT_TRUE(waitFor(
         [&] {
             const std::vector<int> codes = toldSince();
