@@ -59,6 +59,27 @@ constexpr int LeastGaps = 5;
 constexpr double PausedTogetherSeconds = 0.06;
 // A shorter latency is taken up once it has done for this long.
 constexpr double ShorterAfterSeconds = 10;
+// At a loss, the latency held follows what no loss explains up to this many packets either
+// way; beyond, it is made up with the loss.
+constexpr double FollowPackets = 3;
+// After a wait longer than HeldSeconds, a side whose calls over this long all come more than
+// SmallLossPackets late lost that audio, however little: on long quanta a short stall may cost
+// a single quantum, less than the lateness a busy machine brings. (Packets and quanta of
+// different sizes make the lateness sweep a quantum over half a second: what this shorter look
+// takes for lost beyond the truth, the watch over SweepSeconds that follows gives back.)
+// Unless the side's
+// wake-ups meanwhile come further apart than WiderWakes times as before: the server's quantum
+// grew, which the latency held takes up.
+constexpr double WatchSeconds = 0.3;
+// Once a loss is taken up, the calls are watched over a whole sweep: the line's move is known to
+// a few frames by its end.
+constexpr double SweepSeconds = 0.6;
+constexpr double WiderWakes = 1.5;
+// A wait counts so when it is this many of the side's wake-ups (two at once is usual), and the
+// calls are watched over this many wake-ups at least.
+constexpr double HeldWakes = 2.2;
+constexpr double WatchWakes = 7;
+constexpr double SmallLossPackets = 0.4;
 
 short between(float t, short at, short next)
 {
@@ -101,7 +122,9 @@ void AccompanimentQueue::push(const short *samples, int count, Clock::time_point
     }
     m_producer.note(frames, now, m_sampleRate,
         (LostPackets * m_packetFrames + m_base - m_target) / m_sampleRate,
-        std::numeric_limits<double>::infinity());
+        // (Small losses are told on the microphone's side only: a producer's thread may wake
+        // at any pace.)
+        std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
     if (frames > m_capacity) {
         if (samples)
             samples += size_t(frames - m_capacity) * Channels;
@@ -135,6 +158,7 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
     const bool serverHeld = m_producer.heldDuring(m_consumer.last(), now);
     m_consumer.note(frames, now, m_sampleRate,
         (LostPackets * m_packetFrames + m_base - m_target) / m_sampleRate,
+        SmallLossPackets * m_packetFrames / m_sampleRate,
         serverHeld ? HeldAtMostSeconds
                    : std::max(double(frames + AwayPackets * m_packetFrames), m_capacity - m_held)
                 / m_sampleRate);
@@ -159,10 +183,20 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
         adaptLatency(now);
         pairLosses(due);
         const double error = latency(due) - m_held;
+        const bool changed = m_producer.changes() + m_consumer.changes() != m_changesMadeUp;
+        // A watch of the microphone's calls that ends after a step has seen a whole sweep of
+        // their lateness: a change of its line since (a loss that was less than it first
+        // seemed) is known to a few frames by then, and made up however small.
+        const bool refining = m_consumer.watches() != m_watchesSeen
+            && m_consumer.watches() == m_refineAt && changed
+            && std::abs(linesMoved() - m_movedMadeUp) > CorrectionBandPackets * m_packetFrames;
+        m_watchesSeen = m_consumer.watches();
+        const double moved = linesMoved();
         if (m_mixing && error > 0 && m_seconds < SettleSeconds) {
             // Either side's earliest calls are still being learnt: a line that moves earlier
             // tells a latency that was longer from the start, and is kept as it is.
             m_held = std::min(m_held + error, m_base + MostRebasePackets * m_packetFrames);
+            m_movedMadeUp = moved;
         } else if (m_producer.fellBehindWithin(now, JudgingSeconds)
             || m_consumer.fellBehindWithin(now, JudgingSeconds)) {
             // A side is still being judged: a server that stops serving both sides drops some
@@ -170,8 +204,8 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
             // stays behind, catching up slowly, holds the other's steps back no longer.)
         } else if (error > StepPackets * m_packetFrames
             || (error < -StepPackets * m_packetFrames
-                && (m_producer.changes() + m_consumer.changes() != m_changesMadeUp
-                    || (!m_mixing && m_count > 0 && !m_producer.farBehind())))) {
+                && (changed || (!m_mixing && m_count > 0 && !m_producer.farBehind())))
+            || refining) {
             // Audio lost on one side, or a consumer back from away: made up here and now. (Less
             // latency than held comes of a loss, or of a loss that turns out to have been a
             // hold: a consumer's calls that come earlier than ever otherwise only tell how
@@ -179,13 +213,27 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
             // the reading is ahead of all the audio there is to come: the consumer read a
             // backlog, the producer lost its own, and nothing would ever be heard again.)
             m_changesMadeUp = m_producer.changes() + m_consumer.changes();
+            m_refineAt = m_consumer.watching() ? m_consumer.watches() + 1 : -1;
             // What the latency did up to here says nothing of the drift any more.
             forgetSlope();
             double madeUp = error;
+            if (changed || refining) {
+                // A side lost audio: what it lost is what its line moved, and that alone is
+                // made up. The rest of the error came of no loss (a line that crept while the
+                // audio stayed in time, say, as a server's delivery does on long quanta):
+                // making it up would move the sources apart, so the latency held follows it,
+                // within FollowPackets of the usual one.
+                const double usual = m_base + m_aloneExtra;
+                const double held = std::clamp(m_held + error - (moved - m_movedMadeUp),
+                    usual - FollowPackets * m_packetFrames, usual + FollowPackets * m_packetFrames);
+                madeUp -= held - m_held;
+                m_held = held;
+            }
+            m_movedMadeUp = moved;
             if (alone && m_mixing) {
                 // Heard alone, the song goes on unbroken and the latency follows the step.
                 const double taken = std::clamp(
-                    error, -m_aloneExtra, AloneExtraPackets * m_packetFrames - m_aloneExtra);
+                    madeUp, -m_aloneExtra, AloneExtraPackets * m_packetFrames - m_aloneExtra);
                 m_aloneExtra += taken;
                 m_held += taken;
                 madeUp -= taken;
@@ -247,7 +295,13 @@ void AccompanimentQueue::pairLosses(Clock::time_point due)
         m_base + AloneExtraPackets * m_packetFrames - m_held);
     m_held += change;
     m_changesMadeUp = m_producer.changes() + m_consumer.changes();
+    m_movedMadeUp = linesMoved();
     forgetSlope();
+}
+
+double AccompanimentQueue::linesMoved() const
+{
+    return (m_consumer.moved() - m_producer.moved()) * m_sampleRate;
 }
 
 void AccompanimentQueue::start(double latency)
@@ -265,6 +319,7 @@ void AccompanimentQueue::start(double latency)
         m_skew = std::round(-excess);
     m_started = true;
     m_mixing = true;
+    m_movedMadeUp = linesMoved();
     m_smoothedError = 0;
     m_readExtra = 0;
     m_seconds = 0;
@@ -566,7 +621,7 @@ void AccompanimentQueue::learn(double error, double seconds)
 }
 
 double AccompanimentQueue::Timeline::note(
-    double frames, Clock::time_point now, double rate, double lost, double away)
+    double frames, Clock::time_point now, double rate, double lost, double small, double away)
 {
     const bool anew = !m_started || now < m_last || Seconds(now - m_last).count() > away;
     if (anew)
@@ -575,6 +630,14 @@ double AccompanimentQueue::Timeline::note(
     if (!anew && gap > HeldSeconds) {
         m_heldFrom = m_last;
         m_heldTo = now;
+        if (m_watchFrom == Clock::time_point {} && std::isfinite(small) && m_interval > 0
+            && gap > HeldWakes * m_interval) {
+            m_watchFrom = now;
+            m_watchInterval = m_interval;
+            m_watchUsualLate = m_usualLate;
+            restartWatch(now);
+            m_watchSeconds = WatchSeconds;
+        }
     }
     // (The server's quantum outlives a side that starts anew.)
     if (!anew && gap > OneWakeSeconds) {
@@ -604,7 +667,9 @@ double AccompanimentQueue::Timeline::note(
         m_usualLate += before - behind;
         m_leastWhileBehind += before - behind;
         if (m_takenUp > 0) {
-            m_takenUp = std::max(m_takenUp - (before - behind), 0.0);
+            const double back = std::min(m_takenUp, before - behind);
+            m_takenUp -= back;
+            m_moved -= back;
             ++m_changes;
         }
     }
@@ -613,6 +678,8 @@ double AccompanimentQueue::Timeline::note(
     // lost the audio of the gap (a server drops what a client does not read in time): its
     // line moves by the least it was behind meanwhile.
     if (late <= m_usualLate + lost) {
+        if (m_farBehind)
+            restartWatch(now);
         m_farBehind = false;
         // (At first, the mean of what was seen.)
         const double age = Seconds(now - m_epoch).count();
@@ -636,13 +703,53 @@ double AccompanimentQueue::Timeline::note(
                 least += shift;
             late -= shift;
             m_takenUp += shift;
+            m_moved += shift;
             ++m_changes;
             ++m_losses;
             m_lossFellBehind = m_fellBehind;
             m_farBehind = false;
+            restartWatch(now);
+            m_watchSeconds = SweepSeconds;
+        }
+    }
+    if (m_watchFrom != Clock::time_point {} && !m_farBehind) {
+        m_watchLeast = std::min(m_watchLeast, late);
+        if (!anew && gap > OneWakeSeconds)
+            ++m_watchWakes;
+        const double watched = Seconds(now - m_watchFrom).count();
+        if (watched >= std::max(m_watchSeconds, WatchWakes * m_watchInterval)) {
+            const double shift = m_watchLeast;
+            const bool wider = m_watchInterval > 0 && m_watchWakes > 0
+                && watched / m_watchWakes > WiderWakes * m_watchInterval;
+            ++m_watches;
+            if (shift > small && !wider && Seconds(now - m_epoch).count() > UsualLateSeconds) {
+                for (double &least : m_least)
+                    least += shift;
+                late -= shift;
+                m_takenUp += shift;
+                m_moved += shift;
+                ++m_changes;
+                ++m_losses;
+                m_lossFellBehind = m_watchFrom;
+                m_usualLate = m_watchUsualLate;
+                // Watched on over a whole sweep, as after any loss.
+                restartWatch(now);
+                m_watchSeconds = SweepSeconds;
+            } else {
+                m_watchFrom = {};
+            }
         }
     }
     return late;
+}
+
+void AccompanimentQueue::Timeline::restartWatch(Clock::time_point now)
+{
+    if (m_watchFrom == Clock::time_point {})
+        return;
+    m_watchFrom = now;
+    m_watchLeast = std::numeric_limits<double>::infinity();
+    m_watchWakes = 0;
 }
 
 bool AccompanimentQueue::Timeline::heldDuring(Clock::time_point from, Clock::time_point to) const
@@ -689,5 +796,6 @@ void AccompanimentQueue::Timeline::startAt(Clock::time_point now)
     m_farBehind = false;
     m_usualLate = 0;
     m_takenUp = 0;
+    m_watchFrom = {};
     std::fill(std::begin(m_least), std::end(m_least), std::numeric_limits<double>::infinity());
 }

@@ -25,7 +25,16 @@
 //   calls stay far behind its line for a while lost that audio: its line moves by as much, and
 //   the latency changes at once by a step that is made up at once: frames dropped or silence
 //   inserted, with a crossfade of a few milliseconds, so the sources stay in sync and the pitch
-//   does not bend. While either side is still being judged no step is made: a server that
+//   does not bend. What is made up is what the lost side's line moved, no more: the rest of
+//   the latency's error came of no loss (a server may deliver a stream a little earlier each
+//   second for minutes while its audio keeps time), and the latency held follows it, within a
+//   few packets. The line's move is first known to within a sweep of the calls' lateness; the
+//   calls are watched for one whole sweep after, and what the line moved meanwhile is made up
+//   too. A loss smaller than the lateness a busy machine brings (on long quanta a
+//   short stall may cost the microphone a single quantum) shows only as calls that all stay late
+//   after the wait, for some tenths of a second: the microphone's line moves then, unless
+//   its wake-ups came further apart meanwhile (the server's quantum grew, which the latency
+//   held takes up). While either side is still being judged no step is made: a server that
 //   stops serving both sides drops some of each, and one step makes up the difference. But
 //   two sides that fell behind at the same moment, and stay behind, were paused together (a
 //   server whose graph is held stops both clocks): neither lost anything against the other,
@@ -117,9 +126,11 @@ private:
     public:
         // Notes `frames` more at `now`. Returns how late they came against the line, in
         // seconds. A side that stays more than `lost` seconds late for a while lost that
-        // audio: the line moves by as much. One back after more than `away` seconds starts
-        // anew.
-        double note(double frames, Clock::time_point now, double rate, double lost, double away);
+        // audio: the line moves by as much. So does one whose calls, after a wait of several
+        // wake-ups, all stay more than `small` seconds late (infinite: never). One back after
+        // more than `away` seconds starts anew.
+        double note(double frames, Clock::time_point now, double rate, double lost, double small,
+            double away);
         void restart() { m_started = false; }
         bool started() const { return m_started; }
         // When frame `frames` (counted from the first call) was due...
@@ -131,6 +142,12 @@ private:
         bool fellBehindWithin(Clock::time_point now, double seconds) const;
         // Counts the losses taken up, and those found to have been holds.
         int changes() const { return m_changes; }
+        // Seconds the line moved for losses, less what turned out to have been holds, since
+        // construction.
+        double moved() const { return m_moved; }
+        // Counts the watches after a wait that have ended.
+        int watches() const { return m_watches; }
+        bool watching() const { return m_watchFrom != Clock::time_point {}; }
         // The losses taken up, and when the side fell behind before the latest.
         int losses() const { return m_losses; }
         Clock::time_point lossFellBehind() const { return m_lossFellBehind; }
@@ -146,6 +163,8 @@ private:
     private:
         double least() const;
         void startAt(Clock::time_point now);
+        // A watch that runs starts again from `now`.
+        void restartWatch(Clock::time_point now);
 
         static constexpr int Blocks = 9;
         bool m_started = false;
@@ -160,6 +179,7 @@ private:
         int m_losses = 0;
         Clock::time_point m_lossFellBehind {};
         double m_takenUp = 0; // seconds the line moved for losses
+        double m_moved = 0; // the same, never forgotten
         Clock::time_point m_fellBehind {};
         Clock::time_point m_farBehindSince {};
         double m_leastWhileBehind = 0;
@@ -171,6 +191,15 @@ private:
         double m_interval = 0;
         Clock::time_point m_heldFrom {}; // the latest wait longer than HeldSeconds
         Clock::time_point m_heldTo {};
+        // After such a wait: since when the calls are watched, the least they were late since,
+        // the wake-ups since, and the interval and usual lateness before it.
+        Clock::time_point m_watchFrom {};
+        double m_watchLeast = 0;
+        int m_watchWakes = 0;
+        double m_watchInterval = 0;
+        double m_watchUsualLate = 0;
+        double m_watchSeconds = 0; // how long the calls are watched
+        int m_watches = 0;
     };
 
     const short *frameAt(int index) const;
@@ -183,6 +212,9 @@ private:
     // Two losses told of a pause of the server's, which stopped both sides alike, are made up
     // as none.
     void pairLosses(Clock::time_point due);
+    // Frames the lines moved for losses since construction: the consumer's less the
+    // producer's.
+    double linesMoved() const;
     void start(double latency);
     void dropWithCrossfade(int frames);
     void insertSilence(int frames);
@@ -215,6 +247,9 @@ private:
     // < 0 (the queue ran dry) audio to drop once it comes, where the reading would be.
     double m_skew = 0;
     int m_changesMadeUp = 0; // both lines' changes made up
+    double m_movedMadeUp = 0; // linesMoved() when a step last made up the lines' moves
+    int m_watchesSeen = 0; // the microphone's watches that have ended
+    int m_refineAt = -1; // the one whose end refines the last step; -1: none
     int m_lossesPaired = 0; // both lines' losses looked at for a pause of the server's
     long m_dropped = 0;
     long m_inserted = 0;

@@ -444,6 +444,18 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             S::None, 20, 0, 150, false, 20, 8192 },
         { "quanta of 4096, the microphone stalls 300 ms and loses it", 0, 0.05, S::None, S::Lost,
             40, 0.3, 90, false, 0.001, 4096 },
+        // On long quanta, a short stall costs the microphone a single quantum: less than the
+        // lateness a busy machine brings, but it stays.
+        { "quanta of 2048, the microphone stalls 100 ms and loses it", 0, 0.05, S::None, S::Lost,
+            20, 0.1, 90, false, 0.001, 2048 },
+        { "quanta of 2048, busy machine, the microphone stalls 100 ms and loses it", 0, 0.05,
+            S::None, S::Lost, 20, 0.1, 90, true, 0.001, 2048 },
+        // Each loss is made up as what the microphone lost, not as what the latency shows
+        // then: the system sound's deliveries that come a little earlier each second, while
+        // the song keeps time, must not move the song against the microphone stall by stall.
+        { "quanta of 2048, the microphone stalls 100 ms every 10 s and loses it, the system "
+          "sound's deliveries creep earlier",
+            0, 0.05, S::None, S::Lost, 10, 0.1, 90, false, 0.001, 2048, 0, 1, 0, 10, 0.0005 },
         { "producer 0.05 % fast", 0.0005, 0.05, S::None, S::None, 20, 0, 150 },
         { "producer 0.05 % slow", -0.0005, 0.05, S::None, S::None, 20, 0, 150 },
         { "producer stalls 300 ms, its audio lost", 0, 0.05, S::Lost, S::None },
@@ -514,14 +526,15 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
         // The song stays in sync with the microphone within a packet, but for the moment a
         // stall takes to be told from a hold.
         EXPECT_LT(m.syncSpread, Packet) << "the sources drifted apart";
-        EXPECT_LT(m.unsyncedSeconds, 0.5);
+        EXPECT_LT(m.unsyncedSeconds, 0.5 * std::max(1, accompanimentsim::stallCount(row)));
         const bool stalled = row.producerStall != S::None || row.consumerStall != S::None;
         if (!stalled) {
             EXPECT_EQ(m.steps, 0) << "a frame dropped or repeated";
             EXPECT_EQ(m.dryTakes, 0);
         } else {
-            // One place where audio is missing or skipped, and the steps that make it up.
-            EXPECT_LE(m.steps, 3);
+            // One place where audio is missing or skipped, and the steps that make it up, at
+            // each stall.
+            EXPECT_LE(m.steps, 3 * accompanimentsim::stallCount(row));
         }
         // A longer quantum costs a step where the latency held grows to cover it, and what ran
         // dry in the second or two its wake-ups take to be learnt; then the audio goes on whole.

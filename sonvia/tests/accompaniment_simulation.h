@@ -85,9 +85,20 @@ struct Scenario {
     double producerLostShare = 1;
     // Seconds: until then the accompaniment is heard alone, then with the microphone.
     double aloneUntil = 0;
-    // Seconds: a Paused stall comes again this often (0: once).
+    // Seconds: a Paused or a microphone's Lost stall comes again this often (0: once).
     double stallEvery = 0;
+    // Seconds a second by which the producer's deliveries come earlier while what they hold
+    // keeps time: a server that delivers one stream with less and less delay, for minutes.
+    double producerCreep = 0;
 };
+
+// How many stalls the scenario makes.
+inline int stallCount(const Scenario &s)
+{
+    if (s.producerStall == Stall::None && s.consumerStall == Stall::None)
+        return 0;
+    return s.stallEvery > 0 ? 1 + int((s.seconds - s.stallAt) / s.stallEvery) : 1;
+}
 
 struct Measured {
     double largestCents = 0; // the pitch against the song's own, over any 100 ms
@@ -181,6 +192,15 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
     Waker consumerWaker(s, 1, 0, 5);
     const double stallFrom = lead + s.stallAt;
     const double stallTo = stallFrom + s.stall;
+    // Within `after` seconds of a microphone's stall that repeats, or of the stall.
+    const auto nearStall = [&](double t, double after) {
+        if (t < stallFrom)
+            return false;
+        const double since = s.stallEvery > 0 && s.consumerStall == Stall::Lost
+            ? std::fmod(t - stallFrom, s.stallEvery)
+            : t - stallFrom;
+        return since < s.stall + after;
+    };
     constexpr double QuantumSettleSeconds = 5;
     const double quantumFrom = s.quantumChangeAt > 0 ? lead + s.quantumChangeAt : 1e9;
     const double quantumTo = quantumFrom + QuantumSettleSeconds;
@@ -261,8 +281,7 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
                 break;
             double wake = consumerWaker.wake();
             captured = consumerWaker.captured();
-            const bool inStall = tick >= stallFrom && tick < stallTo;
-            if (inStall && s.consumerStall == Stall::Lost) {
+            if (nearStall(tick, 0) && s.consumerStall == Stall::Lost) {
                 taken = captured - (captured - taken) % Packet;
                 continue;
             }
@@ -281,6 +300,7 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
     // Each side is served in order.
     for (size_t i = 0; i < deliveries.size(); ++i) {
         deliveries[i].at = producerWaker.afterPauses(deliveries[i].at, deliveries[i].tick);
+        deliveries[i].at += s.producerCreep * (lead + s.seconds - deliveries[i].at);
         if (i > 0)
             deliveries[i].at = std::max(deliveries[i].at, deliveries[i - 1].at);
     }
@@ -356,7 +376,7 @@ inline Measured run(const Scenario &s, AccompanimentQueue &queue)
             if (heard && !std::isnan(p)) {
                 const double off = (micTime - p / producerRate - firstLatency) * Rate;
                 // Alone, the sync matters to nothing heard.
-                const bool settling = (micTime >= stallFrom && micTime < stallTo + 0.5)
+                const bool settling = nearStall(micTime, 0.5)
                     || (micTime >= quantumFrom && micTime < quantumTo)
                     || micTime < lead + s.aloneUntil + 0.5;
                 if (!settling)
