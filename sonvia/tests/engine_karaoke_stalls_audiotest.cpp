@@ -424,8 +424,9 @@ TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
     ASSERT_TRUE(recorded) << "the engine stopped recording";
 
     const std::vector<short> pcm = channel.pcm();
-    const auto mono
-        = toMono(pcm.data() + start * Channels, pcm.size() / Channels - start, Channels);
+    // Up to the take's length: what came after it, while the mode went back to the microphone
+    // alone, no longer carries the accompaniment.
+    const auto mono = toMono(pcm.data() + start * Channels, size_t(length * Rate), Channels);
     // The stalls, from the take's start; a stall shows in the recording at most a second after
     // it was asked for (a buffer held in the server comes later).
     // (Each with how long the microphone's buffers stopped, where that is known: the queue
