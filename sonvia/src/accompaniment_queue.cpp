@@ -67,9 +67,8 @@ constexpr double FollowPackets = 3;
 // a single quantum, less than the lateness a busy machine brings. (Packets and quanta of
 // different sizes make the lateness sweep a quantum over half a second: what this shorter look
 // takes for lost beyond the truth, the watch over SweepSeconds that follows gives back.)
-// Unless the side's
-// wake-ups meanwhile come further apart than WiderWakes times as before: the server's quantum
-// grew, which the latency held takes up.
+// Unless the side's wake-ups meanwhile come further apart than WiderWakes times as before: the
+// server's quantum grew, which the latency held takes up.
 constexpr double WatchSeconds = 0.3;
 // Once a loss is taken up, the calls are watched over a whole sweep: the line's move is known to
 // a few frames by its end.
