@@ -697,18 +697,8 @@ double AccompanimentQueue::Timeline::note(
         // (A line younger than UsualLateSeconds does not yet know what is usual.)
         if (Seconds(now - m_farBehindSince).count() > LostAfterSeconds
             && Seconds(now - m_epoch).count() > UsualLateSeconds) {
-            const double shift = m_leastWhileBehind;
-            for (double &least : m_least)
-                least += shift;
-            late -= shift;
-            m_takenUp += shift;
-            m_moved += shift;
-            ++m_changes;
-            ++m_losses;
-            m_lossFellBehind = m_fellBehind;
+            takeLoss(m_leastWhileBehind, late, m_fellBehind, now);
             m_farBehind = false;
-            restartWatch(now);
-            m_watchSeconds = SweepSeconds;
         }
     }
     if (m_watchFrom != Clock::time_point {} && !m_farBehind) {
@@ -722,24 +712,31 @@ double AccompanimentQueue::Timeline::note(
                 && watched / m_watchWakes > WiderWakes * m_watchInterval;
             ++m_watches;
             if (shift > small && !wider && Seconds(now - m_epoch).count() > UsualLateSeconds) {
-                for (double &least : m_least)
-                    least += shift;
-                late -= shift;
-                m_takenUp += shift;
-                m_moved += shift;
-                ++m_changes;
-                ++m_losses;
-                m_lossFellBehind = m_watchFrom;
                 m_usualLate = m_watchUsualLate;
-                // Watched on over a whole sweep, as after any loss.
-                restartWatch(now);
-                m_watchSeconds = SweepSeconds;
+                takeLoss(shift, late, m_watchFrom, now);
             } else {
                 m_watchFrom = {};
             }
         }
     }
     return late;
+}
+
+void AccompanimentQueue::Timeline::takeLoss(
+    double shift, double &late, Clock::time_point fellBehind, Clock::time_point now)
+{
+    for (double &least : m_least)
+        least += shift;
+    late -= shift;
+    m_takenUp += shift;
+    m_moved += shift;
+    ++m_changes;
+    ++m_losses;
+    m_lossFellBehind = fellBehind;
+    // Watched on over a whole sweep after any loss: the line's move is known to a few frames
+    // by its end.
+    restartWatch(now);
+    m_watchSeconds = SweepSeconds;
 }
 
 void AccompanimentQueue::Timeline::restartWatch(Clock::time_point now)

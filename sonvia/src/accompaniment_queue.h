@@ -163,6 +163,10 @@ private:
     private:
         double least() const;
         void startAt(Clock::time_point now);
+        // The side lost `shift` seconds of audio, found behind since `fellBehind`: its line
+        // moves by as much, and `late` with it.
+        void takeLoss(
+            double shift, double &late, Clock::time_point fellBehind, Clock::time_point now);
         // A watch that runs starts again from `now`.
         void restartWatch(Clock::time_point now);
 
