@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -364,34 +365,97 @@ public:
         const double seconds = std::chrono::duration<double>(now - m_since).count();
         if (seconds < 1.0)
             return -1;
-        const std::map<std::string, long long> before = std::move(m_busy);
+        const std::map<std::string, Counts> before = std::move(m_counts);
         sample();
         double busiest = 0;
-        for (const auto &[thread, busy] : m_busy) {
+        for (const auto &[thread, counts] : m_counts) {
             const auto earlier = before.find(thread);
-            if (earlier != before.end())
-                busiest = std::max(busiest, double(busy - earlier->second) / (seconds * 1e9));
+            if (earlier == before.end())
+                continue;
+            const double running = double(counts.running - earlier->second.running);
+            const double waiting = double(counts.waiting - earlier->second.waiting);
+            const double share = (running + waiting) / (seconds * 1e9);
+            if (share > busiest) {
+                busiest = share;
+                m_busiest = thread;
+                m_runningShare = running / (seconds * 1e9);
+                m_sleeps = counts.sleeps - earlier->second.sleeps;
+            }
         }
         return busiest;
     }
 
+    // The busiest thread of the last look: its name, how much of the time it ran, how often it
+    // went to sleep by itself, and where it stands.
+    std::string describeBusiest() const
+    {
+        const std::filesystem::path task = std::filesystem::path("/proc/self/task") / m_busiest;
+        return "thread " + m_busiest + " (" + firstLine(task / "comm") + "): running "
+            + std::to_string(m_runningShare) + " of the time, slept " + std::to_string(m_sleeps)
+            + " times by itself; kernel wait " + firstLine(task / "wchan") + "\n"
+            + stackOf(m_busiest);
+    }
+
 private:
+    struct Counts {
+        long long running = 0; // nanoseconds
+        long long waiting = 0; // nanoseconds, ready to run
+        long long sleeps = 0; // voluntary context switches
+    };
+
+    static std::string firstLine(const std::filesystem::path &path)
+    {
+        std::ifstream in(path);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+
+    // One thread's stack, from a debugger attached for a moment (empty where there is none).
+    // Its output goes to a file: this process stands still while it writes.
+    static std::string stackOf(const std::string &thread)
+    {
+        const testsupport::TempDir folder;
+        const std::string stacks = folder.path() + "/stacks.txt";
+        const std::string command = "gdb -batch -p " + std::to_string(getpid())
+            + " -ex 'thread apply all bt 30' >'" + stacks + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            return {};
+        std::ifstream in(stacks);
+        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // gdb heads each thread's stack with "Thread N (... (LWP <id>) ...):".
+        const size_t head = all.find("(LWP " + thread + ")");
+        if (head == std::string::npos)
+            return {};
+        const size_t from = all.rfind("\nThread ", head);
+        const size_t to = all.find("\nThread ", head);
+        return all.substr(from == std::string::npos ? 0 : from,
+            to == std::string::npos ? std::string::npos : to - from);
+    }
+
     void sample()
     {
         m_since = std::chrono::steady_clock::now();
-        m_busy.clear();
+        m_counts.clear();
         std::error_code error;
         for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-            std::ifstream in(task.path() / "schedstat");
-            long long running = 0;
-            long long waiting = 0;
-            if (in >> running >> waiting)
-                m_busy[task.path().filename().string()] = running + waiting;
+            Counts counts;
+            std::ifstream schedstat(task.path() / "schedstat");
+            if (!(schedstat >> counts.running >> counts.waiting))
+                continue;
+            std::ifstream status(task.path() / "status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                    counts.sleeps = std::stoll(line.substr(line.find(':') + 1));
+            m_counts[task.path().filename().string()] = counts;
         }
     }
 
     std::chrono::steady_clock::time_point m_since;
-    std::map<std::string, long long> m_busy; // nanoseconds, by thread id
+    std::map<std::string, Counts> m_counts; // by thread id
+    std::string m_busiest;
+    double m_runningShare = 0;
+    long long m_sleeps = 0;
 };
 
 // Within a minute, a second in which no thread of this process was running or ready to run
@@ -400,7 +464,7 @@ void expectNoThreadStaysBusy()
 {
     ThreadLoad load;
     double busiest = 0;
-    EXPECT_TRUE(waitFor(
+    const bool calm = waitFor(
         [&] {
             const double share = load.busiestShare();
             if (share < 0)
@@ -408,8 +472,10 @@ void expectNoThreadStaysBusy()
             busiest = share;
             return busiest < 0.75;
         },
-        60000))
-        << "a thread stays busy: " << busiest << " of the time running or ready to run";
+        60000);
+    EXPECT_TRUE(calm) << "a thread stays busy: " << busiest
+                      << " of the time running or ready to run; "
+                      << (calm ? std::string() : load.describeBusiest());
 }
 
 // The server goes as the system sound's capture joins it: no thread is left spinning on the
