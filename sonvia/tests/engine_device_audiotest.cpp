@@ -14,8 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using namespace testsupport;
@@ -147,6 +149,42 @@ TEST_F(PortAudioSession, ReopeningAnOpenStreamReplacesIt)
     const size_t before = handler.callbacks();
     EXPECT_TRUE(waitFor([&] { return handler.callbacks() >= before + 2; }));
     capture.close();
+}
+
+// The sound server's shared audio memory this process maps now: its pools, whether made as
+// memfds or under /dev/shm.
+std::string sharedServerMemory()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string found;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("memfd:pulseaudio") != std::string::npos
+            || line.find("/dev/shm/pulse-shm-") != std::string::npos)
+            found += line + "\n";
+    }
+    return found;
+}
+
+// ALSA's plug-in makes its own connections to the server. One that shares memory with it can
+// deadlock when the server dies: its event thread, holding the plug-in's lock, waits for a
+// block of imported audio that the stream's thread holds while it waits for that lock.
+TEST_F(PortAudioSession, StreamsShareNoMemoryWithTheServer)
+{
+    AudioCapture capture;
+    CollectingHandler recorded;
+    capture.setHandler(&recorded);
+    AudioPlayer player;
+    ToneHandler tone(0.5);
+    player.setHandler(&tone);
+    ASSERT_TRUE(capture.open(-1, 44100));
+    ASSERT_TRUE(player.open(-1, 44100));
+    ASSERT_TRUE(capture.start());
+    ASSERT_TRUE(player.start());
+    ASSERT_TRUE(waitFor([&] { return recorded.callbacks() >= 4 && tone.callbacks.load() >= 4; }));
+    const std::string shared = sharedServerMemory();
+    player.close();
+    capture.close();
+    EXPECT_EQ(shared, "");
 }
 
 } // namespace

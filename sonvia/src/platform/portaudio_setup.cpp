@@ -1,6 +1,7 @@
 #include "platform/portaudio_setup.h"
 
 #include "platform/portaudio_worker.h"
+#include "platform/pulse_shared_memory.h"
 #include "platform/server_watch.h"
 #include "platform/thread_sanitizer.h"
 
@@ -130,6 +131,7 @@ void run()
     if (g_running || g_exiting.load())
         return;
     hideJackPcms();
+    keepPulseClientsOffSharedMemory();
     g_cards = cardsStamp();
     g_serverUp = ServerWatch::presence() != ServerWatch::Presence::Absent;
     g_running = Pa_Initialize() == paNoError;
