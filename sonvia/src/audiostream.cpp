@@ -7,6 +7,7 @@
 #include "platform/named_mutex.h"
 #include "platform/plugin_loader.h"
 #include "platform/portaudio_setup.h"
+#include "platform/pulse_shared_memory.h"
 #include "platform/realtime_priority.h"
 #include "platform/server_stream.h"
 #include "playerdecoder.h"
@@ -30,6 +31,9 @@ AudioStreamPrivate::AudioStreamPrivate(AudioStream *owner)
     settings.player[0] = '\0';
     settings.mode = 1;
 
+    // Before anything here opens an ALSA device or mixer through the pulse plug-in, and on this
+    // thread: it sets the environment that plug-in's connections read.
+    sonvia::keepPulseClientsOffSharedMemory();
     // Never waited for: PortAudio's start can take seconds, and the caller is the window.
     sonvia::startPortAudio();
     if (encoder.init(SampleRate, BitRate, true)) {

@@ -353,12 +353,15 @@ TEST_F(Reentry, ServerGoneAsTheWatchJoinsIt)
 
 // How much of a window each thread of this process spent running or waiting to run (the
 // scheduler's own counts): a thread that spins stays near all of it, however many other
-// programs share the machine, while one that waits for data stays far below.
+// programs share the machine, while one that waits for data stays far below. A thread that
+// hardly ran is not spinning, whatever its wait: on a busy machine the kernel has counted an
+// idle thread, asleep on its condition variable, as waiting to run for whole seconds.
 class ThreadLoad {
 public:
     ThreadLoad() { sample(); }
-    // The busiest thread's share of the time since the last look, once a second has passed
-    // (-1 before then).
+    // The busiest thread's share of the time since the last look, among those that ran for at
+    // least 1 % of it, once a second has passed (-1 before then). A spinning thread gets far
+    // more than that on two cores shared with dozens of others.
     double busiestShare()
     {
         const auto now = std::chrono::steady_clock::now();
@@ -375,6 +378,8 @@ public:
             const double running = double(counts.running - earlier->second.running);
             const double waiting = double(counts.waiting - earlier->second.waiting);
             const double share = (running + waiting) / (seconds * 1e9);
+            if (running < 0.01 * seconds * 1e9)
+                continue;
             if (share > busiest) {
                 busiest = share;
                 m_busiest = thread;
@@ -392,7 +397,8 @@ public:
         const std::filesystem::path task = std::filesystem::path("/proc/self/task") / m_busiest;
         return "thread " + m_busiest + " (" + firstLine(task / "comm") + "): running "
             + std::to_string(m_runningShare) + " of the time, slept " + std::to_string(m_sleeps)
-            + " times by itself; kernel wait " + firstLine(task / "wchan") + "\n"
+            + " times by itself; kernel wait " + firstLine(task / "wchan") + "; scheduling "
+            + policyOf(task) + "\n"
             + stackOf(m_busiest);
     }
 
@@ -409,6 +415,16 @@ private:
         std::string line;
         std::getline(in, line);
         return line;
+    }
+
+    // The "policy" line of the scheduler's account (5 is SCHED_IDLE).
+    static std::string policyOf(const std::filesystem::path &task)
+    {
+        std::ifstream in(task / "sched");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("policy", 0) == 0)
+                return line.substr(line.find(':') + 1);
+        return "unknown";
     }
 
     // One thread's stack, from a debugger attached for a moment (empty where there is none).
