@@ -26,6 +26,8 @@ int main(int argc, char **argv)
     // code under test share memory, so the player shares none unless a test wants that case.
     if (!std::getenv("VOCAMIX_TONE_PLAYER_SHARED_MEMORY"))
         setenv("PULSE_MEMPOOL_DISABLE", "1", 1);
+    else // the engine in the test program points this at a configuration that turns it off
+        unsetenv("PULSE_CLIENTCONFIG");
     signal(SIGTERM, [](int) { g_stop = 1; });
     signal(SIGINT, [](int) { g_stop = 1; });
 
