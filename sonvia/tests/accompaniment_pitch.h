@@ -4,6 +4,7 @@
 // turns the phase at a steady pace; a packet dropped or repeated steps it at once.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <vector>
 
@@ -22,16 +23,18 @@ inline double wrap(double angle)
     return std::remainder(angle, 2 * M_PI);
 }
 
-// `frequency` best fills each block with whole cycles (1 kHz at 44.1 kHz: 10 per block), so
-// the tone's own phase does not leak into the measure. Steps beyond `stepBound` rad and swings
-// beyond `centsBound` land in `bad`.
-inline Wobble measure(const std::vector<float> &mono, double rate, double frequency,
-    double stepBound, double centsBound)
+inline size_t blockFrames(double rate)
 {
-    Wobble w;
-    const size_t block = size_t(std::lround(rate / 100));
+    return size_t(std::lround(rate / 100));
+}
+
+// The tone in each 10 ms block, against a reference sine counted from the recording's start.
+inline std::vector<std::complex<double>> blocks(
+    const std::vector<float> &mono, double rate, double frequency)
+{
+    const size_t block = blockFrames(rate);
     const double omega = 2 * M_PI * frequency / rate;
-    std::vector<double> phases;
+    std::vector<std::complex<double>> values;
     for (size_t start = 0; start + block <= mono.size(); start += block) {
         double re = 0;
         double im = 0;
@@ -39,8 +42,22 @@ inline Wobble measure(const std::vector<float> &mono, double rate, double freque
             re += mono[n] * std::cos(omega * double(n));
             im -= mono[n] * std::sin(omega * double(n));
         }
-        phases.push_back(std::atan2(im, re));
+        values.emplace_back(re, im);
     }
+    return values;
+}
+
+// `frequency` best fills each block with whole cycles (1 kHz at 44.1 kHz: 10 per block), so
+// the tone's own phase does not leak into the measure. Steps beyond `stepBound` rad and swings
+// beyond `centsBound` land in `bad`.
+inline Wobble measure(const std::vector<float> &mono, double rate, double frequency,
+    double stepBound, double centsBound)
+{
+    Wobble w;
+    const size_t block = blockFrames(rate);
+    std::vector<double> phases;
+    for (const auto &value : blocks(mono, rate, frequency))
+        phases.push_back(std::arg(value));
     if (phases.size() < 20)
         return w;
     std::vector<double> steps(phases.size() - 1);
@@ -73,6 +90,71 @@ inline Wobble measure(const std::vector<float> &mono, double rate, double freque
             w.bad.push_back((k + 1) * block);
     }
     return w;
+}
+
+// A stretch of a recording where a steady tone's audio has a gap, in frames: [from, to).
+struct Gap {
+    size_t from = 0;
+    size_t to = 0;
+};
+
+// Where a steady tone lost some of its audio (its phase moves against the tone's own pace, and
+// stays moved) or had silence put in (it drops out). However short the gap, the phase after it
+// differs unless the frames lost make whole cycles of the tone. Each side's phase is taken over
+// several blocks, the block of the gap left out: a blip of one block, such as another sound's
+// step leaves in this tone's measure, moves neither side by much.
+inline std::vector<Gap> gaps(
+    const std::vector<float> &mono, double rate, double frequency, double phaseBound)
+{
+    constexpr size_t Side = 5; // blocks
+    const size_t block = blockFrames(rate);
+    std::vector<std::complex<double>> values = blocks(mono, rate, frequency);
+    std::vector<Gap> found;
+    if (values.size() < 4 * Side)
+        return found;
+    std::vector<double> steps;
+    std::vector<double> sizes;
+    for (size_t k = 0; k < values.size(); ++k) {
+        sizes.push_back(std::abs(values[k]));
+        if (k > 0)
+            steps.push_back(std::arg(values[k] * std::conj(values[k - 1])));
+    }
+    std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
+    const double usual = steps[steps.size() / 2];
+    std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+    const double size = sizes[sizes.size() / 2];
+    // Turned back by the tone's own pace: where nothing was lost, all point the same way.
+    for (size_t k = 0; k < values.size(); ++k)
+        values[k] *= std::polar(1.0, -usual * double(k));
+    std::vector<bool> broken(values.size(), false);
+    for (size_t k = 0; k < values.size(); ++k) {
+        // A block half silent: another sound's step leaves no more than a third of this
+        // tone's size in its measure.
+        if (std::abs(values[k]) < 0.55 * size) {
+            broken[k] = true;
+            continue;
+        }
+        if (k < Side || k + Side >= values.size())
+            continue;
+        std::complex<double> before;
+        std::complex<double> after;
+        for (size_t j = 1; j <= Side; ++j) {
+            before += values[k - j];
+            after += values[k + j];
+        }
+        broken[k] = std::abs(std::arg(after * std::conj(before))) > phaseBound;
+    }
+    for (size_t k = 0; k < broken.size();) {
+        if (!broken[k]) {
+            ++k;
+            continue;
+        }
+        const size_t first = k;
+        while (k < broken.size() && broken[k])
+            ++k;
+        found.push_back({ first * block, k * block });
+    }
+    return found;
 }
 
 } // namespace accompanimentpitch

@@ -6,8 +6,9 @@
 // the accompaniment's tone into the default sink. Each carries a short marker burst every
 // three seconds of its own audio, so the recording tells how far apart the two lie. Two cores
 // are kept busy from the start. Where the server itself broke the system's sound (another
-// recording of it, made beside, tells), or held the microphone by itself, the engine is
-// excused as at a stall.
+// recording of it, made beside, tells), held the microphone by itself, or dropped some of the
+// microphone's audio (its tone's phase in the recording moves), the engine is excused as at a
+// stall.
 //
 // VOCAMIX_KARAOKE_STALLS_SECONDS sets how long (at least 20 s; 30 s: three stalls of 100-300
 // ms and the seconds after each, where a queue that takes the server's delivery for a loss
@@ -71,6 +72,14 @@ constexpr double MicrophoneMarker = 300;
 // a break, a pitch beyond 2 cents over 100 ms is heard.
 constexpr double PhaseBound = 0.3;
 constexpr double CentsBound = 2;
+// The microphone's phase moved by this much, and stayed moved: some of its audio was lost
+// there. Half the phase bound, so that a loss of one server cycle (0.9 rad at 800 Hz) or half
+// of one shows, while a step of the accompaniment's, which moves this measure by less than a
+// tenth of a radian, does not.
+constexpr double GapBound = PhaseBound / 2;
+// The queue makes up a loss within a sweep of its calls' lateness after it, and settles
+// within this long.
+constexpr double SettleSeconds = 1.5;
 // A marker: a Hann-shaped burst this long at the start of every MarkerPeriod seconds of a
 // source's audio; a longer period tells a larger shift apart.
 constexpr double MarkerSeconds = 0.06;
@@ -239,9 +248,10 @@ std::vector<double> markers(const std::vector<float> &mono, double frequency)
 // How far each of the accompaniment's markers lies from the microphone's nearest one, in
 // frames, against the first: both come every MarkerPeriod seconds, so what counts is the
 // distance within a period.
+// `at`: where each of the accompaniment's markers counted lies.
 template <typename Skip>
-std::vector<double> offsets(
-    const std::vector<double> &accompaniment, const std::vector<double> &microphone, Skip skip)
+std::vector<double> offsets(const std::vector<double> &accompaniment,
+    const std::vector<double> &microphone, Skip skip, std::vector<double> &at)
 {
     std::vector<double> result;
     if (microphone.empty())
@@ -253,8 +263,10 @@ std::vector<double> offsets(
         const auto nearest = std::min_element(microphone.begin(), microphone.end(),
             [a](double x, double y) { return std::abs(x - a) < std::abs(y - a); });
         // Only where the microphone's marker is at hand: not across a stall's gap.
-        if (std::abs(*nearest - a) < MarkerPeriod * Rate)
+        if (std::abs(*nearest - a) < MarkerPeriod * Rate) {
             result.push_back(a - *nearest);
+            at.push_back(a);
+        }
     }
     const double first = result.empty() ? 0 : result.front();
     for (double &offset : result)
@@ -333,6 +345,100 @@ public:
 private:
     pid_t m_pid = -1;
 };
+
+// A take as the engine records it, made here: the microphone's tone loses audio or has silence
+// put in, and the accompaniment, beside it, steps or bends by itself.
+struct MadeTake {
+    struct MicrophoneGap {
+        double at; // seconds
+        int frames;
+        bool silence; // put in; otherwise lost
+    };
+    std::vector<MicrophoneGap> microphone;
+    std::vector<std::pair<double, double>> steps; // seconds, rad
+    double bendFrom = 0; // seconds; the accompaniment is read 0.3 % fast until bendTo
+    double bendTo = 0;
+
+    std::vector<float> make(double length) const
+    {
+        const size_t frames = size_t(length * Rate);
+        const size_t markerFrames = size_t(MarkerSeconds * Rate);
+        const auto marked = [&](double tone, double marker, double source) {
+            double v = 0.3 * std::sin(2 * M_PI * tone * source / Rate);
+            const double inPeriod = std::fmod(source, double(MarkerPeriod) * Rate);
+            if (inPeriod < double(markerFrames))
+                v += 0.2 * (0.5 - 0.5 * std::cos(2 * M_PI * inPeriod / double(markerFrames)))
+                    * std::sin(2 * M_PI * marker * source / Rate);
+            return v;
+        };
+        std::vector<float> mono(frames);
+        double accompaniment = 0; // its frames read so far
+        for (size_t n = 0; n < frames; ++n) {
+            double source = double(n);
+            bool silent = false;
+            for (const MicrophoneGap &gap : microphone) {
+                const double from = gap.at * Rate;
+                if (double(n) < from)
+                    continue;
+                if (gap.silence && double(n) < from + gap.frames)
+                    silent = true;
+                source += gap.silence ? -gap.frames : gap.frames;
+            }
+            double stepped = 0;
+            for (const auto &[at, rad] : steps)
+                if (double(n) >= at * Rate)
+                    stepped += rad;
+            const double t = double(n) / Rate;
+            accompaniment += t >= bendFrom && t < bendTo ? 1.003 : 1.0;
+            // A step of the phase: the accompaniment jumps by as many frames.
+            const double read = accompaniment + stepped * Rate / (2 * M_PI * AccompanimentTone);
+            mono[n] = float((silent ? 0 : marked(MicrophoneTone, MicrophoneMarker, source))
+                + marked(AccompanimentTone, AccompanimentMarker, read));
+        }
+        return mono;
+    }
+};
+
+TEST(KaraokeStalls, EveryGapOfTheMicrophoneIsFoundAndNoBreakOfTheAccompanimentPassesForOne)
+{
+    MadeTake take;
+    // A server cycle lost (2048 frames at 48 kHz), half of one, three; a packet of silence put
+    // in across two blocks (its 441 frames are whole cycles of the tone, so only the silence
+    // shows), a cycle's silence.
+    take.microphone = { { 2.0, 1882, false }, { 3.0, 941, false }, { 4.0, 5646, false },
+        { 5.005, 441, true }, { 6.0, 1882, true } };
+    // Steps of the accompaniment's own, half a turn, at the start, in the middle and near the
+    // end of a block; then it reads fast for a second.
+    take.steps = { { 7.0, M_PI }, { 7.5 + 110.0 / Rate, M_PI }, { 8.0 + 220.0 / Rate, -M_PI },
+        { 8.5 + 336.0 / Rate, M_PI / 2 } };
+    take.bendFrom = 9.5;
+    take.bendTo = 10.5;
+    const std::vector<float> mono = take.make(12);
+
+    const std::vector<accompanimentpitch::Gap> found
+        = accompanimentpitch::gaps(mono, Rate, MicrophoneTone, GapBound);
+    std::string seen;
+    for (const auto &gap : found)
+        seen += " " + std::to_string(double(gap.from) / Rate) + "-"
+            + std::to_string(double(gap.to) / Rate) + " s";
+    ASSERT_EQ(found.size(), take.microphone.size()) << "found:" << seen;
+    const double block = double(accompanimentpitch::blockFrames(Rate));
+    for (size_t i = 0; i < found.size(); ++i) {
+        const auto &gap = take.microphone[i];
+        const double from = gap.at * Rate;
+        const double to = from + (gap.silence ? gap.frames : 0);
+        EXPECT_LE(double(found[i].from), from + block) << gap.at << " s; found:" << seen;
+        EXPECT_GE(double(found[i].to), to) << gap.at << " s; found:" << seen;
+        EXPECT_LE(double(found[i].to) - to, 6 * block) << gap.at << " s; found:" << seen;
+    }
+    // What the accompaniment did is seen where it was.
+    const accompanimentpitch::Wobble wobble
+        = accompanimentpitch::measure(mono, Rate, AccompanimentTone, PhaseBound, CentsBound);
+    for (double at : { 7.0, 7.5, 8.0, 8.5, 10.0 })
+        EXPECT_TRUE(std::any_of(wobble.bad.begin(), wobble.bad.end(),
+            [&](size_t frame) { return std::abs(double(frame) / Rate - at) < 0.15; }))
+            << "the accompaniment's break at " << at << " s is not seen";
+}
 
 TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
 {
@@ -444,9 +550,32 @@ TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
     const auto nearStall = [&](double frame) {
         return std::any_of(stallFrames.begin(), stallFrames.end(), [&](const auto &stall) {
             return frame >= stall.first - 0.5 * Rate
-                && frame <= stall.first + (1.5 + stall.second) * Rate;
+                && frame <= stall.first + (SettleSeconds + stall.second) * Rate;
         });
     };
+    // A gap in the microphone's audio is a stall, whoever made it: on a busy machine the server
+    // drops a cycle of it now and then, and the queue makes that up as a step, as it does at
+    // a stall. The recording tells where each lies (the stretch found begins some blocks
+    // before it), so the window before it is one block more.
+    const std::vector<accompanimentpitch::Gap> micGaps
+        = accompanimentpitch::gaps(mono, Rate, MicrophoneTone, GapBound);
+    const double block = double(accompanimentpitch::blockFrames(Rate));
+    const auto nearGap = [&](double frame) {
+        return std::any_of(micGaps.begin(), micGaps.end(), [&](const auto &gap) {
+            return frame >= double(gap.from) - block
+                && frame <= double(gap.to) + SettleSeconds * Rate;
+        });
+    };
+    // Those the test asked for are counted apart.
+    const auto asked = [&](const accompanimentpitch::Gap &gap) {
+        return std::any_of(stalledAt.begin(), stalledAt.end(), [&](size_t at) {
+            const double from = double(at - start);
+            return double(gap.from) >= from - 0.5 * Rate
+                && double(gap.from) <= from + SettleSeconds * Rate;
+        });
+    };
+    const size_t serversGaps = size_t(std::count_if(
+        micGaps.begin(), micGaps.end(), [&](const auto &gap) { return !asked(gap); }));
 
     // The pitch and phase of the accompaniment.
     const accompanimentpitch::Wobble wobble
@@ -468,17 +597,32 @@ TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
     };
     std::vector<double> unexcused;
     for (size_t frame : wobble.bad)
-        if (!nearStall(double(frame)) && !theirBreak(frame))
+        if (!nearStall(double(frame)) && !nearGap(double(frame)) && !theirBreak(frame))
             unexcused.push_back(double(frame) / Rate);
+    // Where each run of them lies, and how far the microphone's nearest gap is.
     std::string where;
-    for (size_t i = 0; i < unexcused.size() && i < 10; ++i)
-        where += " " + std::to_string(unexcused[i]) + " s";
-    EXPECT_TRUE(unexcused.empty()) << unexcused.size() << " blocks of the accompaniment broke or "
-                                   << "swung away from the stalls, at" << where;
+    for (size_t i = 0, shown = 0; i < unexcused.size() && shown < 10; ++i) {
+        if (i > 0 && unexcused[i] - unexcused[i - 1] < 0.2)
+            continue;
+        ++shown;
+        const double at = unexcused[i] * Rate;
+        double nearest = HUGE_VAL;
+        for (const auto &gap : micGaps)
+            if (std::abs(double(gap.from) - at) < std::abs(nearest))
+                nearest = double(gap.from) - at;
+        char text[96];
+        std::snprintf(text, sizeof text, " %.2f s (the microphone's nearest gap %+.2f s)",
+            unexcused[i], nearest / Rate);
+        where += text;
+    }
+    EXPECT_TRUE(unexcused.empty())
+        << unexcused.size() << " blocks of the accompaniment broke or swung away from the "
+        << "microphone's stalls and gaps, at" << where;
 
     // The two sources in time: the markers' distance moves by less than a packet.
-    const auto apart
-        = offsets(markers(mono, AccompanimentMarker), markers(mono, MicrophoneMarker), nearStall);
+    std::vector<double> markedAt;
+    const auto apart = offsets(
+        markers(mono, AccompanimentMarker), markers(mono, MicrophoneMarker), nearStall, markedAt);
     ASSERT_GT(apart.size(), size_t(length * 0.3 / MarkerPeriod)) << "the markers were not found";
     double least = 0;
     double most = 0;
@@ -486,16 +630,26 @@ TEST(KaraokeStalls, AccompanimentKeepsPitchAndTimeThroughMicrophoneStalls)
         least = std::min(least, offset);
         most = std::max(most, offset);
     }
+    // Where the distance moved, if it did: each change of it by a tenth of a packet or more.
+    std::string moves;
+    for (size_t i = 1; i < apart.size(); ++i)
+        if (std::abs(apart[i] - apart[i - 1]) >= PacketFrames / 10.0) {
+            char text[64];
+            std::snprintf(text, sizeof text, " %.0f at %.1f s", apart[i], markedAt[i] / Rate);
+            moves += text;
+        }
     EXPECT_LT(most - least, double(PacketFrames))
-        << "the accompaniment moved against the microphone";
-    std::printf("%.1f s, %zu stalls (%zu with the server's): pitch swing %.2f cents at %.2f s, "
+        << "the accompaniment moved against the microphone; the distance became" << moves;
+    std::printf("%.1f s, %zu stalls (%zu with the server's), %zu gaps in the microphone's audio "
+                "(%zu away from the stalls asked for): pitch swing %.2f cents at %.2f s, "
                 "largest phase step %.3f rad "
-                "at %.2f s, %zu blocks beyond the bounds (%zu away from the stalls); sync spread "
-                "%.0f frames (%.1f ms); the system's sound: %zu blocks beyond, swing %.2f cents\n",
-        double(mono.size()) / Rate, stalledAt.size(), stallFrames.size(), wobble.largestSwing,
-        double(wobble.swingAt) / Rate, wobble.largestStep, double(wobble.stepAt) / Rate,
-        wobble.bad.size(), unexcused.size(), most - least, (most - least) * 1000 / Rate,
-        theirWobble.bad.size(), theirWobble.largestSwing);
+                "at %.2f s, %zu blocks beyond the bounds (%zu away from the stalls and gaps); "
+                "sync spread %.0f frames (%.1f ms); the system's sound: %zu blocks beyond, "
+                "swing %.2f cents\n",
+        double(mono.size()) / Rate, stalledAt.size(), stallFrames.size(), micGaps.size(),
+        serversGaps, wobble.largestSwing, double(wobble.swingAt) / Rate, wobble.largestStep,
+        double(wobble.stepAt) / Rate, wobble.bad.size(), unexcused.size(), most - least,
+        (most - least) * 1000 / Rate, theirWobble.bad.size(), theirWobble.largestSwing);
 }
 
 } // namespace
