@@ -567,12 +567,12 @@ TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
         AudioDevicePrivate *d() { return static_cast<AudioDevicePrivate *>(d_ptr); }
     };
     CollectingCount handler;
-    // Streams an earlier test left whose threads never end stay open for the run.
-    const int openBefore = sonvia::openPortAudioStreams();
+    int openWithOurs = 0;
     {
         Capture capture;
         capture.setHandler(&handler);
         ASSERT_TRUE(waitFor([&] { return capture.open(-1, 44100); }, 60000));
+        openWithOurs = sonvia::openPortAudioStreams();
         ASSERT_TRUE(capture.start());
         ASSERT_TRUE(waitFor([&] { return handler.buffers.load() >= 2; }, 60000));
         server.kill();
@@ -582,14 +582,27 @@ TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
             capture.close();
             GTEST_SKIP() << "the stream's thread loops for good after this kill";
         }
-        // What stopping or closing does with a thread that outlasted its wait.
+        // What stopping or closing does with a thread that outlasted its wait. The gate of a
+        // left stream is kept for the run: it holds the stream until its close is asked.
+        const PortAudioGate *const itsGate = capture.d()->gate;
         capture.d()->leaveSpinningStream();
         capture.close();
+        EXPECT_EQ(itsGate->left.load(), nullptr) << "the left stream's close is not asked";
     }
-    EXPECT_TRUE(waitFor([&] { return sonvia::openPortAudioStreams() == openBefore; }, 60000))
-        << sonvia::openPortAudioStreams() << " streams open, " << openBefore << " before";
+    // The close runs on PortAudio's thread before what is asked after it. Other streams that
+    // earlier tests left may close meanwhile, and none opens: ours counts closed when the count
+    // is below what it was with ours open.
+    EXPECT_TRUE(waitFor(
+        [] {
+            return sonvia::portaudio::run([] { return paNoError; }, 1000)
+                == sonvia::portaudio::Outcome::Done;
+        },
+        60000))
+        << "PortAudio's thread is held";
+    EXPECT_LT(sonvia::openPortAudioStreams(), openWithOurs);
     ASSERT_TRUE(server.start());
-    if (openBefore != 0)
+    // Streams an earlier test left whose threads never end stay open for the run.
+    if (sonvia::openPortAudioStreams() != 0)
         return;
     EXPECT_TRUE(listReadAgainWith(stream, "test_after_left"))
         << "PortAudio's list is read again with no stream open";
