@@ -398,8 +398,7 @@ public:
         return "thread " + m_busiest + " (" + firstLine(task / "comm") + "): running "
             + std::to_string(m_runningShare) + " of the time, slept " + std::to_string(m_sleeps)
             + " times by itself; kernel wait " + firstLine(task / "wchan") + "; scheduling "
-            + policyOf(task) + "\n"
-            + stackOf(m_busiest);
+            + policyOf(task) + "\n" + stackOf(m_busiest);
     }
 
 private:
@@ -438,7 +437,8 @@ private:
         if (std::system(command.c_str()) != 0)
             return {};
         std::ifstream in(stacks);
-        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string all(
+            (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // gdb heads each thread's stack with "Thread N (... (LWP <id>) ...):".
         const size_t head = all.find("(LWP " + thread + ")");
         if (head == std::string::npos)
