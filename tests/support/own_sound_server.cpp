@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iostream>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -57,11 +59,18 @@ pid_t pipewirePid(const std::string &runtime)
     return 0;
 }
 
-int script(const std::string &action, const std::string &runtime)
+// Runs the folder's script; a failure says on the test's error stream what the script said.
+bool script(const std::string &action, const std::string &runtime)
 {
+    std::filesystem::create_directories(runtime);
+    const std::string said = runtime + "/script-" + action + ".err";
     const std::string command = std::string(TEST_PULSE_SERVER_SCRIPT) + " " + action + " '"
-        + runtime + "' >/dev/null 2>&1";
-    return std::system(command.c_str());
+        + runtime + "' >/dev/null 2>'" + said + "'";
+    if (std::system(command.c_str()) == 0)
+        return true;
+    std::ifstream file(said);
+    std::cerr << "the test server's " << action << " failed:\n" << file.rdbuf() << std::flush;
+    return false;
 }
 
 // Alive and not a zombie: a killed daemon may wait a while for whoever reaps orphans here.
@@ -94,7 +103,7 @@ OwnSoundServer::~OwnSoundServer()
 
 bool OwnSoundServer::start()
 {
-    return script("start", m_runtime) == 0;
+    return script("start", m_runtime);
 }
 
 void OwnSoundServer::stop()
