@@ -554,6 +554,18 @@ TEST_F(ServerLoss, CallsReturnWhileTheServerIsHeld)
     stream->closePlayer();
 }
 
+// Whether PortAudio's thread, which runs what is asked in order, has run everything asked
+// before this call.
+bool portAudioThreadHasPassedWhatWasAsked()
+{
+    return waitFor(
+        [] {
+            return sonvia::portaudio::run([] { return paNoError; }, 1000)
+                == sonvia::portaudio::Outcome::Done;
+        },
+        60000);
+}
+
 // A stream whose PortAudio thread was still running a while after its server died is left,
 // not closed: stopping or closing it could wait for that thread for ever. A busy machine may
 // put off the end of a thread that does end just past that wait. Once it has ended, the stream
@@ -592,13 +604,7 @@ TEST_F(ServerLoss, AStreamLeftRunningIsClosedOnceItsThreadEnds)
     // The close runs on PortAudio's thread before what is asked after it. Other streams that
     // earlier tests left may close meanwhile, and none opens: ours counts closed when the count
     // is below what it was with ours open.
-    EXPECT_TRUE(waitFor(
-        [] {
-            return sonvia::portaudio::run([] { return paNoError; }, 1000)
-                == sonvia::portaudio::Outcome::Done;
-        },
-        60000))
-        << "PortAudio's thread is held";
+    EXPECT_TRUE(portAudioThreadHasPassedWhatWasAsked()) << "PortAudio's thread is held";
     EXPECT_LT(sonvia::openPortAudioStreams(), openWithOurs);
     ASSERT_TRUE(server.start());
     // Streams an earlier test left whose threads never end stay open for the run.
@@ -617,11 +623,12 @@ TEST_F(ServerLoss, AStreamWhoseStartOutlastsPortAudiosBoundIsCountedClosed)
     if (onServerRoad())
         GTEST_SKIP() << "only PortAudio's streams have a thread of their own";
     CollectingCount handler;
-    const int openBefore = sonvia::openPortAudioStreams();
+    int openWithOurs = 0;
     {
         AudioCapture capture;
         capture.setHandler(&handler);
         ASSERT_TRUE(waitFor([&] { return capture.open(-1, 44100); }, 60000));
+        openWithOurs = sonvia::openPortAudioStreams();
         ASSERT_TRUE(server.holdServer(true));
         // Past the engine's bound the start goes on on PortAudio's thread (and counts as
         // started until it fails).
@@ -631,9 +638,11 @@ TEST_F(ServerLoss, AStreamWhoseStartOutlastsPortAudiosBoundIsCountedClosed)
         ASSERT_TRUE(server.holdServer(false));
         capture.close();
     }
-    EXPECT_TRUE(waitFor([&] { return sonvia::openPortAudioStreams() == openBefore; }, 60000))
-        << sonvia::openPortAudioStreams() << " streams open, " << openBefore << " before";
-    if (openBefore == 0) {
+    // As with a left stream: once PortAudio's thread has passed the close, ours counts closed
+    // when the count is below what it was with ours open (none opens meanwhile).
+    EXPECT_TRUE(portAudioThreadHasPassedWhatWasAsked()) << "PortAudio's thread is held";
+    EXPECT_LT(sonvia::openPortAudioStreams(), openWithOurs);
+    if (sonvia::openPortAudioStreams() == 0) {
         EXPECT_TRUE(listReadAgainWith(stream, "test_after_start"))
             << "PortAudio's list is read again with no stream open";
     }
