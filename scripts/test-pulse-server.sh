@@ -93,12 +93,19 @@ spawn() {
   echo "$! $name" >>"$pids"
 }
 
+# Waits for a condition up to a generous bound of time, not of tries: on a busy machine each
+# try (a pactl call, a tenth of a second of recording) takes longer, and a server and its
+# session manager take seconds more to make their devices and link them.
 wait_for() {
-  local what=$1
+  local what=$1 deadline=$((SECONDS + 60))
   shift
-  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  echo "private sound server: $what did not come up in $runtime" >&2
-  return 1
+  until "$@" >/dev/null 2>&1; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "private sound server: $what did not come up in $runtime within 60 s" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
 }
 
 fail() {
@@ -151,6 +158,12 @@ defaults_set() {
   [ "$(pactl get-default-sink)" = test_sink ] && [ "$(pactl get-default-source)" = test_mic ]
 }
 
+set_defaults() {
+  pactl set-default-sink test_sink || true
+  pactl set-default-source test_mic || true
+  defaults_set
+}
+
 start_pipewire() {
   local program
   for program in pipewire pipewire-pulse wireplumber dbus-daemon ffmpeg pacat; do
@@ -196,13 +209,7 @@ LUA
     -i "aevalsrc=0.5*sin(2*PI*880*t)|0.5*sin(2*PI*880*t):s=44100" -f s16le -y "$runtime/sine.fifo"
   spawn pacat pacat --playback --raw --device=sine_feed --format=s16le --rate=44100 --channels=2 \
     --client-name=test-mic-sine --latency-msec=500 "$runtime/sine.fifo"
-  for _ in $(seq 100); do
-    pactl set-default-sink test_sink >/dev/null 2>&1 || true
-    pactl set-default-source test_mic >/dev/null 2>&1 || true
-    defaults_set 2>/dev/null && break
-    sleep 0.1
-  done
-  defaults_set || { echo "private sound server: the default sink and source did not take" >&2; fail; }
+  wait_for "the default sink and source" set_defaults || fail
 }
 
 case "$action" in
