@@ -203,10 +203,13 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
     const bool back = turnUntil([&] { return streamsBack(); }, 30000);
     const qint64 longest = meter->longest();
     const qint64 longestFrom = meter->longestFrom();
+    const std::string stood = meter->whereTheLongestGapStood();
     meter.reset();
     RecordProperty("longestGapMs", int(longest));
     EXPECT_LT(longest, LongestGapMs)
-        << "the window's event loop stood still from " << longestFrom << " ms into the hang";
+        << "the window's event loop stood still from " << longestFrom
+        << " ms into the hang, here:\n"
+        << stood;
     ASSERT_TRUE(back) << "the streams come back once the server goes on";
 
     // Record records again: the microphone, and the system sound while karaoke is still

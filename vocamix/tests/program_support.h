@@ -6,6 +6,7 @@
 #include "audiochannels.h"
 #include "test_environment.h"
 #include "vocamix.h"
+#include "window_stall_sampler.h"
 
 #include <tessaro/klabel.h>
 #include <tessaro/kmenu.h>
@@ -142,6 +143,8 @@ public:
     qint64 longest() const { return m_longest; }
     // When the longest gap began, in ms after the meter started.
     qint64 longestFrom() const { return m_longestFrom; }
+    // Ends the meter's watch of the window's thread: where that thread stood in the longest gap.
+    std::string whereTheLongestGapStood() { return m_sampler.stop(); }
 
 private:
     void tick()
@@ -152,7 +155,9 @@ private:
             m_longestFrom = m_last;
         }
         m_last = now;
+        m_sampler.heartbeat();
     }
+    WindowStallSampler m_sampler;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;

@@ -1,0 +1,129 @@
+#pragma once
+// Where the window's thread stands while its event loop stands still: a thread of its own
+// watches a heartbeat the event loop gives, and once the loop has stood still for a while it
+// asks the window's thread, by a signal, for the return addresses on its stack. That costs the
+// thread microseconds, where a debugger that attaches would stop the process for a second and
+// make the stall it looks at. The stack of the longest stall is kept, named as far as the
+// build's symbols allow.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <execinfo.h>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+extern "C" __attribute__((weak)) void __sanitizer_symbolize_pc(
+    void *pc, const char *format, char *out, size_t outSize);
+
+namespace programtest {
+
+class WindowStallSampler {
+public:
+    // Made on the window's thread.
+    WindowStallSampler()
+        : m_window(pid_t(syscall(SYS_gettid)))
+    {
+        struct sigaction action {};
+        action.sa_handler = &WindowStallSampler::takeStack;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SampleSignal, &action, &m_before);
+        void *warm[4];
+        backtrace(warm, 4); // loads the unwinder here, not in the handler
+        heartbeat();
+        m_watcher = std::thread([this] { watch(); });
+    }
+    ~WindowStallSampler() { stop(); }
+    WindowStallSampler(const WindowStallSampler &) = delete;
+    WindowStallSampler &operator=(const WindowStallSampler &) = delete;
+
+    // Called by the event loop each time it turns.
+    void heartbeat() { m_beat = now(); }
+    // Ends the watching; the window thread's stack during the longest stall seen, one frame a
+    // line, or nothing if none lasted StallMs.
+    std::string stop()
+    {
+        if (m_watcher.joinable()) {
+            m_quit = true;
+            m_watcher.join();
+            sigaction(SampleSignal, &m_before, nullptr);
+        }
+        return m_longestStack;
+    }
+
+private:
+    static constexpr int StallMs = 400;
+    static inline const int SampleSignal = SIGRTMIN + 7;
+    static inline std::atomic<int> s_depth { -1 };
+    static inline void *s_frames[48];
+
+    static long long now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    static void takeStack(int)
+    {
+        s_depth = backtrace(s_frames, 48);
+    }
+
+    void watch()
+    {
+        long long stallBegan = -1;
+        long long longest = 0;
+        while (!m_quit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const long long beat = m_beat.load();
+            const long long stood = now() - beat;
+            if (stood < StallMs || beat == stallBegan)
+                continue;
+            // Once per stall, StallMs into it; kept if this stall outlasts the one kept.
+            stallBegan = beat;
+            s_depth = -1;
+            syscall(SYS_tgkill, getpid(), m_window, SampleSignal);
+            for (int i = 0; i < 100 && s_depth.load() < 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::string stack = named(s_depth.load());
+            while (!m_quit && m_beat.load() == beat)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (now() - beat > longest) {
+                longest = now() - beat;
+                m_longestStack = stack;
+            }
+        }
+    }
+
+    static std::string named(int depth)
+    {
+        std::string lines;
+        for (int i = 0; i < depth; ++i) {
+            char line[512];
+            if (__sanitizer_symbolize_pc) {
+                __sanitizer_symbolize_pc(s_frames[i], "%F %S", line, sizeof line);
+            } else {
+                char **symbol = backtrace_symbols(&s_frames[i], 1);
+                std::snprintf(line, sizeof line, "%s", symbol ? symbol[0] : "?");
+                std::free(symbol);
+            }
+            lines += "    ";
+            lines += line;
+            lines += '\n';
+        }
+        return lines;
+    }
+
+    const pid_t m_window;
+    struct sigaction m_before {};
+    std::atomic<long long> m_beat { 0 };
+    std::atomic<bool> m_quit { false };
+    std::string m_longestStack;
+    std::thread m_watcher;
+};
+
+} // namespace programtest
