@@ -395,7 +395,7 @@ bool AudioDevicePrivate::openPortAudioStream(int boundMs)
                 in ? nullptr : &chosen, rate, frames, paClipOff, streamCallback, through);
             if (result != paNoError || !opened->stream)
                 return result;
-            sonvia::noteStreamOpened();
+            sonvia::noteStreamOpened(opened->stream);
             Pa_SetStreamFinishedCallback(opened->stream, streamFinished);
             if (const PaStreamInfo *info = Pa_GetStreamInfo(opened->stream)) {
                 opened->sampleRate = info->sampleRate;
@@ -489,7 +489,7 @@ bool AudioDevicePrivate::startPortAudioStream()
     PaError error = paNoError;
     const Outcome outcome = sonvia::portaudio::run(
         [s, underWay, link = link, itsOpening = opening.load()] {
-            PaError result = Pa_StartStream(s);
+            PaError result = sonvia::startStream(s);
             if (result == paStreamIsNotStopped)
                 result = paNoError;
             if (result != paNoError) {
@@ -531,11 +531,11 @@ void AudioDevicePrivate::stop()
         if (sonvia::ServerWatch::hung() || (startUnderWay && startUnderWay->load())) {
             stopUnderWay = std::make_shared<std::atomic<bool>>(true);
             sonvia::portaudio::post([s, done = stopUnderWay] {
-                Pa_AbortStream(s);
+                sonvia::abortStream(s);
                 *done = false;
             });
         } else {
-            portAudioCall([s] { return Pa_AbortStream(s); }, ServerStream::CallBoundMs);
+            portAudioCall([s] { return sonvia::abortStream(s); }, ServerStream::CallBoundMs);
         }
         started = false;
     }

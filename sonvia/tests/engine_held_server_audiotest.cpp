@@ -285,6 +285,62 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
     stream->stopCapture();
 }
 
+// Record pressed as the server is held, before the engine knows it hangs: the start runs past
+// its bound and counts as started; Record pressed again once the engine knows is refused. On
+// PortAudio's road the start ends after the hang having failed, and PortAudio keeps the handle
+// of the stream thread it ended: handing that stream back to PortAudio (aborting or closing
+// it) cancels whatever thread reused the handle since. Once the server goes on, Record, pressed
+// again as the user would, records. The window's Record is Stop, Stop and Record.
+TEST(HeldServer, RecordPressedAsTheServerIsHeldRecordsOnceItGoesOn)
+{
+    programLogFolder();
+    ASSERT_TRUE(server.running());
+    Sonvia holder;
+    IAudioStream *stream = holder.getAudioStream();
+    ASSERT_NE(stream, nullptr);
+    NoticeChannel channel(stream);
+    CountingPlayer player(stream);
+    const StreamsClosedAtExit closed(stream);
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 60000));
+    stream->stopCapture();
+    const auto record = [&] {
+        stream->stopPlayer();
+        stream->stopCapture();
+        return stream->startCapture();
+    };
+    {
+        ASSERT_TRUE(server.holdServer(true));
+        const struct Release {
+            ~Release() { server.holdServer(false); }
+        } release;
+        const auto heldAt = std::chrono::steady_clock::now();
+        record();
+        ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::hung(); }, 60000))
+            << "the engine does not learn by itself that the server hangs";
+        record();
+        // The hang is the case's own: it outlasts PortAudio's wait for the stream thread of
+        // the start (about a second), past which PortAudio gives the start up.
+        std::this_thread::sleep_until(heldAt + std::chrono::seconds(5));
+    }
+    // Each Record is given a few seconds to bring packets, as a user would wait.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point released = Clock::now();
+    int records = 0;
+    bool flows = false;
+    while (!flows && Clock::now() - released < std::chrono::seconds(60)) {
+        ++records;
+        const int before = channel.packets.load();
+        record();
+        flows = waitFor([&] { return channel.packets.load() >= before + 3; }, 5000);
+    }
+    EXPECT_TRUE(flows) << records << " Records in 60 s after the hang brought nothing; heard: "
+                       << channel.all();
+    stream->stopCapture();
+}
+
 // Connections that the held server never accepts, until its listen queue is full: from then
 // on every connection to it is refused at once, as on a busy machine whose server is held.
 class FullListenQueue {

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -69,6 +70,14 @@ std::atomic<int> g_rereadsUnderway { 0 };
 std::atomic<bool> g_exiting { false }; // the process ends: PortAudio is not started any more
 // Streams PortAudio let go of without freeing them (their close failed); PortAudio thread.
 std::vector<PaStream *> g_unclosableStreams;
+// Streams whose start PortAudio gave up on; PortAudio thread.
+std::vector<PaStream *> g_forsakenStreams;
+
+bool forsaken(PaStream *stream)
+{
+    return std::find(g_forsakenStreams.begin(), g_forsakenStreams.end(), stream)
+        != g_forsakenStreams.end();
+}
 
 // What /dev/snd looks like: a card that comes or goes adds or removes its nodes there.
 std::pair<long long, long long> cardsStamp()
@@ -310,8 +319,12 @@ PortAudioReader::~PortAudioReader()
         --g_readers;
 }
 
-void noteStreamOpened()
+void noteStreamOpened(PaStream *stream)
 {
+    // A forsaken stream whose close freed it: its address is another stream's now.
+    g_forsakenStreams.erase(
+        std::remove(g_forsakenStreams.begin(), g_forsakenStreams.end(), stream),
+        g_forsakenStreams.end());
     ++g_openStreams;
 }
 
@@ -320,12 +333,41 @@ int openPortAudioStreams()
     return g_openStreams.load();
 }
 
+PaError startStream(PaStream *stream)
+{
+    if (forsaken(stream))
+        return paTimedOut; // it would answer that it runs
+    PaError error = Pa_StartStream(stream);
+    // Given up on, PortAudio's thread of the stream is gone: the start failed, or it
+    // succeeded all the same (seen once the server answered again) with the stream neither
+    // running nor stopped.
+    const bool threadLost = error == paTimedOut
+        || (error == paNoError && Pa_IsStreamActive(stream) == 0
+            && Pa_IsStreamStopped(stream) == 0);
+    if (threadLost) {
+        // Closed at once, on this thread, before the engine makes a thread that may take the
+        // handle (the one made to tell of this very failure did): later, the abort inside the
+        // close would find whichever thread has taken it, and ending PortAudio closes what it
+        // still lists. The close fails (no thread to join) and PortAudio lets the stream go.
+        closeStream(stream);
+        g_forsakenStreams.push_back(stream);
+        error = paTimedOut;
+    }
+    return error;
+}
+
+PaError abortStream(PaStream *stream)
+{
+    return forsaken(stream) ? paTimedOut : Pa_AbortStream(stream);
+}
+
 PaError closeStream(PaStream *stream)
 {
+    if (forsaken(stream))
+        return paTimedOut; // closed already
     const PaError error = Pa_CloseStream(stream);
     // PortAudio takes the stream off its list of open ones whatever comes of the close: one
-    // whose start outlasted PortAudio's own bound cannot be stopped any more, and its close
-    // fails, but no reading of the list touches it.
+    // that cannot be stopped any more fails its close, but no reading of the list touches it.
     if (error != paBadStreamPtr)
         --g_openStreams;
     // Such a stream's memory is PortAudio's and can never be freed: kept where it can be

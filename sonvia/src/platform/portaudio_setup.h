@@ -65,8 +65,18 @@ private:
 // On the PortAudio thread: a stream was opened; and closes one (Pa_CloseStream), noting it
 // closed once PortAudio has let it go, even where the close failed. No list is read again
 // while one is open.
-SONVIA_AUTOTEST_EXPORT void noteStreamOpened();
+SONVIA_AUTOTEST_EXPORT void noteStreamOpened(PaStream *stream);
 SONVIA_AUTOTEST_EXPORT PaError closeStream(PaStream *stream);
+// On the PortAudio thread: starts and aborts a stream (Pa_StartStream, Pa_AbortStream).
+// A start that PortAudio's ALSA host gives up on (its stream thread did not report within
+// PortAudio's own bound, as behind a held server) ends that thread but keeps its handle, and
+// may even answer that it started: any later abort, stop or close of the stream, Pa_Terminate's
+// included, cancels and joins whichever thread of the process has reused the handle since (the
+// engine's own notice thread, as seen). Such a stream is closed at once, as a failed close
+// (PortAudio lets it go) and forsaken: its start counts as failed, so the engine makes a fresh
+// one, and these calls and closeStream() refuse it with paTimedOut from then on.
+SONVIA_AUTOTEST_EXPORT PaError startStream(PaStream *stream);
+SONVIA_AUTOTEST_EXPORT PaError abortStream(PaStream *stream);
 // How many streams are open (made and not closed) now.
 SONVIA_AUTOTEST_EXPORT int openPortAudioStreams();
 
