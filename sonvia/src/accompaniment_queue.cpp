@@ -280,25 +280,11 @@ int AccompanimentQueue::take(short *out, int frames, Clock::time_point now, bool
 void AccompanimentQueue::pairLosses(Clock::time_point due)
 {
     const int losses = m_producer.losses() + m_consumer.losses();
-    if (losses == m_lossesPaired)
+    if (losses == m_lossesPaired || m_producer.losses() == 0 || m_consumer.losses() == 0)
         return;
-    const auto together = [](Clock::time_point a, Clock::time_point b) {
-        return a != Clock::time_point {} && b != Clock::time_point {}
-        && std::abs(Seconds(a - b).count()) < PausedTogetherSeconds;
-    };
-    // Both sides fell behind at the same moment...
-    const bool bothLost = m_producer.losses() > 0 && m_consumer.losses() > 0
-        && together(m_producer.lossFellBehind(), m_consumer.lossFellBehind());
-    // ...or one did, right after a hold of its own that ended with one of the other's: the
-    // server held both, and the other came back late too, on its own packets' phase, but not
-    // so late that it was told lost at the same moment (later, or never).
-    const auto heldWithOther = [&](const Timeline &lost, const Timeline &other) {
-        const double since = Seconds(lost.lossFellBehind() - lost.heldTo()).count();
-        return lost.losses() > 0 && since >= 0 && since < JudgingSeconds
-            && together(lost.heldTo(), other.heldTo());
-    };
-    if (!bothLost && !heldWithOther(m_producer, m_consumer)
-        && !heldWithOther(m_consumer, m_producer))
+    const double apart
+        = std::abs(Seconds(m_producer.lossFellBehind() - m_consumer.lossFellBehind()).count());
+    if (apart >= PausedTogetherSeconds)
         return;
     m_lossesPaired = losses;
     // Paused together, the two lost nothing: what is queued stays as it is. Each side may come

@@ -38,11 +38,9 @@
 //   stops serving both sides drops some of each, and one step makes up the difference. But
 //   two sides that fell behind at the same moment, and stay behind, were paused together (a
 //   server whose graph is held stops both clocks): neither lost anything against the other,
-//   what is queued stays as it is, and the latency that follows is held, not made up. So were
-//   two held at the same moment of which only one is told lost: on whole packets the other
-//   may come back a packet less late, within its usual lateness. A consumer back after a wait
-//   the queue has room for may have been held: its line tells, as the burst that follows
-//   catches up with it.
+//   what is queued stays as it is, and the latency that follows is held, not made up. A
+//   consumer back after a wait the queue has room for may have been held: its line tells,
+//   as the burst that follows catches up with it.
 //   A producer that holds back longer than the latency runs the queue dry: what it delivers
 //   late is dropped up to where the reading would be, then the audio goes on in sync. Audio
 //   that is not late but will never come (after a server's hang the consumer reads a backlog
@@ -158,8 +156,6 @@ private:
         // Whether the side was held (it made no call) for most of [from, to]: the server held
         // it too.
         bool heldDuring(Clock::time_point from, Clock::time_point to) const;
-        // When the latest wait longer than HeldSeconds ended; none before one.
-        Clock::time_point heldTo() const { return m_heldTo; }
         // The median wait between the side's recent wake-ups, in seconds; 0 until some are
         // known.
         double interval() const { return m_interval; }
@@ -218,7 +214,7 @@ private:
     double slack() const;
     void adaptLatency(Clock::time_point now);
     // Two losses told of a pause of the server's, which stopped both sides alike, are made up
-    // as none; so is one told right after a hold that ended with one of the other side's.
+    // as none.
     void pairLosses(Clock::time_point due);
     // Frames the lines moved for losses since construction: the consumer's less the
     // producer's.

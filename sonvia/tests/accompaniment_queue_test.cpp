@@ -492,10 +492,6 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
             S::Paused, S::Paused, 5, 0.3, 90, true, 0.001, 2048, 0, 1, 0, 10 },
         { "the server pauses both sides 200 ms every 7 s, busy machine", 0, 0.3, S::Paused,
             S::Paused, 5, 0.2, 90, true, 0, 256, 0, 1, 0, 7 },
-        // A shorter pause: each side comes back late by it on its own packets' phase, and one
-        // may be told lost at once while the other, less late, is told so only later or never.
-        { "the server pauses both sides 80 ms every 20 s, quanta of 2048", 0, 0.05, S::Paused,
-            S::Paused, 20, 0.08, 90, false, 0.001, 2048, 0, 1, 0, 20 },
         { "both sides stall 300 ms, busy machine", 0, 0.3, S::Lost, S::Lost, 20, 0.3, 90, true, 0,
             256, 0, 0.5 },
         { "accompaniment alone, the microphone stalls 300 ms and loses it, then karaoke", 0, 0.05,
