@@ -695,6 +695,10 @@ TEST_P(EngineTable, Row)
             // Once the server's start has done its own work with it.
             waitFor([&] { return started.load(); }, 30000);
             server.holdServer(true);
+            // A question the server answered just before it stopped (a busy server answers
+            // late) would tell the choice that it answers: chosen once the engine has seen
+            // the hang.
+            waitFor([] { return sonvia::ServerWatch::hung(); }, 30000);
             newer = choose(2, 3, playerPath, &newerCode);
             chosen = true;
         });
