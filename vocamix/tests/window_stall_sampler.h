@@ -4,13 +4,16 @@
 // asks the window's thread, by a signal, for the return addresses on its stack. That costs the
 // thread microseconds, where a debugger that attaches would stop the process for a second and
 // make the stall it looks at. The stack of the longest stall is kept, named as far as the
-// build's symbols allow.
+// build's symbols allow, with what the scheduler says of the thread across the stall (asleep,
+// or ready and kept waiting for a processor) and which threads of the machine ran meanwhile.
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <execinfo.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
@@ -90,13 +93,59 @@ private:
             for (int i = 0; i < 100 && s_depth.load() < 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const std::string stack = named(s_depth.load());
+            const Scheduled atSample = scheduled();
+            const std::string running = runningThreads();
             while (!m_quit && m_beat.load() == beat)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (now() - beat > longest) {
                 longest = now() - beat;
-                m_longestStack = stack;
+                const Scheduled atEnd = scheduled();
+                std::ostringstream told;
+                told << stack << "  the window's thread was '" << atSample.state << "' " << StallMs
+                     << " ms into the stall; from then to its end it ran "
+                     << (atEnd.runNs - atSample.runNs) / 1000000 << " ms and waited "
+                     << (atEnd.waitNs - atSample.waitNs) / 1000000
+                     << " ms ready for a processor\n  threads running or ready then:\n"
+                     << running;
+                m_longestStack = told.str();
             }
         }
+    }
+
+    struct Scheduled {
+        char state = '?';
+        long long runNs = 0;
+        long long waitNs = 0;
+    };
+    Scheduled scheduled() const
+    {
+        Scheduled s;
+        const std::string task = "/proc/self/task/" + std::to_string(m_window);
+        std::ifstream stat(task + "/stat");
+        std::string line;
+        if (std::getline(stat, line) && line.rfind(')') != std::string::npos
+            && line.rfind(')') + 2 < line.size())
+            s.state = line[line.rfind(')') + 2];
+        std::ifstream(task + "/schedstat") >> s.runNs >> s.waitNs;
+        return s;
+    }
+    // Every thread of the machine that runs or waits for a processor, with its scheduling
+    // class, real-time priority and processor.
+    static std::string runningThreads()
+    {
+        std::string lines;
+        if (FILE *ps = popen("ps -eLo pid,tid,cls,rtprio,stat,psr,comm --no-headers", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, ps)) {
+                std::istringstream fields(line);
+                std::string pid, tid, cls, prio, state;
+                fields >> pid >> tid >> cls >> prio >> state;
+                if (state.find('R') != std::string::npos)
+                    lines += std::string("    ") + line;
+            }
+            pclose(ps);
+        }
+        return lines;
     }
 
     static std::string named(int depth)
