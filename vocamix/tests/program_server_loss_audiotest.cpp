@@ -20,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 using namespace programtest;
 using testsupport::TonePlayer;
@@ -69,10 +70,19 @@ protected:
     }
     void TearDown() override
     {
-        // The engine's account of the reconnection explains most failures here.
-        if (HasFailure())
+        // The engine's account of the reconnection explains most failures here; the window's
+        // warnings say what it made of it (a Record refused says so only there).
+        if (HasFailure()) {
             std::cerr << engineLog();
+            std::lock_guard<std::mutex> guard(warningsLock);
+            for (const QString &w : std::as_const(warnings))
+                std::cerr << "warning: " << w.toStdString() << '\n';
+        }
         qInstallMessageHandler(nullptr);
+        {
+            std::lock_guard<std::mutex> guard(warningsLock);
+            warnings.clear();
+        }
         if (vocamix)
             VocamixInspector::deleteWindow(*vocamix);
         delete vocamix;
