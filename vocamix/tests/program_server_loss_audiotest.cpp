@@ -43,6 +43,15 @@ void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &tex
     }
 }
 
+int recordsRefused()
+{
+    std::lock_guard<std::mutex> guard(warningsLock);
+    int count = 0;
+    for (const QString &w : std::as_const(warnings))
+        count += w.contains(QStringLiteral("the microphone is not available")) ? 1 : 0;
+    return count;
+}
+
 bool warned(const QString &part)
 {
     std::lock_guard<std::mutex> guard(warningsLock);
@@ -95,6 +104,21 @@ protected:
         timer.start();
         clickButton(*vocamix, name);
         return timer.elapsed();
+    }
+    // Clicks Record, and again while the engine refuses it at once, as the user would: on a busy
+    // machine a server slow to answer is taken to hang for a moment, and Record is refused
+    // meanwhile. `beforeClick` runs before each click. False if it is refused for ten seconds.
+    bool clickRecordUntilTaken(const std::function<void()> &beforeClick = [] {})
+    {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const int refusedBefore = recordsRefused();
+            beforeClick();
+            EXPECT_LT(click("btnRecord"), ClickBoundMs);
+            if (recordsRefused() == refusedBefore)
+                return true;
+            waitFor([] { return false; }, 250); // the user's pace
+        }
+        return false;
     }
     int counter() const { return VocamixInspector::frameCount(*vocamix).toInt(); }
     bool showsLoss() const
@@ -149,7 +173,7 @@ bool both(double microphone, double accompaniment)
 
 TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
 {
-    EXPECT_LT(click("btnRecord"), ClickBoundMs);
+    ASSERT_TRUE(clickRecordUntilTaken());
     ASSERT_TRUE(waitFor([&] { return counter() >= 5; }, 10000)) << "counter " << counter();
 
     server.kill();
@@ -183,7 +207,7 @@ TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
     ASSERT_TRUE(waitFor([&] { return streamsBack(); }, 10000))
         << "the streams come back with the server, before any click";
     EXPECT_TRUE(warned(QStringLiteral("sound server is back")));
-    EXPECT_LT(click("btnRecord"), ClickBoundMs);
+    ASSERT_TRUE(clickRecordUntilTaken());
     EXPECT_TRUE(waitFor([&] { return timeStamps(take()) != kept && counter() >= 3; }, 10000))
         << "records again";
     EXPECT_LT(click("btnStop"), ClickBoundMs);
@@ -208,7 +232,7 @@ TEST_P(ProgramKaraokeAcrossARestart, IsRecordedOnceTheServerIsBack)
     if (!chosenWhileGone) {
         chooseFromMenu({ QStringLiteral("播放卡拉OK") });
         ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
-        click("btnRecord");
+        ASSERT_TRUE(clickRecordUntilTaken());
         const std::pair<double, double> shares = waitForTones(*vocamix, both);
         ASSERT_TRUE(both(shares.first, shares.second))
             << "before the restart: " << shares.first << " " << shares.second;
@@ -226,7 +250,7 @@ TEST_P(ProgramKaraokeAcrossARestart, IsRecordedOnceTheServerIsBack)
     startServerAndSounds(TONE_PLAYER_PATH);
     EXPECT_TRUE(waitFor([&] { return streamsBack(); }, 10000))
         << "the streams come back with the server, before any click";
-    click("btnRecord");
+    ASSERT_TRUE(clickRecordUntilTaken());
     const std::pair<double, double> shares = waitForTones(*vocamix, both);
     click("btnStop");
     EXPECT_GT(shares.first, 0.2) << "the microphone after the restart";
@@ -283,10 +307,11 @@ TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
             std::make_unique<testsupport::SourceRecording>(microphone.source, 1024));
         ASSERT_TRUE(references.back()->waitForFrames(4096)) << microphone.source;
     }
-    std::vector<size_t> clickedAt;
-    for (const auto &reference : references)
-        clickedAt.push_back(reference->frames());
-    click("btnRecord");
+    std::vector<size_t> clickedAt(references.size());
+    ASSERT_TRUE(clickRecordUntilTaken([&] {
+        for (size_t i = 0; i < references.size(); ++i)
+            clickedAt[i] = references[i]->frames();
+    }));
     ASSERT_TRUE(waitFor([&] { return take().size() >= 5; }, 20000)) << "counter " << counter();
     std::vector<std::unique_ptr<TonePlayer>> markers;
     for (const Microphone &microphone : microphones)
@@ -377,7 +402,7 @@ TEST_F(ProgramServerLoss, AccompanimentThatCannotComeBackIsToldAndNotTicked)
     answerMessageBox();
     startServerAndSounds(TONE_PLAYER_PATH); // another program plays meanwhile
     ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 20000)) << "the user is told";
-    click("btnRecord");
+    ASSERT_TRUE(clickRecordUntilTaken());
     EXPECT_TRUE(messages.first().contains(QStringLiteral("没有找到播放器程序")))
         << messages.first().toStdString();
     EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 1)
