@@ -55,6 +55,10 @@ public:
             m_watcher.join();
             sigaction(SampleSignal, &m_before, nullptr);
         }
+        if (m_watcherLongest > 0)
+            m_longestStack += "  the whole process stood still up to "
+                + std::to_string(m_watcherLongest) + " ms once, with "
+                + std::to_string(m_watcherFaults) + " major page faults\n";
         return m_longestStack;
     }
 
@@ -80,8 +84,19 @@ private:
     {
         long long stallBegan = -1;
         long long longest = 0;
+        long long woke = now();
+        long long faultsWhenWoke = processMajorFaults();
         while (!m_quit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // This thread standing still too means the whole process did: not scheduled, or
+            // waiting for pages of its own read back from the disk.
+            const long long faults = processMajorFaults();
+            if (now() - woke - 50 >= StallMs && now() - woke > m_watcherLongest) {
+                m_watcherLongest = now() - woke;
+                m_watcherFaults = faults - faultsWhenWoke;
+            }
+            woke = now();
+            faultsWhenWoke = faults;
             const long long beat = m_beat.load();
             const long long stood = now() - beat;
             if (stood < StallMs || beat == stallBegan)
@@ -94,6 +109,7 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const std::string stack = named(s_depth.load());
             const Scheduled atSample = scheduled();
+            const long long processFaults = processMajorFaults();
             const std::string running = runningThreads();
             while (!m_quit && m_beat.load() == beat)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -103,12 +119,17 @@ private:
                 std::ostringstream told;
                 told << stack << "  the window's thread was '" << atSample.state << "' " << StallMs
                      << " ms into the stall; from then to its end it ran "
-                     << (atEnd.runNs - atSample.runNs) / 1000000 << " ms and waited "
+                     << (atEnd.runNs - atSample.runNs) / 1000000 << " ms, waited "
                      << (atEnd.waitNs - atSample.waitNs) / 1000000
-                     << " ms ready for a processor\n  threads running or ready then:\n"
+                     << " ms ready for a processor, and took "
+                     << atEnd.majorFaults - atSample.majorFaults
+                     << " major page faults (the process " << processMajorFaults() - processFaults
+                     << ")\n  threads running or ready then:\n"
                      << running;
                 m_longestStack = told.str();
             }
+            woke = now();
+            faultsWhenWoke = processMajorFaults();
         }
     }
 
@@ -116,7 +137,27 @@ private:
         char state = '?';
         long long runNs = 0;
         long long waitNs = 0;
+        long long majorFaults = 0;
     };
+    // The field after the state in /proc's stat line, counted from 1 (majflt is 10).
+    static long long statField(const std::string &line, int field)
+    {
+        const size_t end = line.rfind(')');
+        if (end == std::string::npos)
+            return 0;
+        std::istringstream fields(line.substr(end + 2));
+        std::string value;
+        for (int i = 0; i < field && fields >> value;)
+            ++i;
+        return std::atoll(value.c_str());
+    }
+    static long long processMajorFaults()
+    {
+        std::ifstream stat("/proc/self/stat");
+        std::string line;
+        std::getline(stat, line);
+        return statField(line, 10);
+    }
     Scheduled scheduled() const
     {
         Scheduled s;
@@ -126,6 +167,7 @@ private:
         if (std::getline(stat, line) && line.rfind(')') != std::string::npos
             && line.rfind(')') + 2 < line.size())
             s.state = line[line.rfind(')') + 2];
+        s.majorFaults = statField(line, 10);
         std::ifstream(task + "/schedstat") >> s.runNs >> s.waitNs;
         return s;
     }
@@ -172,6 +214,8 @@ private:
     std::atomic<long long> m_beat { 0 };
     std::atomic<bool> m_quit { false };
     std::string m_longestStack;
+    long long m_watcherLongest = 0; // the watcher's own longest oversleep
+    long long m_watcherFaults = 0; // the process's major page faults in it
     std::thread m_watcher;
 };
 
