@@ -18,7 +18,7 @@ packages=(
   desktop-file-utils shared-mime-info xdg-utils
   clang libclang-rt-14-dev
   ffmpeg
-  gdb
+  gdb procps
 )
 
 missing=()

@@ -172,6 +172,12 @@ std::vector<std::pair<size_t, double>> SourceRecording::holds(double seconds)
     return found;
 }
 
+std::vector<int16_t> SourceRecording::recorded()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_data;
+}
+
 std::vector<int16_t> SourceRecording::stop()
 {
     m_stop = true;

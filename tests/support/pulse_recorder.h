@@ -40,6 +40,8 @@ public:
     // Waits until `frames` frames are recorded; false when they do not come in a generous
     // time, or the recording failed.
     bool waitForFrames(size_t frames);
+    // What is recorded so far; the recording goes on.
+    std::vector<int16_t> recorded();
     // Ends the recording and returns what was recorded.
     std::vector<int16_t> stop();
     // Where the server held this recording's audio back: the frame recorded before each

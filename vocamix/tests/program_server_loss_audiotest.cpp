@@ -20,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 using namespace programtest;
 using testsupport::TonePlayer;
@@ -40,6 +41,15 @@ void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &tex
         std::lock_guard<std::mutex> guard(warningsLock);
         warnings << text;
     }
+}
+
+int recordsRefused()
+{
+    std::lock_guard<std::mutex> guard(warningsLock);
+    int count = 0;
+    for (const QString &w : std::as_const(warnings))
+        count += w.contains(QStringLiteral("the microphone is not available")) ? 1 : 0;
+    return count;
 }
 
 bool warned(const QString &part)
@@ -69,10 +79,19 @@ protected:
     }
     void TearDown() override
     {
-        // The engine's account of the reconnection explains most failures here.
-        if (HasFailure())
+        // The engine's account of the reconnection explains most failures here; the window's
+        // warnings say what it made of it (a Record refused says so only there).
+        if (HasFailure()) {
             std::cerr << engineLog();
+            std::lock_guard<std::mutex> guard(warningsLock);
+            for (const QString &w : std::as_const(warnings))
+                std::cerr << "warning: " << w.toStdString() << '\n';
+        }
         qInstallMessageHandler(nullptr);
+        {
+            std::lock_guard<std::mutex> guard(warningsLock);
+            warnings.clear();
+        }
         if (vocamix)
             VocamixInspector::deleteWindow(*vocamix);
         delete vocamix;
@@ -85,6 +104,21 @@ protected:
         timer.start();
         clickButton(*vocamix, name);
         return timer.elapsed();
+    }
+    // Clicks Record, and again while the engine refuses it at once, as the user would: on a busy
+    // machine a server slow to answer is taken to hang for a moment, and Record is refused
+    // meanwhile. `beforeClick` runs before each click. False if it is refused for ten seconds.
+    bool clickRecordUntilTaken(const std::function<void()> &beforeClick = [] {})
+    {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const int refusedBefore = recordsRefused();
+            beforeClick();
+            EXPECT_LT(click("btnRecord"), ClickBoundMs);
+            if (recordsRefused() == refusedBefore)
+                return true;
+            waitFor([] { return false; }, 250); // the user's pace
+        }
+        return false;
     }
     int counter() const { return VocamixInspector::frameCount(*vocamix).toInt(); }
     bool showsLoss() const
@@ -113,6 +147,9 @@ protected:
     }
     void killServer()
     {
+        // A program just started may not have reached the server yet: then it has nothing to
+        // lose.
+        ASSERT_TRUE(waitFor([&] { return streamsBack(); }, 10000)) << "the streams are open";
         server.kill();
         sounds.clear(); // their streams died with it
         ASSERT_TRUE(waitFor([&] { return showsLoss(); }, 5000)) << "the window shows the loss";
@@ -136,7 +173,7 @@ bool both(double microphone, double accompaniment)
 
 TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
 {
-    EXPECT_LT(click("btnRecord"), ClickBoundMs);
+    ASSERT_TRUE(clickRecordUntilTaken());
     ASSERT_TRUE(waitFor([&] { return counter() >= 5; }, 10000)) << "counter " << counter();
 
     server.kill();
@@ -170,7 +207,7 @@ TEST_F(ProgramServerLoss, RecordKillStopPlayThenRecordAgainAfterARestart)
     ASSERT_TRUE(waitFor([&] { return streamsBack(); }, 10000))
         << "the streams come back with the server, before any click";
     EXPECT_TRUE(warned(QStringLiteral("sound server is back")));
-    EXPECT_LT(click("btnRecord"), ClickBoundMs);
+    ASSERT_TRUE(clickRecordUntilTaken());
     EXPECT_TRUE(waitFor([&] { return timeStamps(take()) != kept && counter() >= 3; }, 10000))
         << "records again";
     EXPECT_LT(click("btnStop"), ClickBoundMs);
@@ -195,7 +232,7 @@ TEST_P(ProgramKaraokeAcrossARestart, IsRecordedOnceTheServerIsBack)
     if (!chosenWhileGone) {
         chooseFromMenu({ QStringLiteral("播放卡拉OK") });
         ASSERT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3);
-        click("btnRecord");
+        ASSERT_TRUE(clickRecordUntilTaken());
         const std::pair<double, double> shares = waitForTones(*vocamix, both);
         ASSERT_TRUE(both(shares.first, shares.second))
             << "before the restart: " << shares.first << " " << shares.second;
@@ -213,7 +250,7 @@ TEST_P(ProgramKaraokeAcrossARestart, IsRecordedOnceTheServerIsBack)
     startServerAndSounds(TONE_PLAYER_PATH);
     EXPECT_TRUE(waitFor([&] { return streamsBack(); }, 10000))
         << "the streams come back with the server, before any click";
-    click("btnRecord");
+    ASSERT_TRUE(clickRecordUntilTaken());
     const std::pair<double, double> shares = waitForTones(*vocamix, both);
     click("btnStop");
     EXPECT_GT(shares.first, 0.2) << "the microphone after the restart";
@@ -227,8 +264,25 @@ INSTANTIATE_TEST_SUITE_P(Karaoke, ProgramKaraokeAcrossARestart, ::testing::Bool(
         return std::string(info.param ? "ChosenWhileTheServerIsGone" : "ChosenBeforeTheServerDies");
     });
 
-// The first take after a restart begins when Record is pressed: a marker tone that the
-// microphone carries until just after the click is at the head of the take.
+// Where in `pcm` (stereo frames, from `from`) a window of 2048 frames, moved 512 at a time,
+// first holds the tone at a fair share; -1 when none does.
+long long toneOnset(const std::vector<int16_t> &pcm, size_t from, double frequency)
+{
+    constexpr size_t Window = 2048;
+    for (size_t frame = from; frame + Window <= pcm.size() / 2; frame += Window / 4) {
+        const std::vector<float> mono = testsupport::toMono(pcm.data() + frame * 2, Window, 2);
+        if (testsupport::rmsDb(mono) > -40 && testsupport::toneShare(mono, 44100, frequency) > 0.1)
+            return (long long)frame;
+    }
+    return -1;
+}
+
+// The first take after a restart begins when Record is pressed. Recordings of the test's own
+// run on both microphones across the click, and a marker tone starts on each once the take
+// runs (a different one on each: the program may have opened its stream on the server's first
+// default source before the test chose wav_mic). How long after the click the marker began
+// is told by those recordings; the take, if it began at the click, holds it as long after its
+// own start. A take that began late holds it sooner.
 TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
 {
     startServerAndSounds(TONE_PLAYER_PATH);
@@ -237,44 +291,60 @@ TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
     ASSERT_TRUE(waitFor([&] { return streamsBack(); }, 10000))
         << "the streams come back with the server";
 
-    // The first data of a source that has just been asked for a low latency can come a second
-    // or two late (PulseAudio's null sinks): let the test's own recorder make sure the
-    // microphones run before the click, as a user's would long since.
-    const auto flows = [](const char *source) {
-        return testsupport::recordSource(source, 4096).size() == 4096 * 2;
+    struct Microphone {
+        const char *source;
+        const char *feed;
+        double marker;
     };
-    ASSERT_TRUE(waitFor([&] { return flows("wav_mic") && flows("test_mic"); }, 10000));
+    const Microphone microphones[]
+        = { { "wav_mic", "mic_feed", 660 }, { "test_mic", "sine_feed", 550 } };
+    // The first data of a source just asked for a low latency can come a second or two late
+    // (PulseAudio's null sinks): both recordings run before the click, as a user's microphone
+    // would long since.
+    std::vector<std::unique_ptr<testsupport::SourceRecording>> references;
+    for (const Microphone &microphone : microphones) {
+        references.push_back(
+            std::make_unique<testsupport::SourceRecording>(microphone.source, 1024));
+        ASSERT_TRUE(references.back()->waitForFrames(4096)) << microphone.source;
+    }
+    std::vector<size_t> clickedAt(references.size());
+    ASSERT_TRUE(clickRecordUntilTaken([&] {
+        for (size_t i = 0; i < references.size(); ++i)
+            clickedAt[i] = references[i]->frames();
+    }));
+    ASSERT_TRUE(waitFor([&] { return take().size() >= 5; }, 20000)) << "counter " << counter();
+    std::vector<std::unique_ptr<TonePlayer>> markers;
+    for (const Microphone &microphone : microphones)
+        markers.push_back(std::make_unique<TonePlayer>(
+            TONE_PLAYER_PATH, microphone.marker, 0.3, microphone.feed));
 
-    // A marker tone starts on both microphones right after the click (the program may have
-    // opened its stream on the server's first default source before the test chose wav_mic).
-    // A take that begins at the click opens without it; one that begins late holds it from
-    // its first packet.
-    click("btnRecord");
-    TonePlayer marker(TONE_PLAYER_PATH, 660, 0.3, "mic_feed");
-    TonePlayer sineMarker(TONE_PLAYER_PATH, 660, 0.3, "sine_feed");
-    ASSERT_TRUE(waitFor([&] { return take().size() >= 30; }, 20000)) << "counter " << counter();
-    // A busy machine can start the marker's player later than the take's first 30 packets:
-    // once the test's own recorder hears it, ten more packets must carry it.
-    const auto markerPlays = [] {
-        const std::vector<int16_t> heard = testsupport::recordSource("wav_mic", 4096);
-        return heard.size() == 4096 * 2
-            && testsupport::toneShare(testsupport::toMono(heard.data(), 4096, 2), 44100, 660) > 0.3;
-    };
-    ASSERT_TRUE(waitFor(markerPlays, 20000)) << "the marker never played";
-    const int marked = int(take().size());
-    ASSERT_TRUE(waitFor([&] { return take().size() >= marked + 10; }, 20000));
+    // Where each marker began in its reference, counted from the click.
+    std::vector<long long> markerAfterClick(std::size(microphones), -1);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (size_t i = 0; i < references.size(); ++i) {
+                if (markerAfterClick[i] < 0) {
+                    const long long onset
+                        = toneOnset(references[i]->recorded(), clickedAt[i], microphones[i].marker);
+                    if (onset >= 0)
+                        markerAfterClick[i] = onset - (long long)clickedAt[i];
+                }
+            }
+            return markerAfterClick[0] >= 0 && markerAfterClick[1] >= 0;
+        },
+        20000))
+        << "the markers never played";
+    // A busy server may hand the take its audio late and then in a burst: wait until the take
+    // reaches well past where either marker must be.
+    const long long latest = std::max(markerAfterClick[0], markerAfterClick[1]);
+    const int enough = int(latest / 2048) + 10;
+    ASSERT_TRUE(waitFor([&] { return take().size() >= enough; }, 20000)) << "counter " << counter();
     click("btnStop");
 
-    const int last = marked + 9;
-    const std::vector<int16_t> pcm = decode(take().mid(0, last + 1));
-    const auto share = [&](int packet, double frequency) {
-        return testsupport::toneShare(
-            testsupport::toMono(pcm.data() + size_t(packet) * 4096, 2048, 2), 44100, frequency);
-    };
-    // The first packet that carries sound at the tone's level is the microphone's alone. A
-    // stream just started on PipeWire hands silence until the server's graph runs it, which
-    // on a loaded machine took up to five packets; a take that began late would open on the
-    // marker instead.
+    const std::vector<int16_t> pcm = decode(take().mid(0, enough));
+    // The first packet that carries sound at the tone's level is the microphone's. A stream just
+    // started on PipeWire hands silence until the server's graph runs it, which on a loaded
+    // machine took up to five packets.
     const auto loud = [&](int packet) {
         return testsupport::rmsDb(testsupport::toMono(pcm.data() + size_t(packet) * 4096, 2048, 2))
             > -30;
@@ -282,9 +352,27 @@ TEST_F(ProgramServerLoss, FirstTakeAfterARestartBeginsAtRecord)
     int first = 0;
     while (first < 10 && !loud(first))
         ++first;
-    EXPECT_GT(share(first, 880), 0.3) << "the take begins with the microphone, at " << first;
-    EXPECT_LT(share(first, 660), 0.01) << "the take begins at the click, before the marker";
-    EXPECT_GT(share(last, 660), 0.3) << "the marker is recorded once it plays";
+    EXPECT_GT(testsupport::toneShare(
+                  testsupport::toMono(pcm.data() + size_t(first) * 4096, 2048, 2), 44100, 880),
+        0.3)
+        << "the take begins with the microphone, at " << first;
+
+    // The take holds the marker of the microphone it records.
+    size_t recorded = std::size(microphones);
+    long long inTake = -1;
+    for (size_t i = 0; i < std::size(microphones) && inTake < 0; ++i) {
+        inTake = toneOnset(pcm, 0, microphones[i].marker);
+        recorded = i;
+    }
+    ASSERT_GE(inTake, 0) << "the marker is recorded once it plays";
+    // Half a second covers a busy machine's way from the click to the server. A take that lost
+    // what was sung first after a restart holds the marker sooner than that, and one that holds
+    // audio from before the click later.
+    const double lateSeconds = double(markerAfterClick[recorded] - inTake) / 44100;
+    EXPECT_LT(std::abs(lateSeconds), 0.5)
+        << "the take begins at the click: the marker came " << markerAfterClick[recorded] / 44100.0
+        << " s after the click and " << inTake / 44100.0 << " s into the take ("
+        << microphones[recorded].source << ")";
 }
 
 // The chosen player was uninstalled while the server was away: the user is told why, and the
@@ -314,7 +402,7 @@ TEST_F(ProgramServerLoss, AccompanimentThatCannotComeBackIsToldAndNotTicked)
     answerMessageBox();
     startServerAndSounds(TONE_PLAYER_PATH); // another program plays meanwhile
     ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 20000)) << "the user is told";
-    click("btnRecord");
+    ASSERT_TRUE(clickRecordUntilTaken());
     EXPECT_TRUE(messages.first().contains(QStringLiteral("没有找到播放器程序")))
         << messages.first().toStdString();
     EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 1)

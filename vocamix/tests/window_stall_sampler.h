@@ -4,13 +4,16 @@
 // asks the window's thread, by a signal, for the return addresses on its stack. That costs the
 // thread microseconds, where a debugger that attaches would stop the process for a second and
 // make the stall it looks at. The stack of the longest stall is kept, named as far as the
-// build's symbols allow.
+// build's symbols allow, with what the scheduler says of the thread across the stall (asleep,
+// or ready and kept waiting for a processor) and which threads of the machine ran meanwhile.
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <execinfo.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
@@ -52,6 +55,10 @@ public:
             m_watcher.join();
             sigaction(SampleSignal, &m_before, nullptr);
         }
+        if (m_watcherLongest > 0)
+            m_longestStack += "  the whole process stood still up to "
+                + std::to_string(m_watcherLongest) + " ms once, with "
+                + std::to_string(m_watcherFaults) + " major page faults\n";
         return m_longestStack;
     }
 
@@ -77,8 +84,19 @@ private:
     {
         long long stallBegan = -1;
         long long longest = 0;
+        long long woke = now();
+        long long faultsWhenWoke = processMajorFaults();
         while (!m_quit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // This thread standing still too means the whole process did: not scheduled, or
+            // waiting for pages of its own read back from the disk.
+            const long long faults = processMajorFaults();
+            if (now() - woke - 50 >= StallMs && now() - woke > m_watcherLongest) {
+                m_watcherLongest = now() - woke;
+                m_watcherFaults = faults - faultsWhenWoke;
+            }
+            woke = now();
+            faultsWhenWoke = faults;
             const long long beat = m_beat.load();
             const long long stood = now() - beat;
             if (stood < StallMs || beat == stallBegan)
@@ -90,13 +108,86 @@ private:
             for (int i = 0; i < 100 && s_depth.load() < 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const std::string stack = named(s_depth.load());
+            const Scheduled atSample = scheduled();
+            const long long processFaults = processMajorFaults();
+            const std::string running = runningThreads();
             while (!m_quit && m_beat.load() == beat)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (now() - beat > longest) {
                 longest = now() - beat;
-                m_longestStack = stack;
+                const Scheduled atEnd = scheduled();
+                std::ostringstream told;
+                told << stack << "  the window's thread was '" << atSample.state << "' " << StallMs
+                     << " ms into the stall; from then to its end it ran "
+                     << (atEnd.runNs - atSample.runNs) / 1000000 << " ms, waited "
+                     << (atEnd.waitNs - atSample.waitNs) / 1000000
+                     << " ms ready for a processor, and took "
+                     << atEnd.majorFaults - atSample.majorFaults
+                     << " major page faults (the process " << processMajorFaults() - processFaults
+                     << ")\n  threads running or ready then:\n"
+                     << running;
+                m_longestStack = told.str();
             }
+            woke = now();
+            faultsWhenWoke = processMajorFaults();
         }
+    }
+
+    struct Scheduled {
+        char state = '?';
+        long long runNs = 0;
+        long long waitNs = 0;
+        long long majorFaults = 0;
+    };
+    // The field after the state in /proc's stat line, counted from 1 (majflt is 10).
+    static long long statField(const std::string &line, int field)
+    {
+        const size_t end = line.rfind(')');
+        if (end == std::string::npos)
+            return 0;
+        std::istringstream fields(line.substr(end + 2));
+        std::string value;
+        for (int i = 0; i < field && fields >> value;)
+            ++i;
+        return std::atoll(value.c_str());
+    }
+    static long long processMajorFaults()
+    {
+        std::ifstream stat("/proc/self/stat");
+        std::string line;
+        std::getline(stat, line);
+        return statField(line, 10);
+    }
+    Scheduled scheduled() const
+    {
+        Scheduled s;
+        const std::string task = "/proc/self/task/" + std::to_string(m_window);
+        std::ifstream stat(task + "/stat");
+        std::string line;
+        if (std::getline(stat, line) && line.rfind(')') != std::string::npos
+            && line.rfind(')') + 2 < line.size())
+            s.state = line[line.rfind(')') + 2];
+        s.majorFaults = statField(line, 10);
+        std::ifstream(task + "/schedstat") >> s.runNs >> s.waitNs;
+        return s;
+    }
+    // Every thread of the machine that runs or waits for a processor, with its scheduling
+    // class, real-time priority and processor.
+    static std::string runningThreads()
+    {
+        std::string lines;
+        if (FILE *ps = popen("ps -eLo pid,tid,cls,rtprio,stat,psr,comm --no-headers", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, ps)) {
+                std::istringstream fields(line);
+                std::string pid, tid, cls, prio, state;
+                fields >> pid >> tid >> cls >> prio >> state;
+                if (state.find('R') != std::string::npos)
+                    lines += std::string("    ") + line;
+            }
+            pclose(ps);
+        }
+        return lines;
     }
 
     static std::string named(int depth)
@@ -123,6 +214,8 @@ private:
     std::atomic<long long> m_beat { 0 };
     std::atomic<bool> m_quit { false };
     std::string m_longestStack;
+    long long m_watcherLongest = 0; // the watcher's own longest oversleep
+    long long m_watcherFaults = 0; // the process's major page faults in it
     std::thread m_watcher;
 };
 
