@@ -204,11 +204,13 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
     const qint64 longest = meter->longest();
     const qint64 longestFrom = meter->longestFrom();
     const std::string stood = meter->whereTheLongestGapStood();
+    const qint64 window = meter->longestOfTheWindow();
     meter.reset();
     RecordProperty("longestGapMs", int(longest));
-    EXPECT_LT(longest, LongestGapMs)
-        << "the window's event loop stood still from " << longestFrom
-        << " ms into the hang, here:\n"
+    EXPECT_LT(window, LongestGapMs)
+        << "the window's event loop stood still up to " << window
+        << " ms while the rest of the process ran; its longest stop, " << longest << " ms, began "
+        << longestFrom << " ms into the hang, here:\n"
         << stood;
     ASSERT_TRUE(back) << "the streams come back once the server goes on";
 

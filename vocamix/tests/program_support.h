@@ -129,7 +129,10 @@ inline void spin(int milliseconds)
     waitFor([] { return false; }, milliseconds);
 }
 
-// Ticks every 10 ms on the window's thread and keeps the longest time between two ticks.
+// Ticks every 10 ms on the window's thread and keeps the longest time between two ticks, and
+// the longest such time in which the rest of the process ran on: a machine that did not run
+// the process at all (a host that took its processors) stops every thread alike, and that is
+// none of the window's doing.
 class GapMeter {
 public:
     GapMeter()
@@ -137,32 +140,43 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_clock.start();
+        m_start = m_last = WindowStallSampler::now();
         m_timer.start();
     }
     qint64 longest() const { return m_longest; }
     // When the longest gap began, in ms after the meter started.
     qint64 longestFrom() const { return m_longestFrom; }
+    // The longest gap less the time the whole process stood still in it.
+    qint64 longestOfTheWindow()
+    {
+        qint64 longest = 0;
+        for (const auto &[from, to] : m_gaps)
+            longest = std::max(longest, qint64(to - from - m_sampler.processStoodStill(from, to)));
+        return longest;
+    }
     // Ends the meter's watch of the window's thread: where that thread stood in the longest gap.
     std::string whereTheLongestGapStood() { return m_sampler.stop(); }
 
 private:
     void tick()
     {
-        const qint64 now = m_clock.elapsed();
+        const long long now = WindowStallSampler::now();
         if (now - m_last > m_longest) {
             m_longest = now - m_last;
-            m_longestFrom = m_last;
+            m_longestFrom = m_last - m_start;
         }
+        if (now - m_last >= 100)
+            m_gaps.emplace_back(m_last, now);
         m_last = now;
         m_sampler.heartbeat();
     }
     WindowStallSampler m_sampler;
     QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
+    long long m_start = 0;
+    long long m_last = 0;
     qint64 m_longest = 0;
     qint64 m_longestFrom = 0;
+    std::vector<std::pair<long long, long long>> m_gaps; // of 100 ms or more: from, to
 };
 
 // Runs the window's event loop as the program does, asleep between events (waitFor() spins,

@@ -6,6 +6,7 @@
 // make the stall it looks at. The stack of the longest stall is kept, named as far as the
 // build's symbols allow, with what the scheduler says of the thread across the stall (asleep,
 // or ready and kept waiting for a processor) and which threads of the machine ran meanwhile.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,11 +14,14 @@
 #include <cstdlib>
 #include <execinfo.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern "C" __attribute__((weak)) void __sanitizer_symbolize_pc(
     void *pc, const char *format, char *out, size_t outSize);
@@ -46,6 +50,23 @@ public:
 
     // Called by the event loop each time it turns.
     void heartbeat() { m_beat = now(); }
+    // How much of the time from `from` to `to` (now()'s clock) the whole process stood still,
+    // as this sampler's own thread saw it: a machine that did not run the process at all (its
+    // processor taken by the host, or by pages read back from the disk), not the window.
+    long long processStoodStill(long long from, long long to)
+    {
+        std::lock_guard<std::mutex> guard(m_stillLock);
+        long long overlap = 0;
+        for (const auto &[begin, end] : m_processStill)
+            overlap += std::max(0LL, std::min(end, to) - std::max(begin, from));
+        return overlap;
+    }
+    static long long now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
     // Ends the watching; the window thread's stack during the longest stall seen, one frame a
     // line, or nothing if none lasted StallMs.
     std::string stop()
@@ -64,16 +85,10 @@ public:
 
 private:
     static constexpr int StallMs = 400;
+    static constexpr int ProcessStillMs = 100;
     static inline const int SampleSignal = SIGRTMIN + 7;
     static inline std::atomic<int> s_depth { -1 };
     static inline void *s_frames[48];
-
-    static long long now()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
 
     static void takeStack(int)
     {
@@ -91,6 +106,10 @@ private:
             // This thread standing still too means the whole process did: not scheduled, or
             // waiting for pages of its own read back from the disk.
             const long long faults = processMajorFaults();
+            if (now() - woke >= 50 + ProcessStillMs) {
+                std::lock_guard<std::mutex> guard(m_stillLock);
+                m_processStill.emplace_back(woke + 50, now());
+            }
             if (now() - woke - 50 >= StallMs && now() - woke > m_watcherLongest) {
                 m_watcherLongest = now() - woke;
                 m_watcherFaults = faults - faultsWhenWoke;
@@ -216,6 +235,8 @@ private:
     std::string m_longestStack;
     long long m_watcherLongest = 0; // the watcher's own longest oversleep
     long long m_watcherFaults = 0; // the process's major page faults in it
+    std::mutex m_stillLock;
+    std::vector<std::pair<long long, long long>> m_processStill; // from, to
     std::thread m_watcher;
 };
 
