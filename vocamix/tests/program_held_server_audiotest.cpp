@@ -209,8 +209,9 @@ TEST_P(ProgramHeldServer, WindowTurnsWhileTheRestartedServerHangs)
     RecordProperty("longestGapMs", int(longest));
     EXPECT_LT(window, LongestGapMs)
         << "the window's event loop stood still up to " << window
-        << " ms while the rest of the process ran; its longest stop, " << longest << " ms, began "
-        << longestFrom << " ms into the hang, here:\n"
+        << " ms of its own (not waiting for a processor, nor with the whole process stopped); its "
+           "longest stop, "
+        << longest << " ms, began " << longestFrom << " ms into the hang, here:\n"
         << stood;
     ASSERT_TRUE(back) << "the streams come back once the server goes on";
 

@@ -28,10 +28,12 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Readable test failures.
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -130,9 +132,9 @@ inline void spin(int milliseconds)
 }
 
 // Ticks every 10 ms on the window's thread and keeps the longest time between two ticks, and
-// the longest such time in which the rest of the process ran on: a machine that did not run
-// the process at all (a host that took its processors) stops every thread alike, and that is
-// none of the window's doing.
+// the longest such time that was the window's own: less what the thread spent ready but
+// waiting for a processor (other programs on a busy machine), or what the whole process stood
+// still (a host that did not run it at all). Neither is the window's doing.
 class GapMeter {
 public:
     GapMeter()
@@ -141,42 +143,62 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_start = m_last = WindowStallSampler::now();
+        m_waitedBefore = waitedForAProcessorMs();
         m_timer.start();
     }
     qint64 longest() const { return m_longest; }
     // When the longest gap began, in ms after the meter started.
     qint64 longestFrom() const { return m_longestFrom; }
-    // The longest gap less the time the whole process stood still in it.
+    // The longest gap less what was not the window's doing in it.
     qint64 longestOfTheWindow()
     {
         qint64 longest = 0;
-        for (const auto &[from, to] : m_gaps)
-            longest = std::max(longest, qint64(to - from - m_sampler.processStoodStill(from, to)));
+        for (const Gap &gap : m_gaps) {
+            const long long notOwn
+                = std::max(gap.waited, m_sampler.processStoodStill(gap.from, gap.to));
+            longest = std::max(longest, qint64(gap.to - gap.from - notOwn));
+        }
         return longest;
     }
     // Ends the meter's watch of the window's thread: where that thread stood in the longest gap.
     std::string whereTheLongestGapStood() { return m_sampler.stop(); }
 
 private:
+    struct Gap {
+        long long from;
+        long long to;
+        long long waited; // ready, without a processor
+    };
+    // This thread's time ready to run without a processor, as the scheduler counts it.
+    static long long waitedForAProcessorMs()
+    {
+        long long ran = 0;
+        long long waited = 0;
+        std::ifstream("/proc/thread-self/schedstat") >> ran >> waited;
+        return waited / 1000000;
+    }
     void tick()
     {
         const long long now = WindowStallSampler::now();
+        const long long waited = waitedForAProcessorMs();
         if (now - m_last > m_longest) {
             m_longest = now - m_last;
             m_longestFrom = m_last - m_start;
         }
         if (now - m_last >= 100)
-            m_gaps.emplace_back(m_last, now);
+            m_gaps.push_back({ m_last, now, waited - m_waitedBefore });
         m_last = now;
+        m_waitedBefore = waited;
         m_sampler.heartbeat();
     }
     WindowStallSampler m_sampler;
     QTimer m_timer;
     long long m_start = 0;
     long long m_last = 0;
+    long long m_waitedBefore = 0;
     qint64 m_longest = 0;
     qint64 m_longestFrom = 0;
-    std::vector<std::pair<long long, long long>> m_gaps; // of 100 ms or more: from, to
+    std::vector<Gap> m_gaps; // of 100 ms or more
 };
 
 // Runs the window's event loop as the program does, asleep between events (waitFor() spins,
