@@ -28,7 +28,6 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -143,7 +142,7 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_start = m_last = WindowStallSampler::now();
-        m_waitedBefore = waitedForAProcessorMs();
+        m_waitedBefore = m_sampler.windowWaitedForAProcessorMs();
         m_timer.start();
     }
     qint64 longest() const { return m_longest; }
@@ -169,18 +168,10 @@ private:
         long long to;
         long long waited; // ready, without a processor
     };
-    // This thread's time ready to run without a processor, as the scheduler counts it.
-    static long long waitedForAProcessorMs()
-    {
-        long long ran = 0;
-        long long waited = 0;
-        std::ifstream("/proc/thread-self/schedstat") >> ran >> waited;
-        return waited / 1000000;
-    }
     void tick()
     {
         const long long now = WindowStallSampler::now();
-        const long long waited = waitedForAProcessorMs();
+        const long long waited = m_sampler.windowWaitedForAProcessorMs();
         if (now - m_last > m_longest) {
             m_longest = now - m_last;
             m_longestFrom = m_last - m_start;

@@ -20,7 +20,6 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 extern "C" __attribute__((weak)) void __sanitizer_symbolize_pc(
@@ -57,9 +56,17 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_stillLock);
         long long overlap = 0;
-        for (const auto &[begin, end] : m_processStill)
-            overlap += std::max(0LL, std::min(end, to) - std::max(begin, from));
+        for (const Still &still : m_processStill)
+            overlap += std::max(0LL, std::min(still.to, to) - std::max(still.from, from));
         return overlap;
+    }
+    // The window thread's time ready to run without a processor, as the scheduler counts it.
+    long long windowWaitedForAProcessorMs() const
+    {
+        long long ran = 0;
+        long long waited = 0;
+        std::ifstream(windowTask() + "/schedstat") >> ran >> waited;
+        return waited / 1000000;
     }
     static long long now()
     {
@@ -76,10 +83,13 @@ public:
             m_watcher.join();
             sigaction(SampleSignal, &m_before, nullptr);
         }
-        if (m_watcherLongest > 0)
+        const auto longestStill = std::max_element(m_processStill.begin(), m_processStill.end(),
+            [](const Still &a, const Still &b) { return a.to - a.from < b.to - b.from; });
+        if (longestStill != m_processStill.end()
+            && longestStill->to - longestStill->from >= StallMs)
             m_longestStack += "  the whole process stood still up to "
-                + std::to_string(m_watcherLongest) + " ms once, with "
-                + std::to_string(m_watcherFaults) + " major page faults\n";
+                + std::to_string(longestStill->to - longestStill->from) + " ms once, with "
+                + std::to_string(longestStill->majorFaults) + " major page faults\n";
         return m_longestStack;
     }
 
@@ -108,11 +118,7 @@ private:
             const long long faults = processMajorFaults();
             if (now() - woke >= 50 + ProcessStillMs) {
                 std::lock_guard<std::mutex> guard(m_stillLock);
-                m_processStill.emplace_back(woke + 50, now());
-            }
-            if (now() - woke - 50 >= StallMs && now() - woke > m_watcherLongest) {
-                m_watcherLongest = now() - woke;
-                m_watcherFaults = faults - faultsWhenWoke;
+                m_processStill.push_back({ woke + 50, now(), faults - faultsWhenWoke });
             }
             woke = now();
             faultsWhenWoke = faults;
@@ -177,17 +183,17 @@ private:
         std::getline(stat, line);
         return statField(line, 10);
     }
+    std::string windowTask() const { return "/proc/self/task/" + std::to_string(m_window); }
     Scheduled scheduled() const
     {
         Scheduled s;
-        const std::string task = "/proc/self/task/" + std::to_string(m_window);
-        std::ifstream stat(task + "/stat");
+        std::ifstream stat(windowTask() + "/stat");
         std::string line;
-        if (std::getline(stat, line) && line.rfind(')') != std::string::npos
-            && line.rfind(')') + 2 < line.size())
-            s.state = line[line.rfind(')') + 2];
+        const size_t end = std::getline(stat, line) ? line.rfind(')') : std::string::npos;
+        if (end != std::string::npos && end + 2 < line.size())
+            s.state = line[end + 2];
         s.majorFaults = statField(line, 10);
-        std::ifstream(task + "/schedstat") >> s.runNs >> s.waitNs;
+        std::ifstream(windowTask() + "/schedstat") >> s.runNs >> s.waitNs;
         return s;
     }
     // Every thread of the machine that runs or waits for a processor, with its scheduling
@@ -233,10 +239,14 @@ private:
     std::atomic<long long> m_beat { 0 };
     std::atomic<bool> m_quit { false };
     std::string m_longestStack;
-    long long m_watcherLongest = 0; // the watcher's own longest oversleep
-    long long m_watcherFaults = 0; // the process's major page faults in it
+    // Times the watcher itself overslept: the whole process stood still.
+    struct Still {
+        long long from;
+        long long to;
+        long long majorFaults; // the process's, meanwhile
+    };
     std::mutex m_stillLock;
-    std::vector<std::pair<long long, long long>> m_processStill; // from, to
+    std::vector<Still> m_processStill;
     std::thread m_watcher;
 };
 
