@@ -242,11 +242,19 @@ namespace {
 using Which = StreamKeeper::Which;
 constexpr std::chrono::milliseconds CallBound { ServerStream::CallBoundMs };
 
-enum class Start { Now, WhenOpen, Refused };
+enum class Start {
+    Now,
+    // Now where the stream speaks to the server itself, which does it once it answers;
+    // refused where starting would wait for that answer.
+    OnServerRoad,
+    WhenOpen,
+    Refused,
+};
 
 // Record (the microphone's start) or Play (the output's) as the table says for the server and
-// the device now, without waiting for the stream: refused at once, or, for a stream the keeper
-// is opening on a server that answers, left to the keeper to start once it is open.
+// the device now, without waiting for the stream: refused at once; for a stream the keeper is
+// opening on a server that answers, left to the keeper to start once it is open; or, while the
+// server hangs, sent to it where the stream speaks to it itself.
 Start startDecision(StreamKeeper &keeper, Which stream)
 {
     using namespace sonvia::policy;
@@ -258,7 +266,7 @@ Start startDecision(StreamKeeper &keeper, Which stream)
     // Still being opened: the keeper tells the channel once it is open.
     if (keeper.reconnecting(stream) || action == Action::Refuse)
         return Start::Refused;
-    return Start::Now;
+    return action == Action::ToServer ? Start::OnServerRoad : Start::Now;
 }
 
 } // namespace
@@ -293,16 +301,19 @@ bool AudioStream::setCaptureMode(const CaptureSettings *settings, CaptureError *
 bool AudioStream::startCapture()
 {
     SONVIA_D(AudioStream);
-    switch (startDecision(*d->keeper, Which::Microphone)) {
+    const Start decision = startDecision(*d->keeper, Which::Microphone);
+    switch (decision) {
     case Start::Refused:
         return false;
     case Start::WhenOpen:
         return true; // the take begins once the microphone runs, or the channel hears why not
     case Start::Now:
+    case Start::OnServerRoad:
         break;
     }
     const auto held = d->keeper->tryLock(Which::Microphone, CallBound);
-    return held && d->microphone.start();
+    return held && (decision == Start::Now || d->microphone.onServerRoad())
+        && d->microphone.start();
 }
 
 void AudioStream::stopCapture()
@@ -361,10 +372,11 @@ bool AudioStream::startPlayer()
     SONVIA_D(AudioStream);
     // The table leaves no output's start to the keeper: a player channel is registered only
     // with an open output.
-    if (startDecision(*d->keeper, Which::Output) != Start::Now)
+    const Start decision = startDecision(*d->keeper, Which::Output);
+    if (decision != Start::Now && decision != Start::OnServerRoad)
         return false;
     const auto held = d->keeper->tryLock(Which::Output, CallBound);
-    return held && d->output.start();
+    return held && (decision == Start::Now || d->output.onServerRoad()) && d->output.start();
 }
 
 void AudioStream::stopPlayer()

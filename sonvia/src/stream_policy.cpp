@@ -89,7 +89,15 @@ constexpr Row Table[] = {
             { A::AwaitDevice, Missing, 0, N::DeviceMissing },
             { A::AwaitDevice, 0, 0, N::DeviceMissing } } } },
     // A server hangs, or went after it answered: alike. The streams wait for a server, and a
-    // choice is kept for it.
+    // choice is kept for it. Only a hung server's stream that is there takes Record and Play,
+    // as requests for the server, done once it answers: one that went with its server has
+    // nothing to send them to.
+    { bit(Server::Hung), bit(Device::There), AnyChoice,
+        { { { A::AwaitServer, Lost, 0, N::ServerLost },
+            { A::KeepChoice, 0, Waits, N::AccompanimentWaits },
+            { A::ToServer, 0, 0, N::ServerLost }, { A::ToServer, 0, 0, N::ServerLost },
+            { A::AwaitServer, Lost, 0, N::ServerLost }, { A::AwaitServer, 0, 0, N::ServerLost },
+            { A::AwaitServer, 0, 0, N::ServerLost }, { A::Nothing, 0, 0, N::ServerLost } } } },
     { NoServer, AnyDevice, AnyChoice,
         { { { A::AwaitServer, Lost, 0, N::ServerLost },
             { A::KeepChoice, 0, Waits, N::AccompanimentWaits }, { A::Refuse, 0, 0, N::ServerLost },

@@ -219,11 +219,13 @@ TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
     ASSERT_TRUE(stream->setCaptureMode(&microphone, nullptr));
 }
 
-// Record, Stop and Play while the server hangs, once the engine knows it does: each returns
-// at once, Record and Play refused as for a server that went, and none of them leaves a call
-// behind that overran its bound, for which the engine would give its stream up and make it
-// anew once the server answers. The microphone runs when the hang begins, the output is
-// stopped.
+// Stop, Play and Record while the server hangs, once the engine knows it does: each returns
+// at once, and none of them leaves a call behind that overran its bound, for which the engine
+// would give its stream up and make it anew once the server answers. On the server's road
+// Play and Record are taken, and done once the server goes on, with no press again: a server
+// that answers late, as on a busy machine, loses no take. On PortAudio's road, whose start
+// would wait for the server, they are refused. The microphone runs when the hang begins, the
+// output is stopped.
 TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
 {
     programLogFolder();
@@ -262,8 +264,12 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
         ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::hung(); }, 60000))
             << "the engine does not learn by itself that the server hangs";
         stopMs = timed([&] { stream->stopCapture(); });
-        playMs = timed([&] { EXPECT_FALSE(stream->startPlayer()) << "Play while it hangs"; });
-        recordMs = timed([&] { EXPECT_FALSE(stream->startCapture()) << "Record while it hangs"; });
+        playMs = timed([&] {
+            EXPECT_EQ(stream->startPlayer(), serverRoadExpected()) << "Play while it hangs";
+        });
+        recordMs = timed([&] {
+            EXPECT_EQ(stream->startCapture(), serverRoadExpected()) << "Record while it hangs";
+        });
     }
     std::printf("while the server hangs: Stop %.1f ms, Play %.1f ms, Record %.1f ms\n", stopMs,
         playMs, recordMs);
@@ -272,9 +278,17 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
     RecordProperty("recordWhileHungUs", int(recordMs * 1000));
 
     const int before = channel.packets.load();
+    const int played = player.buffers.load();
+    if (serverRoadExpected()) {
+        EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 60000))
+            << "the Record taken during the hang records";
+        EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= played + 3; }, 60000))
+            << "the Play taken during the hang plays";
+    }
     EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000)) << "Record after the hang";
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 60000));
     EXPECT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000)) << "Play after the hang";
+    EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= played + 3; }, 60000));
     EXPECT_EQ(d->microphone.opening(), microphoneOpening)
         << "the microphone was given up; heard: " << channel.all();
     EXPECT_EQ(d->output.opening(), outputOpening)

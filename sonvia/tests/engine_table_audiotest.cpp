@@ -293,6 +293,11 @@ const Row Rows[] = {
         policy::Device::There, policy::Choice::Made, policy::Event::Record, Given::ServerGone,
         Happens::Record, false, 0, Then::ServerReturns, { Lost, Back },
         { 0.5, -1, SystemSound, false }, 0 },
+    // Taken on the server's road, and recorded once the server goes on, with no press again;
+    // refused on PortAudio's, whose start would wait for the server.
+    { "RecordWhileTheServerHangsRecordsOnceItGoesOn", policy::Server::Hung, policy::Device::There,
+        policy::Choice::Made, policy::Event::Record, Given::ServerHung, Happens::Record, true, 0,
+        Then::ServerGoesOn, {}, { 0.5, -1, SystemSound, false }, 0 },
     { "RecordWhileTheMicrophoneIsMissingIsRefusedAndRecordsOnceItComes", policy::Server::Answering,
         policy::Device::Missing, policy::Choice::Made, policy::Event::Record,
         Given::MicrophonesUnplugged, Happens::Record, false, 0, Then::MicrophonesReturn,
@@ -507,6 +512,9 @@ TEST_P(EngineTable, Row)
     if (row.event == policy::Event::Record || row.event == policy::Event::Play) {
         EXPECT_EQ(row.accepted, cell.action != policy::Action::Refuse) << "the table's cell";
     }
+    // A call sent to the server is refused where the stream's start would wait for it.
+    const bool acceptedHere
+        = row.accepted && (cell.action != policy::Action::ToServer || onServerRoad());
     if (row.event == policy::Event::Loss) {
         EXPECT_NE(std::find(row.told.begin(), row.told.end(), cell.streamCode), row.told.end())
             << "the table's cell";
@@ -639,6 +647,12 @@ TEST_P(EngineTable, Row)
         accepted = choose(1, 3, "", &code);
         break;
     case Happens::Record:
+        if (row.given == Given::ServerHung) {
+            // As the window's Record does, once the engine knows the server hangs.
+            ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::hung(); }, 30000))
+                << "the engine does not learn by itself that the server hangs";
+            stream->stopCapture();
+        }
         accepted = stream->startCapture();
         break;
     case Happens::RecordAsTheServerAnswers: {
@@ -711,7 +725,7 @@ TEST_P(EngineTable, Row)
         break;
     }
     }
-    EXPECT_EQ(accepted, row.accepted);
+    EXPECT_EQ(accepted, acceptedHere);
     EXPECT_EQ(code, row.choiceCode);
     if (row.given == Given::CaptureConnectionHeld) {
         EXPECT_TRUE(waitFor([&] { return looptapConnectHeld(gate.c_str()); }, 15000))
@@ -794,7 +808,8 @@ TEST_P(EngineTable, Row)
             << "the output plays";
         stream->stopPlayer();
     }
-    if (row.then != Then::Nothing || row.given == Given::ServerHung) {
+    const bool recordTaken = row.happens == Happens::Record && accepted;
+    if ((row.then != Then::Nothing || row.given == Given::ServerHung) && !recordTaken) {
         ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000)) << "Record";
     }
     const std::pair<double, double> s = waitForTake(row.take, channel->frames());

@@ -54,11 +54,18 @@ TEST(StreamPolicy, EveryStateIsDecided)
     });
 }
 
+// A server that went is as one that hangs, but for Record and Play: a hung server's stream
+// sends them to it, and a stream that went with its server cannot.
 TEST(StreamPolicy, AServerThatWentIsAsOneThatHangs)
 {
     forEveryCell([](Server s, Device d, Choice c, Event e, const Cell &cell) {
-        if (s == Server::Gone) {
+        const bool start = e == Event::Record || e == Event::Play;
+        if (s == Server::Gone && !start) {
             EXPECT_TRUE(same(cell, decide(Server::Hung, d, c, e)));
+        }
+        if (start && (s == Server::Gone || s == Server::Hung)) {
+            EXPECT_EQ(cell.action,
+                s == Server::Hung && d == Device::There ? Action::ToServer : Action::Refuse);
         }
         if (e == Event::Choose && (s == Server::Gone || s == Server::Hung)) {
             EXPECT_EQ(cell.action, Action::KeepChoice);
