@@ -8,9 +8,11 @@
 //
 // The filter is a child process forked before main, reading the test's standard error through
 // a pipe: it outlives the test, so a sanitizer's report written as the test dies still gets
-// through. It uses only read and write.
+// through. It uses only read, write and a pause.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -44,25 +46,45 @@ void formatCount(unsigned long count, char *out)
 [[noreturn]] void filter(int in, int out)
 {
     static char line[8192];
+    static char buffer[65536];
     size_t filled = 0;
     unsigned long dropped = 0;
+    bool passed = false; // since the last read
     const auto pass = [&] {
         line[filled] = '\0';
-        if (std::strstr(line, SpinningLine))
+        if (std::strstr(line, SpinningLine)) {
             ++dropped;
-        else
+        } else {
             writeAll(out, line, filled);
+            passed = true;
+        }
         filled = 0;
     };
-    char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got <= 0)
             break;
-        for (ssize_t i = 0; i < got; ++i) {
-            line[filled++] = buffer[i];
-            if (buffer[i] == '\n' || filled == sizeof line - 1)
+        passed = false;
+        const unsigned long droppedBefore = dropped;
+        const char *at = buffer;
+        const char *const end = buffer + got;
+        while (at < end) {
+            const auto *newline
+                = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+            const size_t take
+                = std::min(size_t((newline ? newline + 1 : end) - at), sizeof line - 1 - filled);
+            std::memcpy(line + filled, at, take);
+            filled += take;
+            at += take;
+            if (line[filled - 1] == '\n' || filled == sizeof line - 1)
                 pass();
+        }
+        // A read that held only the looping thread's lines: the pipe is left full for a
+        // moment, so that the thread waits in its write rather than spinning a processor (and
+        // this process another to read it).
+        if (!passed && dropped > droppedBefore) {
+            const timespec pause { 0, 20'000'000 };
+            ::nanosleep(&pause, nullptr);
         }
     }
     if (filled > 0)
