@@ -50,9 +50,11 @@ constexpr int AwayPackets = 20;
 constexpr double HeldSeconds = 0.1;
 constexpr double HeldAtMostSeconds = 5;
 // Calls closer together than this came from one wake-up; the median of this many waits between
-// wake-ups at least tells a side's interval.
+// wake-ups at least tells a side's interval. A stream just opened may wake a packet late, with
+// two at once, several times in its first half second: a median of fewer waits takes that for a
+// longer quantum, and the latency held grows by a step, to shrink by another ten seconds on.
 constexpr double OneWakeSeconds = 0.002;
-constexpr int LeastGaps = 5;
+constexpr int LeastGaps = 11;
 // Both sides that fell behind within this long of each other, and were then told to have
 // lost audio, were paused together by their server: it stopped both clocks alike, and neither
 // lost anything against the other.
@@ -634,6 +636,8 @@ double AccompanimentQueue::Timeline::note(
             m_watchFrom = now;
             m_watchInterval = m_interval;
             m_watchUsualLate = m_usualLate;
+            const double before = std::min(m_recentLate[0], m_recentLate[1]);
+            m_watchLateBefore = std::isfinite(before) ? before : 0;
             restartWatch(now);
             m_watchSeconds = WatchSeconds;
         }
@@ -665,6 +669,8 @@ double AccompanimentQueue::Timeline::note(
         // up before was (in part) a hold after all.
         m_usualLate += before - behind;
         m_leastWhileBehind += before - behind;
+        for (double &recent : m_recentLate)
+            recent += before - behind;
         if (m_takenUp > 0) {
             const double back = std::min(m_takenUp, before - behind);
             m_takenUp -= back;
@@ -707,7 +713,11 @@ double AccompanimentQueue::Timeline::note(
             ++m_watchWakes;
         const double watched = Seconds(now - m_watchFrom).count();
         if (watched >= std::max(m_watchSeconds, WatchWakes * m_watchInterval)) {
-            const double shift = m_watchLeast;
+            // Calls that were all that late before the wait too (a stream that opened with a
+            // backlog, say) lost nothing by coming as late after it. (Under `small`, what they
+            // came late before is the sweep of quanta against packets: the line tells enough.)
+            const double before = m_watchLateBefore > small ? m_watchLateBefore : 0;
+            const double shift = m_watchLeast - before;
             const bool wider = m_watchInterval > 0 && m_watchWakes > 0
                 && watched / m_watchWakes > WiderWakes * m_watchInterval;
             ++m_watches;
@@ -719,6 +729,13 @@ double AccompanimentQueue::Timeline::note(
             }
         }
     }
+    if (Seconds(now - m_recentFrom).count() >= SweepSeconds) {
+        m_recentLate[1] = m_recentLate[0];
+        m_recentLate[0] = late;
+        m_recentFrom = now;
+    } else {
+        m_recentLate[0] = std::min(m_recentLate[0], late);
+    }
     return late;
 }
 
@@ -727,6 +744,8 @@ void AccompanimentQueue::Timeline::takeLoss(
 {
     for (double &least : m_least)
         least += shift;
+    for (double &recent : m_recentLate)
+        recent -= shift;
     late -= shift;
     m_takenUp += shift;
     m_moved += shift;
@@ -792,6 +811,9 @@ void AccompanimentQueue::Timeline::startAt(Clock::time_point now)
     m_farBehind = false;
     m_usualLate = 0;
     m_takenUp = 0;
+    m_recentFrom = now;
+    std::fill(
+        std::begin(m_recentLate), std::end(m_recentLate), std::numeric_limits<double>::infinity());
     m_watchFrom = {};
     std::fill(std::begin(m_least), std::end(m_least), std::numeric_limits<double>::infinity());
 }

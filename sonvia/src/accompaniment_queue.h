@@ -127,8 +127,8 @@ private:
         // Notes `frames` more at `now`. Returns how late they came against the line, in
         // seconds. A side that stays more than `lost` seconds late for a while lost that
         // audio: the line moves by as much. So does one whose calls, after a wait of several
-        // wake-ups, all stay more than `small` seconds late (infinite: never). One back after
-        // more than `away` seconds starts anew.
+        // wake-ups, all stay more than `small` seconds later than they came before it
+        // (infinite: never). One back after more than `away` seconds starts anew.
         double note(double frames, Clock::time_point now, double rate, double lost, double small,
             double away);
         void restart() { m_started = false; }
@@ -202,7 +202,12 @@ private:
         int m_watchWakes = 0;
         double m_watchInterval = 0;
         double m_watchUsualLate = 0;
+        double m_watchLateBefore = 0; // the least the calls were late before the wait
         double m_watchSeconds = 0; // how long the calls are watched
+        // The least the calls were late over the latest two sweeps, the newest first: a stream
+        // that opened with a backlog, say, comes as late ever after.
+        double m_recentLate[2] = {};
+        Clock::time_point m_recentFrom {};
         int m_watches = 0;
     };
 

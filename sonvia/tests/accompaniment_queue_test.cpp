@@ -562,6 +562,69 @@ TEST(AccompanimentQueue, ServerDeliveryDriftStallsAndBurstsKeepPitchAndSync)
     }
 }
 
+TEST(AccompanimentQueue, AMicrophoneThatStartsUnevenlyCostsTheSongNothing)
+{
+    // A microphone stream just opened on a server just started, as recorded (moments in packet
+    // times, the producer steady on the same clock from `producerFrom`): its first wake-ups
+    // bring two packets at once, or come a packet late; then one packet a packet time. That
+    // tells neither a longer quantum nor a lateness the microphone does not always have: nothing
+    // is inserted or dropped, at the start or seconds later.
+    struct Start {
+        const char *name;
+        std::vector<double> takes; // then one a packet time, up to 400
+        double producerFrom;
+        bool withMicrophone; // the microphone's timeline also matters to what is heard
+    };
+    // Held 200 ms as the accompaniment comes, then all at once; 13 s on, a packet comes early.
+    std::vector<double> held = { 0, 0 };
+    for (int n = 2; n <= 61; ++n)
+        held.push_back(n);
+    held.insert(held.end(), { 65.33, 65.33, 65.34, 65.34 });
+    for (int n = 66; n <= 294; ++n)
+        held.push_back(n);
+    held.push_back(294.02);
+    const std::vector<double> uneven = { 0, 0, 1, 3, 4, 4.02, 5, 7, 7.01, 9 };
+    const Start rows[] = {
+        { "three late wake-ups in the first half second, alone", uneven, 0, false },
+        { "three late wake-ups in the first half second, with the microphone", uneven, 0, true },
+        { "two packets at the first wake-up, then held as the accompaniment comes, alone", held,
+            61.3, false },
+        { "two packets at the first wake-up, then held as the accompaniment comes, with the "
+          "microphone",
+            held, 61.3, true },
+    };
+    for (const Start &row : rows) {
+        SCOPED_TRACE(row.name);
+        AccompanimentQueue queue(Packet, Rate);
+        std::vector<double> takes = row.takes;
+        while (takes.back() < 400)
+            takes.push_back(std::floor(takes.back()) + 1);
+        long next = 0;
+        bool heard = false;
+        short last = 0;
+        int largestStep = 0;
+        for (const double when : takes) {
+            for (; row.producerFrom + double(next) <= when; ++next)
+                pushPackets(queue, next, 1, row.producerFrom + double(next));
+            std::vector<short> out(size_t(Packet) * Channels);
+            const int real = queue.take(out.data(), Packet, at(when), !row.withMicrophone);
+            for (int i = Packet - real; i < Packet; ++i) {
+                const short left = out[size_t(i) * Channels];
+                if (heard)
+                    largestStep = std::max(largestStep, std::abs(left - last));
+                last = left;
+                heard = heard || (real == Packet && i == Packet - 1);
+            }
+            if (heard) {
+                ASSERT_EQ(real, Packet) << "dry at " << when;
+            }
+        }
+        EXPECT_EQ(queue.insertedFrames(), 0);
+        EXPECT_EQ(queue.droppedFrames(), 0);
+        EXPECT_LE(largestStep, 2) << "the song skipped";
+    }
+}
+
 TEST(AccompanimentQueue, AProducerThatStallsLongerThanTheLatencyLosesOnlyWhatCameTooLate)
 {
     // Seen with a starved sound server: the plug-in's thread gets nothing for a quarter to half
