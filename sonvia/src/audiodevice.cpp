@@ -707,6 +707,12 @@ bool AudioDevice<Interface, DeviceKind>::onServerRoad() const
     return d->server && d->server->isOpen();
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::stopUnderWay() const
+{
+    const AudioDevicePrivate *d = d_func();
+    return d->stopUnderWay && d->stopUnderWay->load();
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::openRefused() const
 {
     return d_func()->openRefused;

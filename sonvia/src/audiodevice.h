@@ -42,6 +42,9 @@ public:
     bool deviceGone() const;
     // The open stream runs straight on the sound server (false: through PortAudio).
     bool onServerRoad() const;
+    // A stop left to PortAudio's thread (the server hung) has not returned yet: starting the
+    // stream fails until it has.
+    bool stopUnderWay() const;
     // The last open failed on an answer (no such device), not for want of one.
     bool openRefused() const;
     // The last open could not finish in its time, and says nothing of the device: PortAudio

@@ -244,9 +244,8 @@ constexpr std::chrono::milliseconds CallBound { ServerStream::CallBoundMs };
 
 enum class Start {
     Now,
-    // Now where the stream speaks to the server itself, which does it once it answers;
-    // refused where starting would wait for that answer.
-    OnServerRoad,
+    // While the server hangs: done by the server once it answers (see startNowOrOnceAnswered).
+    OnceAnswered,
     WhenOpen,
     Refused,
 };
@@ -254,7 +253,7 @@ enum class Start {
 // Record (the microphone's start) or Play (the output's) as the table says for the server and
 // the device now, without waiting for the stream: refused at once; for a stream the keeper is
 // opening on a server that answers, left to the keeper to start once it is open; or, while the
-// server hangs, sent to it where the stream speaks to it itself.
+// server hangs, done once it answers.
 Start startDecision(StreamKeeper &keeper, Which stream)
 {
     using namespace sonvia::policy;
@@ -266,7 +265,19 @@ Start startDecision(StreamKeeper &keeper, Which stream)
     // Still being opened: the keeper tells the channel once it is open.
     if (keeper.reconnecting(stream) || action == Action::Refuse)
         return Start::Refused;
-    return action == Action::ToServer ? Start::OnServerRoad : Start::Now;
+    return action == Action::ToServer ? Start::OnceAnswered : Start::Now;
+}
+
+// Under the stream's lock. While the server hangs, a stream that speaks to it itself sends it
+// the start, which waits in its queue; PortAudio's start would wait for the server (through
+// the ALSA plug-in) on the caller's thread, so the keeper starts that stream once the server
+// answers.
+template <class Device>
+bool startNowOrOnceAnswered(StreamKeeper &keeper, Device &device, Which which, Start decision)
+{
+    if (decision == Start::Now || device.onServerRoad())
+        return device.start();
+    return keeper.startOnceAnswered(which);
 }
 
 } // namespace
@@ -308,12 +319,11 @@ bool AudioStream::startCapture()
     case Start::WhenOpen:
         return true; // the take begins once the microphone runs, or the channel hears why not
     case Start::Now:
-    case Start::OnServerRoad:
+    case Start::OnceAnswered:
         break;
     }
     const auto held = d->keeper->tryLock(Which::Microphone, CallBound);
-    return held && (decision == Start::Now || d->microphone.onServerRoad())
-        && d->microphone.start();
+    return held && startNowOrOnceAnswered(*d->keeper, d->microphone, Which::Microphone, decision);
 }
 
 void AudioStream::stopCapture()
@@ -373,10 +383,10 @@ bool AudioStream::startPlayer()
     // The table leaves no output's start to the keeper: a player channel is registered only
     // with an open output.
     const Start decision = startDecision(*d->keeper, Which::Output);
-    if (decision != Start::Now && decision != Start::OnServerRoad)
+    if (decision != Start::Now && decision != Start::OnceAnswered)
         return false;
     const auto held = d->keeper->tryLock(Which::Output, CallBound);
-    return held && (decision == Start::Now || d->output.onServerRoad()) && d->output.start();
+    return held && startNowOrOnceAnswered(*d->keeper, d->output, Which::Output, decision);
 }
 
 void AudioStream::stopPlayer()

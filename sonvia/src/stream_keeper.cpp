@@ -48,6 +48,9 @@ constexpr milliseconds DevicesSettle { 6000 };
 // one before, from the first to the longest backoff.
 constexpr milliseconds FailsAtOnce { 1000 };
 constexpr milliseconds FirstRestoreBackoff { 1000 };
+// A start held for a server that hung waits at most this long, once the server answers, for
+// the stop pressed during the hang (left to PortAudio's thread) to end.
+constexpr milliseconds HeldStopEnds { 5000 };
 
 } // namespace
 
@@ -200,10 +203,26 @@ bool StreamKeeper::startWhenOpen(Which stream)
     return true;
 }
 
+bool StreamKeeper::startOnceAnswered(Which stream)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        Slot &slot = m_slots[size_t(stream)];
+        if (!slot.wanted || slot.needsOpen)
+            return false;
+        slot.startOnAnswer = true;
+        // The server may have answered between the caller's look and now: its wake is past.
+        m_woken = true;
+    }
+    m_wake.notify_all();
+    return true;
+}
+
 void StreamKeeper::dropStart(Which stream)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_slots[size_t(stream)].startWanted = false;
+    m_slots[size_t(stream)].startOnAnswer = false;
 }
 
 void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWent)
@@ -234,6 +253,7 @@ void StreamKeeper::deviceLost(IAVDevice *device, unsigned opening, bool deviceWe
                 return;
             slot.needsOpen = true;
             slot.lossTold = false;
+            slot.startOnAnswer = false; // the channel hears of the loss instead
             slot.lostWith = deviceWent ? nullptr : std::move(connection);
         }
         // Whatever took the device stream took the plug-ins' streams on that server too;
@@ -363,6 +383,7 @@ void StreamKeeper::run()
         if (sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready)
             m_serverSeen = true;
         const bool listChanged = deviceListChanged();
+        startHeldStarts();
         if (idleWake && !noteQuietLosses())
             continue;
         attempt(listChanged);
@@ -394,6 +415,7 @@ bool StreamKeeper::noteQuietLosses()
         if (slot.wanted && !slot.needsOpen && lost) {
             slot.needsOpen = true;
             slot.lossTold = false;
+            slot.startOnAnswer = false;
             slot.deviceWent
                 = onDevice(which, [](const auto &device) { return device.deviceGone(); });
             if (!slot.deviceWent) {
@@ -594,6 +616,73 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
         notices.push_back(
             { IAudioCaptureChannel::NotifyCaptureModeMade, m_restoreWanted.mode, m_restoreChoice });
     }
+}
+
+void StreamKeeper::startHeldStarts()
+{
+    // A server that still hangs wakes the keeper again once it answers (the watch hears it).
+    if (serverState() != sonvia::policy::Server::Answering)
+        return;
+    std::vector<Notice> notices;
+    for (const Which which : { Microphone, Output }) {
+        bool held;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            held = m_slots[size_t(which)].startOnAnswer;
+        }
+        if (held)
+            startHeld(which, notices);
+    }
+    tell(notices);
+}
+
+void StreamKeeper::startHeld(Which which, std::vector<Notice> &notices)
+{
+    // The stop pressed during the hang runs on PortAudio's thread once the server answers, and
+    // a start before its end would be refused. Waited for without the stream's lock, which the
+    // application's calls want meanwhile.
+    const Clock::time_point giveUpAt = Clock::now() + HeldStopEnds;
+    for (;;) {
+        {
+            std::lock_guard<sonvia::BoundedLock> held(lockOf(which));
+            const bool stopEnded
+                = !onDevice(which, [](const auto &device) { return device.stopUnderWay(); });
+            if (stopEnded || Clock::now() >= giveUpAt) {
+                {
+                    std::lock_guard<std::mutex> guard(m_mutex);
+                    Slot &slot = m_slots[size_t(which)];
+                    // Stopped meanwhile, or lost (whose loss is told instead).
+                    if (!std::exchange(slot.startOnAnswer, false) || !slot.wanted || slot.needsOpen)
+                        return;
+                }
+                if (stopEnded && onDevice(which, [](auto &device) { return device.start(); })) {
+                    m_engine.logLine(which == Microphone
+                            ? "microphone: started, now that the server answers"
+                            : "output: started, now that the server answers");
+                    return;
+                }
+                // A stream that reported its loss is reopened and told as lost; one that will
+                // not start otherwise is as good as lost.
+                if (onDevice(which, [](const auto &device) { return device.isLost(); }))
+                    return;
+                onDevice(which, [](auto &device) { device.close(); });
+                break;
+            }
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    m_engine.logLine(which == Microphone
+            ? "microphone: did not start once the server answered; opened again"
+            : "output: did not start once the server answered; opened again");
+    std::lock_guard<std::mutex> guard(m_mutex);
+    Slot &slot = m_slots[size_t(which)];
+    slot.needsOpen = true;
+    slot.lossTold = true;
+    slot.missingTold = false;
+    slot.lostWith.reset();
+    m_backoff = milliseconds(0);
+    m_woken = true; // reopened at the next round
+    notices.push_back({ IAudioCaptureChannel::NotifyDeviceLost, int(which) });
 }
 
 void StreamKeeper::closeLeftStreams()

@@ -64,6 +64,10 @@ public:
     // The application started the stream while the keeper opens it: started as soon as it is
     // open. False when it is not being opened (any more): the caller starts it itself.
     bool startWhenOpen(Which stream);
+    // Under the stream's lock: the application started the open stream while the server
+    // hangs, on a road whose start would wait for the server: started once the server answers
+    // again. False when the stream is not open (or is being opened again).
+    bool startOnceAnswered(Which stream);
     // The application stopped the stream: a start left to the keeper is dropped.
     void dropStart(Which stream);
 
@@ -118,6 +122,9 @@ private:
         // The keeper has opened the stream and looked at startWanted: until it has said how
         // the opening ended, a start asked meanwhile would be missed, and is the caller's.
         bool startLooked = false;
+        // Started by the application while the server hung (startOnceAnswered): started once
+        // it answers. Dropped with the stream, should it be lost meanwhile.
+        bool startOnAnswer = false;
     };
     struct Notice {
         int code;
@@ -142,6 +149,12 @@ private:
     void reopen(Which stream, std::vector<Notice> &notices, sonvia::policy::Event event);
     // Keeper's thread: closes the streams the application closed without their lock.
     void closeLeftStreams();
+    // Keeper's thread, no lock held: starts the streams started while the server hung, once
+    // it answers.
+    void startHeldStarts();
+    // Keeper's thread: one of those starts, after the stop left to PortAudio's thread before it
+    // (while the server hung) has ended.
+    void startHeld(Which stream, std::vector<Notice> &notices);
     // Under m_mutex, the stream's lock held: the stream just opened (as opening `current`)
     // was reported lost while it was being opened. Marks it for reopening.
     bool lostWhileOpened(Slot &slot, unsigned current);

@@ -17,9 +17,8 @@
 //   left has no microphone.
 // - Record pressed while the microphone is being opened on a server that answers counts: the
 //   take begins once the microphone runs, or the channel hears why it cannot.
-// - Record or Play pressed while the server hangs counts where the stream's requests simply
-//   wait in the server's queue: a server that answers late, as on a busy machine, costs the
-//   take nothing.
+// - Record or Play pressed while the server hangs counts: the stream starts once the server
+//   answers, so a server that answers late, as on a busy machine, costs the take nothing.
 // - A choice that keeps the source that runs does not touch it; a choice that is refused
 //   changes nothing that runs.
 // - A notice about a choice (601, 604) is given only while that choice is the newest.
@@ -78,10 +77,11 @@ enum class Action : uint8_t {
     // The call succeeds, and what it asks is done once the stream the keeper is opening is
     // open (Record: the microphone starts then); should it not open, the channel hears why.
     WhenOpen,
-    // The call succeeds where the stream speaks to the server itself: the request goes out
-    // behind those before it and is done once the server answers (a server that went ends
-    // the stream instead, and the call fails). Where starting waits for the server's answer
-    // (PortAudio's road, through the ALSA plug-in) it is refused: it would hold up the caller.
+    // The call succeeds, and what it asks is done once the server answers: where the stream
+    // speaks to the server itself the request goes out behind those before it; where starting
+    // waits for the server's answer (PortAudio's road, through the ALSA plug-in) the keeper
+    // starts the stream then. A server that went ends the stream instead, and the channel
+    // hears of the loss.
     ToServer,
     Nothing, // nothing changes
 };

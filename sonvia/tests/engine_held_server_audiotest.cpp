@@ -224,8 +224,9 @@ TEST(HeldServer, ChoiceWhileTheServerHangsWaitsOnNothing)
 // would give its stream up and make it anew once the server answers. On the server's road
 // Play and Record are taken, and done once the server goes on, with no press again: a server
 // that answers late, as on a busy machine, loses no take. On PortAudio's road, whose start
-// would wait for the server, they are refused. The microphone runs when the hang begins, the
-// output is stopped.
+// would wait for the server, the keeper starts the streams once it answers; the Stop pressed
+// during the hang ends first. The microphone runs when the hang begins, the output is
+// stopped.
 TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
 {
     programLogFolder();
@@ -264,12 +265,8 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
         ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::hung(); }, 60000))
             << "the engine does not learn by itself that the server hangs";
         stopMs = timed([&] { stream->stopCapture(); });
-        playMs = timed([&] {
-            EXPECT_EQ(stream->startPlayer(), serverRoadExpected()) << "Play while it hangs";
-        });
-        recordMs = timed([&] {
-            EXPECT_EQ(stream->startCapture(), serverRoadExpected()) << "Record while it hangs";
-        });
+        playMs = timed([&] { EXPECT_TRUE(stream->startPlayer()) << "Play while it hangs"; });
+        recordMs = timed([&] { EXPECT_TRUE(stream->startCapture()) << "Record while it hangs"; });
     }
     std::printf("while the server hangs: Stop %.1f ms, Play %.1f ms, Record %.1f ms\n", stopMs,
         playMs, recordMs);
@@ -279,12 +276,10 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
 
     const int before = channel.packets.load();
     const int played = player.buffers.load();
-    if (serverRoadExpected()) {
-        EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 60000))
-            << "the Record taken during the hang records";
-        EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= played + 3; }, 60000))
-            << "the Play taken during the hang plays";
-    }
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 60000))
+        << "the Record taken during the hang records; heard: " << channel.all();
+    EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= played + 3; }, 60000))
+        << "the Play taken during the hang plays; heard: " << channel.all();
     EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000)) << "Record after the hang";
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 60000));
     EXPECT_TRUE(waitFor([&] { return stream->startPlayer(); }, 60000)) << "Play after the hang";
@@ -300,7 +295,7 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
 }
 
 // Record pressed as the server is held, before the engine knows it hangs: the start runs past
-// its bound and counts as started; Record pressed again once the engine knows is refused. On
+// its bound and counts as started; Record pressed again once the engine knows is taken. On
 // PortAudio's road the start ends after the hang having failed, and PortAudio keeps the handle
 // of the stream thread it ended: handing that stream back to PortAudio (aborting or closing
 // it) cancels whatever thread reused the handle since. Once the server goes on, Record, pressed

@@ -232,6 +232,7 @@ enum class Then {
     Nothing,
     ServerReturns,
     ServerGoesOn,
+    ServerGoesAndReturns, // the held server is killed, and another one starts
     MicrophonesReturn,
     NewConnectionsAnswer,
     CaptureConnectionTaken,
@@ -293,11 +294,18 @@ const Row Rows[] = {
         policy::Device::There, policy::Choice::Made, policy::Event::Record, Given::ServerGone,
         Happens::Record, false, 0, Then::ServerReturns, { Lost, Back },
         { 0.5, -1, SystemSound, false }, 0 },
-    // Taken on the server's road, and recorded once the server goes on, with no press again;
-    // refused on PortAudio's, whose start would wait for the server.
+    // Taken, and recorded once the server goes on, with no press again: on PortAudio's road,
+    // whose start would wait for the server, the keeper starts the microphone then.
     { "RecordWhileTheServerHangsRecordsOnceItGoesOn", policy::Server::Hung, policy::Device::There,
         policy::Choice::Made, policy::Event::Record, Given::ServerHung, Happens::Record, true, 0,
         Then::ServerGoesOn, {}, { 0.5, -1, SystemSound, false }, 0 },
+    // The start waits for the server that hangs: should that server go instead, the start goes
+    // with the stream, whose loss is told as any stream's is, and Record is pressed again once
+    // the next server has it back.
+    { "RecordWhileTheServerHangsGoesWithTheStreamShouldTheServerGo", policy::Server::Hung,
+        policy::Device::There, policy::Choice::Made, policy::Event::Record, Given::ServerHung,
+        Happens::Record, true, 0, Then::ServerGoesAndReturns, { Lost, Back },
+        { 0.5, -1, SystemSound, false }, 0 },
     { "RecordWhileTheMicrophoneIsMissingIsRefusedAndRecordsOnceItComes", policy::Server::Answering,
         policy::Device::Missing, policy::Choice::Made, policy::Event::Record,
         Given::MicrophonesUnplugged, Happens::Record, false, 0, Then::MicrophonesReturn,
@@ -512,9 +520,6 @@ TEST_P(EngineTable, Row)
     if (row.event == policy::Event::Record || row.event == policy::Event::Play) {
         EXPECT_EQ(row.accepted, cell.action != policy::Action::Refuse) << "the table's cell";
     }
-    // A call sent to the server is refused where the stream's start would wait for it.
-    const bool acceptedHere
-        = row.accepted && (cell.action != policy::Action::ToServer || onServerRoad());
     if (row.event == policy::Event::Loss) {
         EXPECT_NE(std::find(row.told.begin(), row.told.end(), cell.streamCode), row.told.end())
             << "the table's cell";
@@ -725,7 +730,7 @@ TEST_P(EngineTable, Row)
         break;
     }
     }
-    EXPECT_EQ(accepted, acceptedHere);
+    EXPECT_EQ(accepted, row.accepted);
     EXPECT_EQ(code, row.choiceCode);
     if (row.given == Given::CaptureConnectionHeld) {
         EXPECT_TRUE(waitFor([&] { return looptapConnectHeld(gate.c_str()); }, 15000))
@@ -744,6 +749,10 @@ TEST_P(EngineTable, Row)
         break;
     case Then::ServerGoesOn:
         ASSERT_TRUE(server.holdServer(false));
+        break;
+    case Then::ServerGoesAndReturns:
+        ASSERT_NO_FATAL_FAILURE(killServer());
+        ASSERT_NO_FATAL_FAILURE(startServerAndSounds());
         break;
     case Then::MicrophonesReturn:
         loadMicrophones();
@@ -808,7 +817,9 @@ TEST_P(EngineTable, Row)
             << "the output plays";
         stream->stopPlayer();
     }
-    const bool recordTaken = row.happens == Happens::Record && accepted;
+    // A start that went with its server is pressed again.
+    const bool recordTaken
+        = row.happens == Happens::Record && accepted && row.then != Then::ServerGoesAndReturns;
     if ((row.then != Then::Nothing || row.given == Given::ServerHung) && !recordTaken) {
         ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 15000)) << "Record";
     }

@@ -34,7 +34,9 @@ public:
     // on a sound server that answers (it was lost with a server, or missing while none
     // answered), true as well: it starts as soon as it is open, told NotifyDeviceBack, and
     // should it not open the channel hears NotifyDeviceLost or NotifyDeviceMissing instead.
-    // stopCapture drops such a start.
+    // While the sound server hangs, true as well: it starts once the server answers, and
+    // should the server go instead the channel hears NotifyDeviceLost. stopCapture drops
+    // such a start. startPlayer does the same for the output, but for a stream being opened.
     virtual bool startCapture() = 0;
     virtual void stopCapture() = 0;
     // Clears the capture channel and closes the microphone stream.
