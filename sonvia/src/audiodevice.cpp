@@ -713,6 +713,14 @@ bool AudioDevice<Interface, DeviceKind>::stopUnderWay() const
     return d->stopUnderWay && d->stopUnderWay->load();
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
+bool AudioDevice<Interface, DeviceKind>::startWaitsForServer() const
+{
+    // With no server at all PortAudio's road is on the cards themselves.
+    return !onServerRoad()
+        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready
+        && sonvia::ServerWatch::ask(BriefAnswerMs) == sonvia::ServerWatch::Reply::None;
+}
+template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::openRefused() const
 {
     return d_func()->openRefused;

@@ -45,6 +45,10 @@ public:
     // A stop left to PortAudio's thread (the server hung) has not returned yet: starting the
     // stream fails until it has.
     bool stopUnderWay() const;
+    // The stream goes through PortAudio to a sound server that does not answer within
+    // BriefOpenMs (held, say, before the server watch counts it hung): its start would wait
+    // for the server.
+    bool startWaitsForServer() const;
     // The last open failed on an answer (no such device), not for want of one.
     bool openRefused() const;
     // The last open could not finish in its time, and says nothing of the device: PortAudio

@@ -271,11 +271,11 @@ Start startDecision(StreamKeeper &keeper, Which stream)
 // Under the stream's lock. While the server hangs, a stream that speaks to it itself sends it
 // the start, which waits in its queue; PortAudio's start would wait for the server (through
 // the ALSA plug-in) on the caller's thread, so the keeper starts that stream once the server
-// answers.
+// answers. So too where the server is held and not yet known to hang.
 template <class Device>
 bool startNowOrOnceAnswered(StreamKeeper &keeper, Device &device, Which which, Start decision)
 {
-    if (decision == Start::Now || device.onServerRoad())
+    if (device.onServerRoad() || (decision == Start::Now && !device.startWaitsForServer()))
         return device.start();
     return keeper.startOnceAnswered(which);
 }

@@ -620,8 +620,16 @@ void StreamKeeper::restoreAccompaniment(std::vector<Notice> &notices)
 
 void StreamKeeper::startHeldStarts()
 {
-    // A server that still hangs wakes the keeper again once it answers (the watch hears it).
-    if (serverState() != sonvia::policy::Server::Answering)
+    bool anyHeld = false;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        for (const Slot &slot : m_slots)
+            anyHeld = anyHeld || slot.startOnAnswer;
+    }
+    // A server that hangs, known to or not yet, wakes the keeper again once it answers (the
+    // watch hears it late).
+    if (!anyHeld || serverState() != sonvia::policy::Server::Answering
+        || sonvia::ServerWatch::askUntilHung() == sonvia::ServerWatch::Reply::None)
         return;
     std::vector<Notice> notices;
     for (const Which which : { Microphone, Output }) {

@@ -573,6 +573,12 @@ ServerWatch::Reply ServerWatch::ask(int boundMs)
     return watcher().ask(boundMs);
 }
 
+ServerWatch::Reply ServerWatch::askUntilHung()
+{
+    // A little past the mark, so that an answer missed here is a late one.
+    return watcher().ask(HungAfterMs + 50);
+}
+
 int ServerWatch::unansweredMs()
 {
     return watcher().unansweredMs();

@@ -58,6 +58,9 @@ public:
         Ready, // it answers and has an output
     };
     static Reply ask(int boundMs);
+    // ask(), waited for until the server would count as hung: an answer that comes later than
+    // that tells the listeners, so None here is always followed by a call once it answers.
+    static Reply askUntilHung();
     // How long the question to the server under way has waited for its answer; 0 when none
     // is. Never waits.
     static int unansweredMs();
