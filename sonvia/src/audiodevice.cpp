@@ -43,6 +43,15 @@ constexpr int BriefAnswerMs = 10 * AudioDevice<IAudioCapture, IAVDevice::Capture
 constexpr int BriefAnswerMs = AudioDevice<IAudioCapture, IAVDevice::Capture>::BriefOpenMs;
 #endif
 
+// A server that does not answer at once (held or stalled, perhaps before the watch counts it
+// hung): PortAudio's calls on a stream through it would wait for it. With no server at all
+// PortAudio's road is on the cards themselves.
+bool serverSlowToAnswer()
+{
+    return sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready
+        && sonvia::ServerWatch::ask(BriefAnswerMs) == sonvia::ServerWatch::Reply::None;
+}
+
 } // namespace
 
 namespace {
@@ -528,7 +537,8 @@ void AudioDevicePrivate::stop()
         PaStream *s = stream;
         // Through a server that hangs the abort waits for it: it runs on PortAudio's thread
         // once the server answers, and the stream counts as stopped from now on.
-        if (sonvia::ServerWatch::hung() || (startUnderWay && startUnderWay->load())) {
+        if (sonvia::ServerWatch::hung() || (startUnderWay && startUnderWay->load())
+            || serverSlowToAnswer()) {
             stopUnderWay = std::make_shared<std::atomic<bool>>(true);
             sonvia::portaudio::post([s, done = stopUnderWay] {
                 sonvia::abortStream(s);
@@ -715,10 +725,7 @@ bool AudioDevice<Interface, DeviceKind>::stopUnderWay() const
 template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::startWaitsForServer() const
 {
-    // With no server at all PortAudio's road is on the cards themselves.
-    return !onServerRoad()
-        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready
-        && sonvia::ServerWatch::ask(BriefAnswerMs) == sonvia::ServerWatch::Reply::None;
+    return !onServerRoad() && serverSlowToAnswer();
 }
 template <class Interface, IAVDevice::Kind DeviceKind>
 bool AudioDevice<Interface, DeviceKind>::openRefused() const

@@ -42,8 +42,8 @@ public:
     bool deviceGone() const;
     // The open stream runs straight on the sound server (false: through PortAudio).
     bool onServerRoad() const;
-    // A stop left to PortAudio's thread (the server hung) has not returned yet: starting the
-    // stream fails until it has.
+    // A stop left to PortAudio's thread (the server hung, or did not answer at once) has not
+    // returned yet: starting the stream fails until it has.
     bool stopUnderWay() const;
     // The stream goes through PortAudio to a sound server that does not answer within
     // BriefOpenMs (held, say, before the server watch counts it hung): its start would wait

@@ -271,11 +271,13 @@ Start startDecision(StreamKeeper &keeper, Which stream)
 // Under the stream's lock. While the server hangs, a stream that speaks to it itself sends it
 // the start, which waits in its queue; PortAudio's start would wait for the server (through
 // the ALSA plug-in) on the caller's thread, so the keeper starts that stream once the server
-// answers. So too where the server is held and not yet known to hang.
+// answers. So too where the server is held and not yet known to hang, and after a stop left
+// to PortAudio's thread for such a server, which the start would have to wait for.
 template <class Device>
 bool startNowOrOnceAnswered(StreamKeeper &keeper, Device &device, Which which, Start decision)
 {
-    if (device.onServerRoad() || (decision == Start::Now && !device.startWaitsForServer()))
+    if (device.onServerRoad()
+        || (decision == Start::Now && !device.stopUnderWay() && !device.startWaitsForServer()))
         return device.start();
     return keeper.startOnceAnswered(which);
 }

@@ -350,23 +350,25 @@ TEST(HeldServer, RecordPressedAsTheServerIsHeldRecordsOnceItGoesOn)
     stream->stopCapture();
 }
 
-// Record pressed once, as the server is held and before the engine knows it hangs, records
-// once the server goes on, with no press again. On PortAudio's road the start would wait for
-// the server on the caller's thread and be given up by PortAudio within the hang: the keeper
-// starts the stream once the server answers.
-TEST(HeldServer, RecordPressedOnceAsTheServerIsHeldRecordsOnceItGoesOn)
+// Stop and Record pressed once, as the server is held and before the engine knows it hangs:
+// the microphone is not given up, and it records once the server goes on, with no press
+// again. On PortAudio's road the abort and the start would wait for the server on the
+// caller's thread (PortAudio gives the start up within the hang): the abort is left to
+// PortAudio's thread, and the keeper starts the stream once the server answers.
+TEST(HeldServer, StopAndRecordPressedAsTheServerIsHeldRecordOnceItGoesOn)
 {
     programLogFolder();
     ASSERT_TRUE(server.running());
     Sonvia holder;
     IAudioStream *stream = holder.getAudioStream();
     ASSERT_NE(stream, nullptr);
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
     NoticeChannel channel(stream);
     const StreamsClosedAtExit closed(stream);
     ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
     ASSERT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000));
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 60000));
-    stream->stopCapture();
+    const unsigned microphoneOpening = d->microphone.opening();
     const size_t toldBefore = channel.count();
     int before = 0;
     {
@@ -375,14 +377,16 @@ TEST(HeldServer, RecordPressedOnceAsTheServerIsHeldRecordsOnceItGoesOn)
             ~Release() { server.holdServer(false); }
         } release;
         const auto heldAt = std::chrono::steady_clock::now();
-        before = channel.packets.load();
         stream->stopCapture();
+        before = channel.packets.load();
         EXPECT_TRUE(stream->startCapture()) << "Record as the server is held";
         // Longer than PortAudio waits for a start's stream thread (about a second).
         std::this_thread::sleep_until(heldAt + std::chrono::seconds(5));
     }
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 60000))
         << "the Record pressed as the server was held records; heard: " << channel.all();
+    EXPECT_EQ(d->microphone.opening(), microphoneOpening)
+        << "the microphone was given up; heard: " << channel.all();
     EXPECT_FALSE(channel.heard(IAudioCaptureChannel::NotifyDeviceLost, toldBefore))
         << "heard: " << channel.all();
     stream->stopCapture();
