@@ -180,7 +180,8 @@ void AudioDevicePrivate::emptyGate()
 
 bool AudioDevicePrivate::streamBeyondReach()
 {
-    if (!stream || !started || !sonvia::ServerWatch::ended(serverConnection))
+    const bool runs = started || (abortLeft && abortLeft->load());
+    if (!stream || !runs || !sonvia::ServerWatch::ended(serverConnection))
         return false;
     // A thread that notices the loss ends at once; one that spins never does.
     for (int waited = 0; !threadEnded.load() && waited < 100; waited += 5)
@@ -540,10 +541,23 @@ void AudioDevicePrivate::stop()
         if (sonvia::ServerWatch::hung() || (startUnderWay && startUnderWay->load())
             || serverSlowToAnswer()) {
             stopUnderWay = std::make_shared<std::atomic<bool>>(true);
-            sonvia::portaudio::post([s, done = stopUnderWay] {
-                sonvia::abortStream(s);
-                *done = false;
-            });
+            abortLeft = std::make_shared<std::atomic<bool>>(false);
+            // Aborted while its server does not answer, the stream's thread may not end
+            // should the server die instead: it loops for good, and the abort waits on it for
+            // ever, holding PortAudio's thread with it. So the abort waits for the server to
+            // answer; a stream whose server went is left to its close, which knows such a
+            // stream. (The watch marks the connection ended before it stops counting the
+            // server as there.)
+            sonvia::portaudio::post(
+                [s, done = stopUnderWay, left = abortLeft, connection = serverConnection] {
+                    while (!sonvia::ServerWatch::ended(connection) && serverSlowToAnswer())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    if (sonvia::ServerWatch::ended(connection))
+                        *left = true;
+                    else
+                        sonvia::abortStream(s);
+                    *done = false;
+                });
         } else {
             portAudioCall([s] { return sonvia::abortStream(s); }, ServerStream::CallBoundMs);
         }
@@ -585,6 +599,7 @@ void AudioDevicePrivate::close()
     }
     started = false;
     stopUnderWay.reset(); // what it was about is closed after it
+    abortLeft.reset();
     startUnderWay.reset();
     serverConnection.reset();
     sampleRate = 0;

@@ -116,6 +116,9 @@ public:
     std::atomic<bool> stopping { false }; // the PortAudio stream ends because we asked
     // A stop left to PortAudio's thread (its server hung) that has not returned yet.
     std::shared_ptr<std::atomic<bool>> stopUnderWay;
+    // That stop found the server gone instead of answering: the stream was not aborted, and
+    // its thread may loop for good (see leaveSpinningStream).
+    std::shared_ptr<std::atomic<bool>> abortLeft;
     // A start that ran past its bound and has not returned yet: a stop meanwhile is left to
     // PortAudio's thread, after it.
     std::shared_ptr<std::atomic<bool>> startUnderWay;
