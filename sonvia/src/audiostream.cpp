@@ -10,6 +10,7 @@
 #include "platform/pulse_shared_memory.h"
 #include "platform/realtime_priority.h"
 #include "platform/server_stream.h"
+#include "platform/server_watch.h"
 #include "playerdecoder.h"
 #include "stream_policy.h"
 
@@ -271,13 +272,17 @@ Start startDecision(StreamKeeper &keeper, Which stream)
 // Under the stream's lock. While the server hangs, a stream that speaks to it itself sends it
 // the start, which waits in its queue; PortAudio's start would wait for the server (through
 // the ALSA plug-in) on the caller's thread, so the keeper starts that stream once the server
-// answers. So too where the server is held and not yet known to hang, and after a stop left
-// to PortAudio's thread for such a server, which the start would have to wait for.
+// answers. So too where the server is held and not yet known to hang, and behind a stop left
+// to PortAudio's thread, which the start would have to wait for. With no server at all (the
+// cards themselves) there is nothing to wait for: such a start is refused until that stop
+// has returned.
 template <class Device>
 bool startNowOrOnceAnswered(StreamKeeper &keeper, Device &device, Which which, Start decision)
 {
+    const bool behindStop = device.stopUnderWay()
+        && sonvia::ServerWatch::presence() == sonvia::ServerWatch::Presence::Ready;
     if (device.onServerRoad()
-        || (decision == Start::Now && !device.stopUnderWay() && !device.startWaitsForServer()))
+        || (decision == Start::Now && !behindStop && !device.startWaitsForServer()))
         return device.start();
     return keeper.startOnceAnswered(which);
 }
