@@ -491,8 +491,12 @@ bool AudioDevicePrivate::startPortAudioStream()
     // Starting makes the ALSA plug-in's stream on the server ready: as slow as opening, and on
     // a busy machine slower than the bound the caller waits. A start that runs past it goes on
     // on PortAudio's thread and counts as started: the stream's first buffer is the take's
-    // beginning. One that fails, in time or later, is as good as lost (the ALSA plug-in made it
-    // on a server that was still coming up, say): the engine makes a fresh one.
+    // beginning. Through a server the caller waits no longer than for a brief answer of it
+    // (the window's Record would otherwise stand still while a busy server makes the stream);
+    // on the cards themselves the long bound stays: with no server, a Record behind a start
+    // still under way (and the stop it leaves to PortAudio's thread) is refused, not held.
+    // One that fails, in time or later, is as good as lost (the ALSA plug-in made it on a
+    // server that was still coming up, say): the engine makes a fresh one.
     // PortAudio's ALSA host can find the stream of a server that has just come back running
     // already (its start answers that the stream is not stopped): it runs, and that will do.
     const auto underWay = std::make_shared<std::atomic<bool>>(true);
@@ -510,7 +514,7 @@ bool AudioDevicePrivate::startPortAudioStream()
             *underWay = false;
             return result;
         },
-        ServerStream::OpenBoundMs, &error);
+        throughServer ? BriefAnswerMs : ServerStream::OpenBoundMs, &error);
     if (outcome == Outcome::Refused) {
         // PortAudio is held by an earlier call that did not return: carry on without this
         // stream.

@@ -47,8 +47,9 @@ set_property(TEST server_watch_late_folder_audiotest APPEND PROPERTY LABELS audi
 
 # Holds a sound server of its own (SIGSTOP) while the engine is made and used. Two of its cases
 # count over fixed spans of 20 s each: a busy machine stretched a whole run past 120 s.
+# PortAudio's stream starts are slowed in one case: its wrapper stands ahead of PortAudio.
 vocamix_add_test(engine_held_server_audiotest SOURCES engine_held_server_audiotest.cpp
-  LIBS ${ENGINE_TEST_LIBS} TIMEOUT 300)
+  LIBS vocamix_portaudio_slow_start ${ENGINE_TEST_LIBS} TIMEOUT 300)
 set_property(TEST engine_held_server_audiotest APPEND PROPERTY LABELS audio)
 add_dependencies(engine_held_server_audiotest grablet vocamix_tone_player)
 # A held server counts as present: PortAudio's road is taken only where it is forced.

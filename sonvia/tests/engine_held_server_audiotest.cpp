@@ -294,6 +294,60 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
     stream->stopCapture();
 }
 
+// A server that answers but makes a stream slowly (a busy machine): on PortAudio's road the
+// start makes the ALSA plug-in's stream on the server, and Record waits for it no longer than
+// for a brief answer of the server. The start goes on on PortAudio's thread and the take
+// begins once it has. A Stop pressed while it is still under way, and a Record after it, are
+// taken too, and the stream is never given up.
+TEST(HeldServer, RecordOnAServerThatMakesTheStreamSlowlyWaitsOnlyBriefly)
+{
+    if (serverRoadExpected())
+        GTEST_SKIP() << "the device streams do not go through PortAudio";
+    programLogFolder();
+    ASSERT_TRUE(server.running());
+    Sonvia holder;
+    IAudioStream *stream = holder.getAudioStream();
+    ASSERT_NE(stream, nullptr);
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
+    const unsigned opening = d->microphone.opening();
+    const size_t toldBefore = channel.count();
+
+    // Far longer than any bound the engine waits for a start.
+    constexpr int SlowStartMs = 3000;
+    const std::string slow = std::to_string(SlowStartMs);
+    setenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS", slow.c_str(), 1);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point begun = Clock::now();
+    EXPECT_TRUE(stream->startCapture()) << "Record refused for a slow start";
+    const double recordMs = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+    std::printf(
+        "Record on a server that makes the stream in %d ms took %.1f ms\n", SlowStartMs, recordMs);
+    RecordProperty("recordSlowStreamUs", int(recordMs * 1000));
+    // The engine's long bound is 0.8 s; the brief one a tenth of it, ten times as long under
+    // the thread checker.
+    if (!UnderThreadChecker)
+        EXPECT_LT(recordMs, 400) << "Record waited for the slow start";
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 60000))
+        << "the take begins once the stream runs; heard: " << channel.all();
+
+    stream->stopCapture();
+    EXPECT_TRUE(stream->startCapture()) << "Record again, its start as slow";
+    stream->stopCapture(); // while that start is still under way
+    unsetenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS");
+    const int before = channel.packets.load();
+    EXPECT_TRUE(waitFor([&] { return stream->startCapture(); }, 60000)) << "Record after it";
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 60000))
+        << "heard: " << channel.all();
+    stream->stopCapture();
+    EXPECT_EQ(d->microphone.opening(), opening)
+        << "the microphone was given up; heard: " << channel.all();
+    EXPECT_FALSE(channel.heard(IAudioCaptureChannel::NotifyDeviceLost, toldBefore))
+        << "heard: " << channel.all();
+}
+
 // Record pressed as the server is held, before the engine knows it hangs: the start runs past
 // its bound and counts as started; Record pressed again once the engine knows is taken. On
 // PortAudio's road the start ends after the hang having failed, and PortAudio keeps the handle
