@@ -10,6 +10,7 @@
 #include "audiostream_p.h"
 
 #include "own_sound_server.h"
+#include "platform/portaudio_worker.h"
 #include "platform/server_watch.h"
 #include "test_environment.h"
 
@@ -315,21 +316,19 @@ TEST(HeldServer, RecordOnAServerThatMakesTheStreamSlowlyWaitsOnlyBriefly)
     const unsigned opening = d->microphone.opening();
     const size_t toldBefore = channel.count();
 
-    // Far longer than any bound the engine waits for a start.
-    constexpr int SlowStartMs = 3000;
-    const std::string slow = std::to_string(SlowStartMs);
-    setenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS", slow.c_str(), 1);
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point begun = Clock::now();
+    // Far longer than any bound the engine waits for a start. Whether Record waited for it is
+    // the bound the calling thread waited out on PortAudio's thread, not a duration, which
+    // would be the machine's load as much as the engine's.
+    setenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS", "3000", 1);
+    const int waitedBefore = sonvia::portaudio::waitedOnOverruns();
     EXPECT_TRUE(stream->startCapture()) << "Record refused for a slow start";
-    const double recordMs = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+    const int waitedMs = sonvia::portaudio::waitedOnOverruns() - waitedBefore;
     std::printf(
-        "Record on a server that makes the stream in %d ms took %.1f ms\n", SlowStartMs, recordMs);
-    RecordProperty("recordSlowStreamUs", int(recordMs * 1000));
-    // The engine's long bound is 0.8 s; the brief one a tenth of it, ten times as long under
-    // the thread checker.
-    if (!UnderThreadChecker)
-        EXPECT_LT(recordMs, 400) << "Record waited for the slow start";
+        "Record on a server that makes the stream slowly waited %d ms for PortAudio\n", waitedMs);
+    RecordProperty("recordSlowStreamWaitedMs", waitedMs);
+    // A brief answer of the server; ten times as long under the thread checker.
+    const int briefMs = (UnderThreadChecker ? 10 : 1) * AudioCapture::BriefOpenMs;
+    EXPECT_LE(waitedMs, briefMs) << "Record waited for the slow start";
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 60000))
         << "the take begins once the stream runs; heard: " << channel.all();
 

@@ -18,6 +18,9 @@ struct Job {
     PaError result = paNoError;
 };
 
+// How long, in all, the calling thread has waited for calls that ran past their bounds.
+thread_local int waitedOnOverrunsMs = 0;
+
 // A thread that runs jobs in order. It is never joined: it may be stuck in a call that
 // never returns, and it serves the process to its end.
 class Worker {
@@ -43,6 +46,7 @@ public:
             job->state = Job::Dropped; // held by an earlier call
             return Outcome::Refused;
         }
+        waitedOnOverrunsMs += boundMs;
         return Outcome::Overran;
     }
 
@@ -114,6 +118,11 @@ Worker &tellers()
 Outcome run(const std::function<PaError()> &call, int boundMs, PaError *result)
 {
     return calls().run(call, boundMs, result);
+}
+
+int waitedOnOverruns()
+{
+    return waitedOnOverrunsMs;
 }
 
 void post(std::function<void()> work)

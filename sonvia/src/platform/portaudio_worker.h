@@ -27,6 +27,10 @@ enum class Outcome {
 SONVIA_AUTOTEST_EXPORT Outcome run(
     const std::function<PaError()> &call, int boundMs, PaError *result = nullptr);
 
+// How long, in milliseconds, the calling thread has waited in all for calls that ran on past
+// their bounds (each such call's bound).
+SONVIA_AUTOTEST_EXPORT int waitedOnOverruns();
+
 // Queues `work` for the PortAudio thread after everything asked before, without waiting:
 // closing a stream that was given up on, once the call that held it returns.
 SONVIA_AUTOTEST_EXPORT void post(std::function<void()> work);
