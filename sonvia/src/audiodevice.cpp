@@ -32,6 +32,7 @@ int IAVHandler::onDeviceEvent(IAVDevice *, int, const char *, unsigned)
 }
 
 using Outcome = sonvia::portaudio::Outcome;
+using Overrun = sonvia::portaudio::Overrun;
 
 namespace {
 
@@ -151,6 +152,16 @@ bool AudioDevicePrivate::serverLacksDevice() const
     // (the keeper asks with its own held).
     return throughServer
         && (input ? sonvia::ServerWatch::sources() : sonvia::ServerWatch::sinks()) == 0;
+}
+
+int AudioDevicePrivate::boundFor(int cardsBoundMs) const
+{
+    return throughServer ? BriefAnswerMs : cardsBoundMs;
+}
+
+Overrun AudioDevicePrivate::overrun() const
+{
+    return throughServer ? Overrun::GoesOn : Overrun::Wedges;
 }
 
 bool AudioDevicePrivate::portAudioCall(const std::function<PaError()> &call, int boundMs)
@@ -491,12 +502,12 @@ bool AudioDevicePrivate::startPortAudioStream()
     // Starting makes the ALSA plug-in's stream on the server ready: as slow as opening, and on
     // a busy machine slower than the bound the caller waits. A start that runs past it goes on
     // on PortAudio's thread and counts as started: the stream's first buffer is the take's
-    // beginning. Through a server the caller waits no longer than for a brief answer of it
-    // (the window's Record would otherwise stand still while a busy server makes the stream);
-    // on the cards themselves the long bound stays: with no server, a Record behind a start
-    // still under way (and the stop it leaves to PortAudio's thread) is refused, not held.
-    // One that fails, in time or later, is as good as lost (the ALSA plug-in made it on a
-    // server that was still coming up, say): the engine makes a fresh one.
+    // beginning. Through a server the bound is brief (see boundFor): the window's Record
+    // would otherwise stand still while a busy server makes the stream. With no server, a
+    // Record behind a start still under way (and the stop it leaves to PortAudio's thread) is
+    // refused, not held. One that fails, in time or later, is as good as lost (the ALSA
+    // plug-in made it on a server that was still coming up, say): the engine makes a fresh
+    // one.
     // PortAudio's ALSA host can find the stream of a server that has just come back running
     // already (its start answers that the stream is not stopped): it runs, and that will do.
     const auto underWay = std::make_shared<std::atomic<bool>>(true);
@@ -514,7 +525,7 @@ bool AudioDevicePrivate::startPortAudioStream()
             *underWay = false;
             return result;
         },
-        throughServer ? BriefAnswerMs : ServerStream::OpenBoundMs, &error);
+        boundFor(ServerStream::OpenBoundMs), &error, overrun());
     if (outcome == Outcome::Refused) {
         // PortAudio is held by an earlier call that did not return: carry on without this
         // stream.
@@ -562,6 +573,23 @@ void AudioDevicePrivate::stop()
                         sonvia::abortStream(s);
                     *done = false;
                 });
+        } else if (throughServer) {
+            // The abort may go on on PortAudio's thread: a start behind it waits for its end
+            // (the keeper makes it).
+            const auto underWay = std::make_shared<std::atomic<bool>>(true);
+            const Outcome outcome = sonvia::portaudio::run(
+                [s, underWay] {
+                    const PaError result = sonvia::abortStream(s);
+                    *underWay = false;
+                    return result;
+                },
+                boundFor(ServerStream::CallBoundMs), nullptr, overrun());
+            if (outcome == Outcome::Overran) {
+                stopUnderWay = underWay;
+            } else if (outcome == Outcome::Refused) {
+                giveUpStream();
+                reportLost("PortAudio is held by a call that did not return");
+            }
         } else {
             portAudioCall([s] { return sonvia::abortStream(s); }, ServerStream::CallBoundMs);
         }
@@ -592,7 +620,7 @@ void AudioDevicePrivate::close()
                     keepGate(itsGate);
                 return error;
             },
-            ServerStream::CallBoundMs);
+            boundFor(ServerStream::CallBoundMs), nullptr, overrun());
         if (outcome == Outcome::Refused) {
             giveUpStream(); // not made: closed once PortAudio is free
         } else {

@@ -2,6 +2,7 @@
 #include "avbase.h"
 #include "iavdevice.h"
 #include "iavhandler.h"
+#include "platform/portaudio_worker.h"
 #include "platform/server_watch.h"
 
 #include <portaudio.h>
@@ -114,7 +115,8 @@ public:
     const std::shared_ptr<DeviceLink> link;
     std::unique_ptr<ServerStream> server; // the sound-server road, made on first use
     std::atomic<bool> stopping { false }; // the PortAudio stream ends because we asked
-    // A stop left to PortAudio's thread (its server hung) that has not returned yet.
+    // A stop left to PortAudio's thread (its server hung, or was slow to abort the stream)
+    // that has not returned yet.
     std::shared_ptr<std::atomic<bool>> stopUnderWay;
     // That stop found the server gone instead of answering: the stream was not aborted, and
     // its thread may loop for good (see leaveSpinningStream).
@@ -135,6 +137,12 @@ public:
     // The PortAudio stream is on PortAudio's default device while a sound server answered:
     // ALSA's default goes through the server, and the device is the server's default.
     bool throughServer = false;
+    // Through a server a start, stop or close is quick, but a busy server makes the ALSA
+    // plug-in's stream slowly: the caller waits no longer than for a brief answer of it, and
+    // the call goes on on PortAudio's thread, later calls queued behind it. On the cards
+    // themselves the caller's own bound stays, and a call that overruns it wedges the thread.
+    int boundFor(int cardsBoundMs) const;
+    sonvia::portaudio::Overrun overrun() const;
     // Such a stream's server has no source of its own (capture) or no output (playback):
     // the device went, though the server stays.
     bool serverLacksDevice() const;

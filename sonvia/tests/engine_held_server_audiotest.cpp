@@ -347,6 +347,67 @@ TEST(HeldServer, RecordOnAServerThatMakesTheStreamSlowlyWaitsOnlyBriefly)
         << "heard: " << channel.all();
 }
 
+// A server that answers but ends a stream slowly (a busy machine): on PortAudio's road Stop
+// and closing the microphone wait for the abort and the close no longer than for a brief
+// answer of the server, and neither gives the stream up. A Record pressed behind the slow stop
+// records once it has ended; opening the microphone again behind the slow close opens it once
+// the close is done.
+TEST(HeldServer, StopAndCloseOnAServerThatEndsTheStreamSlowlyWaitOnlyBriefly)
+{
+    if (serverRoadExpected())
+        GTEST_SKIP() << "the device streams do not go through PortAudio";
+    programLogFolder();
+    ASSERT_TRUE(server.running());
+    Sonvia holder;
+    IAudioStream *stream = holder.getAudioStream();
+    ASSERT_NE(stream, nullptr);
+    NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
+    ASSERT_TRUE(stream->startCapture());
+    ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 30000))
+        << "heard: " << channel.all();
+    const size_t toldBefore = channel.count();
+    // A brief answer of the server; ten times as long under the thread checker.
+    const int briefMs = (UnderThreadChecker ? 10 : 1) * AudioCapture::BriefOpenMs;
+
+    // Far longer than any bound the engine waits. Whether a call waited for it is the bound
+    // the calling thread waited out on PortAudio's thread, not a duration.
+    setenv("SONVIA_TEST_PA_STREAM_STOP_DELAY_MS", "3000", 1);
+    int waitedBefore = sonvia::portaudio::waitedOnOverruns();
+    stream->stopCapture();
+    EXPECT_LE(sonvia::portaudio::waitedOnOverruns() - waitedBefore, briefMs)
+        << "Stop waited for the slow abort";
+    const int before = channel.packets.load();
+    EXPECT_TRUE(stream->startCapture()) << "Record behind the slow stop";
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= before + 3; }, 60000))
+        << "the take begins once the stop has ended; heard: " << channel.all();
+    stream->stopCapture();
+    EXPECT_FALSE(channel.heard(IAudioCaptureChannel::NotifyDeviceLost, toldBefore))
+        << "the microphone was given up; heard: " << channel.all();
+
+    waitedBefore = sonvia::portaudio::waitedOnOverruns();
+    stream->closeCapture();
+    EXPECT_LE(sonvia::portaudio::waitedOnOverruns() - waitedBefore, briefMs)
+        << "closing waited for the slow close";
+    unsetenv("SONVIA_TEST_PA_STREAM_STOP_DELAY_MS");
+    // Opened at once, or by the engine once the close is done, which the window hears.
+    const size_t toldAtClose = channel.count();
+    waitedBefore = sonvia::portaudio::waitedOnOverruns();
+    if (!stream->openCapture(-1, &channel))
+        EXPECT_TRUE(waitFor(
+            [&] { return channel.heard(IAudioCaptureChannel::NotifyDeviceBack, toldAtClose); },
+            60000))
+            << "opened again behind the slow close; heard: " << channel.all();
+    EXPECT_LE(sonvia::portaudio::waitedOnOverruns() - waitedBefore, briefMs)
+        << "opening waited for the slow close";
+    const int reopened = channel.packets.load();
+    EXPECT_TRUE(stream->startCapture());
+    EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= reopened + 3; }, 60000))
+        << "heard: " << channel.all();
+    stream->stopCapture();
+}
+
 // Record pressed as the server is held, before the engine knows it hangs: the start runs past
 // its bound and counts as started; Record pressed again once the engine knows is taken. On
 // PortAudio's road the start ends after the hang having failed, and PortAudio keeps the handle

@@ -1,6 +1,7 @@
 // The thread that runs every PortAudio call: calls run one at a time and in order, a call
-// that overruns its bound makes later calls fail at once instead of piling up behind it, and
-// once it returns, what was left for it runs and calls are made again. Plain functions stand
+// that overruns its bound makes later calls fail at once instead of piling up behind it
+// (unless it may go on), and once it returns, what was left for it runs and calls are made
+// again. Plain functions stand
 // in for PortAudio's calls.
 #include "platform/portaudio_worker.h"
 
@@ -124,6 +125,25 @@ TEST(PortAudioThread, ACallQueuedBehindOneThatRunsLongIsRefused)
     EXPECT_EQ(first.get(), pa::Outcome::Done);
     EXPECT_TRUE(runsAgain());
     EXPECT_FALSE(made.load());
+}
+
+// A start or stop through a busy server is slow, not stuck: its caller stops waiting for it,
+// and a call after it waits for it, as long as the slow call's own bound at most, instead of
+// being refused at once.
+TEST(PortAudioThread, ACallThatMayGoOnPastItsBoundHoldsLaterCallsOnlyUntilItReturns)
+{
+    // Outlasts its bound unless this thread is held for that long; the call after it then
+    // waits for the rest, well within the same bound.
+    const pa::Outcome slow = pa::run(
+        [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            return paNoError;
+        },
+        900, nullptr, pa::Overrun::GoesOn);
+    EXPECT_NE(slow, pa::Outcome::Refused);
+    PaError result = paNoError;
+    EXPECT_EQ(pa::run([] { return PaError(9); }, LongBoundMs, &result), pa::Outcome::Done);
+    EXPECT_EQ(result, 9);
 }
 
 TEST(PortAudioThread, HandlersAreToldInOrderOnAnotherThread)

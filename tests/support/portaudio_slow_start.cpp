@@ -7,6 +7,8 @@
 //                                  added exists.
 // Each start of a stream waits first:
 //   SONVIA_TEST_PA_STREAM_START_DELAY_MS  this many milliseconds (read at each start).
+// Each abort and close of a stream waits first:
+//   SONVIA_TEST_PA_STREAM_STOP_DELAY_MS   this many milliseconds (read at each call).
 #include "portaudio_slow_start.h"
 
 #include <dlfcn.h>
@@ -26,14 +28,24 @@ bool exists(const std::string &path)
     return access(path.c_str(), F_OK) == 0;
 }
 
+void delayBy(const char *variable)
+{
+    if (const char *delay = std::getenv(variable))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(delay)));
+}
+
+// PortAudio's own `name`, which this library stands ahead of.
+template <class Function> Function real(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) PaError Pa_Initialize(void)
 {
-    using Initialize = PaError (*)();
-    static const auto real = reinterpret_cast<Initialize>(dlsym(RTLD_NEXT, "Pa_Initialize"));
-    if (const char *delay = std::getenv("SONVIA_TEST_PA_START_DELAY_MS"))
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(delay)));
+    static const auto realInitialize = real<PaError (*)()>("Pa_Initialize");
+    delayBy("SONVIA_TEST_PA_START_DELAY_MS");
     if (const char *gate = std::getenv("SONVIA_TEST_PA_START_GATE"); gate && *gate) {
         const std::string held = std::string(gate) + ".held";
         std::ofstream(held).flush();
@@ -41,16 +53,28 @@ extern "C" __attribute__((visibility("default"))) PaError Pa_Initialize(void)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         unlink(held.c_str());
     }
-    return real ? real() : paNotInitialized;
+    return realInitialize ? realInitialize() : paNotInitialized;
 }
 
 extern "C" __attribute__((visibility("default"))) PaError Pa_StartStream(PaStream *stream)
 {
-    using Start = PaError (*)(PaStream *);
-    static const auto real = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "Pa_StartStream"));
-    if (const char *delay = std::getenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS"))
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(delay)));
-    return real ? real(stream) : paNotInitialized;
+    static const auto realStart = real<PaError (*)(PaStream *)>("Pa_StartStream");
+    delayBy("SONVIA_TEST_PA_STREAM_START_DELAY_MS");
+    return realStart ? realStart(stream) : paNotInitialized;
+}
+
+extern "C" __attribute__((visibility("default"))) PaError Pa_AbortStream(PaStream *stream)
+{
+    static const auto realAbort = real<PaError (*)(PaStream *)>("Pa_AbortStream");
+    delayBy("SONVIA_TEST_PA_STREAM_STOP_DELAY_MS");
+    return realAbort ? realAbort(stream) : paNotInitialized;
+}
+
+extern "C" __attribute__((visibility("default"))) PaError Pa_CloseStream(PaStream *stream)
+{
+    static const auto realClose = real<PaError (*)(PaStream *)>("Pa_CloseStream");
+    delayBy("SONVIA_TEST_PA_STREAM_STOP_DELAY_MS");
+    return realClose ? realClose(stream) : paNotInitialized;
 }
 
 bool portAudioStartHeld(const char *gate)

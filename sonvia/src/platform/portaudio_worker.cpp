@@ -1,5 +1,6 @@
 #include "platform/portaudio_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,14 +19,15 @@ struct Job {
     PaError result = paNoError;
 };
 
-// How long, in all, the calling thread has waited for calls that ran past their bounds.
+// How long, in all, the calling thread has waited out bounds: for its own calls that ran past
+// them, and behind earlier calls that held the thread.
 thread_local int waitedOnOverrunsMs = 0;
 
 // A thread that runs jobs in order. It is never joined: it may be stuck in a call that
 // never returns, and it serves the process to its end.
 class Worker {
 public:
-    Outcome run(const std::function<PaError()> &call, int boundMs, PaError *result)
+    Outcome run(const std::function<PaError()> &call, int boundMs, PaError *result, Overrun overrun)
     {
         auto job = std::make_shared<Job>();
         job->call = call;
@@ -33,20 +35,25 @@ public:
         if (m_wedged)
             return Outcome::Refused;
         enqueue(job);
+        const int waitMs = m_goingOnBoundMs > 0 ? std::min(boundMs, m_goingOnBoundMs) : boundMs;
         m_changed.wait_for(
-            guard, std::chrono::milliseconds(boundMs), [&] { return job->state == Job::Finished; });
+            guard, std::chrono::milliseconds(waitMs), [&] { return job->state == Job::Finished; });
         if (job->state == Job::Finished) {
             if (result)
                 *result = job->result;
             return Outcome::Done;
         }
-        // Either way the thread is held past a bound: refuse what comes until it is free.
-        m_wedged = true;
+        waitedOnOverrunsMs += waitMs;
         if (job->state == Job::Queued) {
-            job->state = Job::Dropped; // held by an earlier call
+            // Held past this call's bound by an earlier one: refuse what comes until it is free.
+            m_wedged = true;
+            job->state = Job::Dropped;
             return Outcome::Refused;
         }
-        waitedOnOverrunsMs += boundMs;
+        if (overrun == Overrun::Wedges)
+            m_wedged = true;
+        else
+            m_goingOnBoundMs = boundMs;
         return Outcome::Overran;
     }
 
@@ -89,6 +96,7 @@ private:
             job->result = result;
             job->state = Job::Finished;
             m_wedged = false;
+            m_goingOnBoundMs = 0;
             m_changed.notify_all();
         }
     }
@@ -98,6 +106,8 @@ private:
     std::deque<std::shared_ptr<Job>> m_jobs;
     bool m_thread = false;
     bool m_wedged = false;
+    // The bound of a call that went on past it: the calls behind it wait no longer each.
+    int m_goingOnBoundMs = 0;
 };
 
 // Made once and never destroyed: its thread may outlive every static object.
@@ -115,9 +125,9 @@ Worker &tellers()
 
 } // namespace
 
-Outcome run(const std::function<PaError()> &call, int boundMs, PaError *result)
+Outcome run(const std::function<PaError()> &call, int boundMs, PaError *result, Overrun overrun)
 {
-    return calls().run(call, boundMs, result);
+    return calls().run(call, boundMs, result, overrun);
 }
 
 int waitedOnOverruns()

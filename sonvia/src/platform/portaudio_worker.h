@@ -7,7 +7,9 @@
 // does, or for good: a start whose stream died with its server never returns. So the calls
 // run one at a time, in the order asked, and the caller waits a bounded time. A call that
 // overruns its bound wedges the thread: later calls are refused at once rather than queued
-// behind it, until it returns.
+// behind it, until it returns. A call that is only slow at times (a start or a stop through a
+// busy server) may instead go on: later calls queue behind it, each waiting no longer than its
+// bound, and one still held then wedges the thread.
 #include <sonvia/sonvia_global.h>
 
 #include <portaudio.h>
@@ -22,13 +24,18 @@ enum class Outcome {
     Refused, // an earlier call still runs: this one was not made
 };
 
+enum class Overrun {
+    Wedges, // later calls are refused until it returns
+    GoesOn, // later calls wait for it, each as long as its bound at most
+};
+
 // Runs `call` on the PortAudio thread and waits at most `boundMs` for it. `*result` holds
 // what it returned when Done.
-SONVIA_AUTOTEST_EXPORT Outcome run(
-    const std::function<PaError()> &call, int boundMs, PaError *result = nullptr);
+SONVIA_AUTOTEST_EXPORT Outcome run(const std::function<PaError()> &call, int boundMs,
+    PaError *result = nullptr, Overrun overrun = Overrun::Wedges);
 
 // How long, in milliseconds, the calling thread has waited in all for calls that ran on past
-// their bounds (each such call's bound).
+// their bounds, or were refused behind an earlier call (each such call's bound).
 SONVIA_AUTOTEST_EXPORT int waitedOnOverruns();
 
 // Queues `work` for the PortAudio thread after everything asked before, without waiting:
