@@ -347,6 +347,48 @@ TEST(HeldServer, RecordOnAServerThatMakesTheStreamSlowlyWaitsOnlyBriefly)
         << "heard: " << channel.all();
 }
 
+// Play pressed while Record's slow start still goes on (a busy server, PortAudio's road): the
+// output's start waits its turn behind it on PortAudio's thread, briefly for the window, and
+// plays once it has run. Neither stream is given up.
+TEST(HeldServer, PlayWhileASlowStartGoesOnPlaysInItsTurn)
+{
+    if (serverRoadExpected())
+        GTEST_SKIP() << "the device streams do not go through PortAudio";
+    programLogFolder();
+    ASSERT_TRUE(server.running());
+    Sonvia holder;
+    IAudioStream *stream = holder.getAudioStream();
+    ASSERT_NE(stream, nullptr);
+    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
+    NoticeChannel channel(stream);
+    CountingPlayer player(stream);
+    const StreamsClosedAtExit closed(stream);
+    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 30000));
+    const unsigned microphoneOpening = d->microphone.opening();
+    const unsigned outputOpening = d->output.opening();
+    const size_t toldBefore = channel.count();
+    const int briefMs = (UnderThreadChecker ? 10 : 1) * AudioCapture::BriefOpenMs;
+
+    setenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS", "3000", 1);
+    EXPECT_TRUE(stream->startCapture()) << "Record";
+    // Play as the window does: the microphone stops, the output starts.
+    stream->stopPlayer();
+    stream->stopCapture();
+    const int waitedBefore = sonvia::portaudio::waitedOnOverruns();
+    EXPECT_TRUE(stream->startPlayer()) << "Play behind the slow start";
+    EXPECT_LE(sonvia::portaudio::waitedOnOverruns() - waitedBefore, briefMs)
+        << "Play waited for the slow start";
+    unsetenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS");
+    EXPECT_TRUE(waitFor([&] { return player.buffers.load() >= 10; }, 60000))
+        << "the output plays once its start has run; heard: " << channel.all();
+    stream->stopPlayer();
+    EXPECT_EQ(d->microphone.opening(), microphoneOpening) << "heard: " << channel.all();
+    EXPECT_EQ(d->output.opening(), outputOpening) << "heard: " << channel.all();
+    EXPECT_FALSE(channel.heard(IAudioCaptureChannel::NotifyDeviceLost, toldBefore))
+        << "heard: " << channel.all();
+}
+
 // A server that answers but ends a stream slowly (a busy machine): on PortAudio's road Stop
 // and closing the microphone wait for the abort and the close no longer than for a brief
 // answer of the server, and neither gives the stream up. A Record pressed behind the slow stop

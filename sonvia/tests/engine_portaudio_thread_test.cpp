@@ -146,6 +146,32 @@ TEST(PortAudioThread, ACallThatMayGoOnPastItsBoundHoldsLaterCallsOnlyUntilItRetu
     EXPECT_EQ(result, 9);
 }
 
+// A start behind another stream's slow start waits its turn instead of being refused: it
+// goes on as well, and runs once the call before it has returned.
+TEST(PortAudioThread, ACallThatMayGoOnGoesOnBehindAnotherThatDoes)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    EXPECT_EQ(pa::run(
+                  [released] {
+                      released.wait();
+                      return paNoError;
+                  },
+                  20, nullptr, pa::Overrun::GoesOn),
+        pa::Outcome::Overran);
+    std::atomic<bool> made { false };
+    EXPECT_EQ(pa::run(
+                  [&] {
+                      made = true;
+                      return paNoError;
+                  },
+                  20, nullptr, pa::Overrun::GoesOn),
+        pa::Outcome::Overran);
+    release.set_value();
+    EXPECT_TRUE(runsAgain());
+    EXPECT_TRUE(made.load());
+}
+
 TEST(PortAudioThread, HandlersAreToldInOrderOnAnotherThread)
 {
     std::vector<int> told;

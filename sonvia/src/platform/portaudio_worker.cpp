@@ -44,16 +44,17 @@ public:
             return Outcome::Done;
         }
         waitedOnOverrunsMs += waitMs;
+        if (overrun == Overrun::GoesOn) {
+            // Under way, or still queued behind an earlier call: it runs in its turn.
+            m_goingOnBoundMs = waitMs;
+            return Outcome::Overran;
+        }
+        // The thread is held past this call's bound: refuse what comes until it is free.
+        m_wedged = true;
         if (job->state == Job::Queued) {
-            // Held past this call's bound by an earlier one: refuse what comes until it is free.
-            m_wedged = true;
-            job->state = Job::Dropped;
+            job->state = Job::Dropped; // held by an earlier call
             return Outcome::Refused;
         }
-        if (overrun == Overrun::Wedges)
-            m_wedged = true;
-        else
-            m_goingOnBoundMs = boundMs;
         return Outcome::Overran;
     }
 

@@ -8,8 +8,9 @@
 // run one at a time, in the order asked, and the caller waits a bounded time. A call that
 // overruns its bound wedges the thread: later calls are refused at once rather than queued
 // behind it, until it returns. A call that is only slow at times (a start or a stop through a
-// busy server) may instead go on: later calls queue behind it, each waiting no longer than its
-// bound, and one still held then wedges the thread.
+// busy server) may instead go on, whether it runs or still waits its turn: the calls after it
+// wait for it no longer than its bound each, those that may go on then go on likewise, and
+// any other still held then wedges the thread.
 #include <sonvia/sonvia_global.h>
 
 #include <portaudio.h>
@@ -20,13 +21,15 @@ namespace sonvia::portaudio {
 
 enum class Outcome {
     Done, // the call returned
-    Overran, // the call runs on past the bound: give up whatever it works on
+    // The call runs on past the bound, or waits its turn (see Overrun::GoesOn): give up
+    // whatever it works on, unless it may go on.
+    Overran,
     Refused, // an earlier call still runs: this one was not made
 };
 
 enum class Overrun {
     Wedges, // later calls are refused until it returns
-    GoesOn, // later calls wait for it, each as long as its bound at most
+    GoesOn, // later calls wait for it, each as long as its bound at most (see above)
 };
 
 // Runs `call` on the PortAudio thread and waits at most `boundMs` for it. `*result` holds
