@@ -513,8 +513,10 @@ bool AudioDevicePrivate::startPortAudioStream()
     const auto underWay = std::make_shared<std::atomic<bool>>(true);
     PaError error = paNoError;
     const Outcome outcome = sonvia::portaudio::run(
-        [s, underWay, link = link, itsOpening = opening.load()] {
-            PaError result = sonvia::startStream(s);
+        [s, underWay, link = link, itsOpening = opening.load(), connection = serverConnection] {
+            // Its turn may come after its server went: such a start would never return.
+            PaError result
+                = sonvia::ServerWatch::ended(connection) ? paTimedOut : sonvia::startStream(s);
             if (result == paStreamIsNotStopped)
                 result = paNoError;
             if (result != paNoError) {
@@ -575,15 +577,22 @@ void AudioDevicePrivate::stop()
                 });
         } else if (throughServer) {
             // The abort may go on on PortAudio's thread: a start behind it waits for its end
-            // (the keeper makes it).
+            // (the keeper makes it). Should its turn come after its server went, the stream is
+            // left as a stop during a hang leaves it.
             const auto underWay = std::make_shared<std::atomic<bool>>(true);
+            const auto left = std::make_shared<std::atomic<bool>>(false);
             const Outcome outcome = sonvia::portaudio::run(
-                [s, underWay] {
-                    const PaError result = sonvia::abortStream(s);
+                [s, underWay, left, connection = serverConnection] {
+                    PaError result = paNoError;
+                    if (sonvia::ServerWatch::ended(connection))
+                        *left = true;
+                    else
+                        result = sonvia::abortStream(s);
                     *underWay = false;
                     return result;
                 },
                 boundFor(ServerStream::CallBoundMs), nullptr, overrun());
+            abortLeft = left;
             if (outcome == Outcome::Overran) {
                 stopUnderWay = underWay;
             } else if (outcome == Outcome::Refused) {
