@@ -424,7 +424,7 @@ bool AudioDevicePrivate::openPortAudioStream(int boundMs)
             }
             return result;
         },
-        boundMs, &error);
+        boundMs, &error, overrun());
     if (outcome != Outcome::Done) {
         openRefused = false;
         openPending = true;

@@ -139,8 +139,9 @@ public:
     bool throughServer = false;
     // Through a server a start, stop or close is quick, but a busy server makes the ALSA
     // plug-in's stream slowly: the caller waits no longer than for a brief answer of it, and
-    // the call goes on on PortAudio's thread, later calls queued behind it. On the cards
-    // themselves the caller's own bound stays, and a call that overruns it wedges the thread.
+    // the call goes on on PortAudio's thread, later calls queued behind it (an opening too
+    // goes on past its own bound). On the cards themselves the caller's own bound stays, and
+    // a call that overruns it wedges the thread.
     int boundFor(int cardsBoundMs) const;
     sonvia::portaudio::Overrun overrun() const;
     // Such a stream's server has no source of its own (capture) or no output (playback):
