@@ -436,11 +436,12 @@ TEST(HeldServer, StopAndCloseOnAServerThatEndsTheStreamSlowlyWaitOnlyBriefly)
     // Opened at once, or by the engine once the close is done, which the window hears.
     const size_t toldAtClose = channel.count();
     waitedBefore = sonvia::portaudio::waitedOnOverruns();
-    if (!stream->openCapture(-1, &channel))
+    if (!stream->openCapture(-1, &channel)) {
         EXPECT_TRUE(waitFor(
             [&] { return channel.heard(IAudioCaptureChannel::NotifyDeviceBack, toldAtClose); },
             60000))
             << "opened again behind the slow close; heard: " << channel.all();
+    }
     EXPECT_LE(sonvia::portaudio::waitedOnOverruns() - waitedBefore, briefMs)
         << "opening waited for the slow close";
     const int reopened = channel.packets.load();
