@@ -295,30 +295,44 @@ TEST(HeldServer, RecordStopAndPlayWhileTheServerHangsWaitOnNothing)
     stream->stopCapture();
 }
 
+// A server that answers but is slow to make or end a stream (a busy machine), on PortAudio's
+// road: PortAudio's calls on a stream are made slow, each case its own, with the microphone
+// open. Whether a call waited for one is the bound the calling thread waited out on
+// PortAudio's thread, not a duration, which would be the machine's load as much as the
+// engine's.
+class SlowStreamCalls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (serverRoadExpected())
+            GTEST_SKIP() << "the device streams do not go through PortAudio";
+        programLogFolder();
+        ASSERT_TRUE(server.running());
+        ASSERT_NE(stream, nullptr);
+        d = static_cast<AudioStream *>(stream)->d_func();
+        ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
+    }
+
+    Sonvia holder;
+    IAudioStream *const stream = holder.getAudioStream();
+    AudioStreamPrivate *d = nullptr;
+    NoticeChannel channel { stream };
+    const StreamsClosedAtExit closed { stream };
+    // A brief answer of the server; ten times as long under the thread checker.
+    const int briefMs = (UnderThreadChecker ? 10 : 1) * AudioCapture::BriefOpenMs;
+};
+
 // A server that answers but makes a stream slowly (a busy machine): on PortAudio's road the
 // start makes the ALSA plug-in's stream on the server, and Record waits for it no longer than
 // for a brief answer of the server. The start goes on on PortAudio's thread and the take
 // begins once it has. A Stop pressed while it is still under way, and a Record after it, are
 // taken too, and the stream is never given up.
-TEST(HeldServer, RecordOnAServerThatMakesTheStreamSlowlyWaitsOnlyBriefly)
+TEST_F(SlowStreamCalls, RecordOnAServerThatMakesTheStreamSlowlyWaitsOnlyBriefly)
 {
-    if (serverRoadExpected())
-        GTEST_SKIP() << "the device streams do not go through PortAudio";
-    programLogFolder();
-    ASSERT_TRUE(server.running());
-    Sonvia holder;
-    IAudioStream *stream = holder.getAudioStream();
-    ASSERT_NE(stream, nullptr);
-    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
-    NoticeChannel channel(stream);
-    const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
     const unsigned opening = d->microphone.opening();
     const size_t toldBefore = channel.count();
 
-    // Far longer than any bound the engine waits for a start. Whether Record waited for it is
-    // the bound the calling thread waited out on PortAudio's thread, not a duration, which
-    // would be the machine's load as much as the engine's.
+    // Far longer than any bound the engine waits for a start.
     setenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS", "3000", 1);
     const int waitedBefore = sonvia::portaudio::waitedOnOverruns();
     EXPECT_TRUE(stream->startCapture()) << "Record refused for a slow start";
@@ -326,8 +340,6 @@ TEST(HeldServer, RecordOnAServerThatMakesTheStreamSlowlyWaitsOnlyBriefly)
     std::printf(
         "Record on a server that makes the stream slowly waited %d ms for PortAudio\n", waitedMs);
     RecordProperty("recordSlowStreamWaitedMs", waitedMs);
-    // A brief answer of the server; ten times as long under the thread checker.
-    const int briefMs = (UnderThreadChecker ? 10 : 1) * AudioCapture::BriefOpenMs;
     EXPECT_LE(waitedMs, briefMs) << "Record waited for the slow start";
     EXPECT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 60000))
         << "the take begins once the stream runs; heard: " << channel.all();
@@ -350,25 +362,13 @@ TEST(HeldServer, RecordOnAServerThatMakesTheStreamSlowlyWaitsOnlyBriefly)
 // Play pressed while Record's slow start still goes on (a busy server, PortAudio's road): the
 // output's start waits its turn behind it on PortAudio's thread, briefly for the window, and
 // plays once it has run. Neither stream is given up.
-TEST(HeldServer, PlayWhileASlowStartGoesOnPlaysInItsTurn)
+TEST_F(SlowStreamCalls, PlayWhileASlowStartGoesOnPlaysInItsTurn)
 {
-    if (serverRoadExpected())
-        GTEST_SKIP() << "the device streams do not go through PortAudio";
-    programLogFolder();
-    ASSERT_TRUE(server.running());
-    Sonvia holder;
-    IAudioStream *stream = holder.getAudioStream();
-    ASSERT_NE(stream, nullptr);
-    AudioStreamPrivate *d = static_cast<AudioStream *>(stream)->d_func();
-    NoticeChannel channel(stream);
     CountingPlayer player(stream);
-    const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
     ASSERT_TRUE(waitFor([&] { return stream->openPlayer(-1, &player); }, 30000));
     const unsigned microphoneOpening = d->microphone.opening();
     const unsigned outputOpening = d->output.opening();
     const size_t toldBefore = channel.count();
-    const int briefMs = (UnderThreadChecker ? 10 : 1) * AudioCapture::BriefOpenMs;
 
     setenv("SONVIA_TEST_PA_STREAM_START_DELAY_MS", "3000", 1);
     EXPECT_TRUE(stream->startCapture()) << "Record";
@@ -394,27 +394,14 @@ TEST(HeldServer, PlayWhileASlowStartGoesOnPlaysInItsTurn)
 // answer of the server, and neither gives the stream up. A Record pressed behind the slow stop
 // records once it has ended; opening the microphone again behind the slow close opens it once
 // the close is done.
-TEST(HeldServer, StopAndCloseOnAServerThatEndsTheStreamSlowlyWaitOnlyBriefly)
+TEST_F(SlowStreamCalls, StopAndCloseOnAServerThatEndsTheStreamSlowlyWaitOnlyBriefly)
 {
-    if (serverRoadExpected())
-        GTEST_SKIP() << "the device streams do not go through PortAudio";
-    programLogFolder();
-    ASSERT_TRUE(server.running());
-    Sonvia holder;
-    IAudioStream *stream = holder.getAudioStream();
-    ASSERT_NE(stream, nullptr);
-    NoticeChannel channel(stream);
-    const StreamsClosedAtExit closed(stream);
-    ASSERT_TRUE(waitFor([&] { return stream->openCapture(-1, &channel); }, 30000));
     ASSERT_TRUE(stream->startCapture());
     ASSERT_TRUE(waitFor([&] { return channel.packets.load() >= 3; }, 30000))
         << "heard: " << channel.all();
     const size_t toldBefore = channel.count();
-    // A brief answer of the server; ten times as long under the thread checker.
-    const int briefMs = (UnderThreadChecker ? 10 : 1) * AudioCapture::BriefOpenMs;
 
-    // Far longer than any bound the engine waits. Whether a call waited for it is the bound
-    // the calling thread waited out on PortAudio's thread, not a duration.
+    // Far longer than any bound the engine waits.
     setenv("SONVIA_TEST_PA_STREAM_STOP_DELAY_MS", "3000", 1);
     int waitedBefore = sonvia::portaudio::waitedOnOverruns();
     stream->stopCapture();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -19,6 +20,24 @@ namespace {
 
 // Generous: a bound that a call which returns at once never reaches.
 constexpr int LongBoundMs = 5000;
+
+// A call that holds the thread until `released` is ready.
+std::function<PaError()> heldUntil(std::shared_future<void> released)
+{
+    return [released] {
+        released.wait();
+        return paNoError;
+    };
+}
+
+// A call that notes it was made.
+std::function<PaError()> noting(std::atomic<bool> &made)
+{
+    return [&made] {
+        made = true;
+        return paNoError;
+    };
+}
 
 // Calls are made again (the thread is free) within a generous deadline.
 bool runsAgain()
@@ -69,22 +88,10 @@ TEST(PortAudioThread, AnOverrunningCallRefusesLaterCallsUntilItReturns)
 {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    EXPECT_EQ(pa::run(
-                  [released] {
-                      released.wait();
-                      return paNoError;
-                  },
-                  20),
-        pa::Outcome::Overran);
+    EXPECT_EQ(pa::run(heldUntil(released), 20), pa::Outcome::Overran);
 
     std::atomic<bool> made { false };
-    EXPECT_EQ(pa::run(
-                  [&] {
-                      made = true;
-                      return paNoError;
-                  },
-                  LongBoundMs),
-        pa::Outcome::Refused);
+    EXPECT_EQ(pa::run(noting(made), LongBoundMs), pa::Outcome::Refused);
     std::atomic<bool> leftOver { false };
     pa::post([&] { leftOver = true; });
 
@@ -152,21 +159,9 @@ TEST(PortAudioThread, ACallThatMayGoOnGoesOnBehindAnotherThatDoes)
 {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    EXPECT_EQ(pa::run(
-                  [released] {
-                      released.wait();
-                      return paNoError;
-                  },
-                  20, nullptr, pa::Overrun::GoesOn),
-        pa::Outcome::Overran);
+    EXPECT_EQ(pa::run(heldUntil(released), 20, nullptr, pa::Overrun::GoesOn), pa::Outcome::Overran);
     std::atomic<bool> made { false };
-    EXPECT_EQ(pa::run(
-                  [&] {
-                      made = true;
-                      return paNoError;
-                  },
-                  20, nullptr, pa::Overrun::GoesOn),
-        pa::Outcome::Overran);
+    EXPECT_EQ(pa::run(noting(made), 20, nullptr, pa::Overrun::GoesOn), pa::Outcome::Overran);
     release.set_value();
     EXPECT_TRUE(runsAgain());
     EXPECT_TRUE(made.load());
