@@ -121,13 +121,7 @@ TEST(PortAudioThread, ACallQueuedBehindOneThatRunsLongIsRefused)
     // Once the first call runs, ours waits for it and gives up.
     running.get_future().wait();
     std::atomic<bool> made { false };
-    const pa::Outcome second = pa::run(
-        [&] {
-            made = true;
-            return paNoError;
-        },
-        20);
-    EXPECT_EQ(second, pa::Outcome::Refused);
+    EXPECT_EQ(pa::run(noting(made), 20), pa::Outcome::Refused);
     release.set_value();
     EXPECT_EQ(first.get(), pa::Outcome::Done);
     EXPECT_TRUE(runsAgain());
