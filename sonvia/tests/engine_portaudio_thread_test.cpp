@@ -133,18 +133,22 @@ TEST(PortAudioThread, ACallQueuedBehindOneThatRunsLongIsRefused)
 // being refused at once.
 TEST(PortAudioThread, ACallThatMayGoOnPastItsBoundHoldsLaterCallsOnlyUntilItReturns)
 {
-    // Outlasts its bound unless this thread is held for that long; the call after it then
-    // waits for the rest, well within the same bound.
-    const pa::Outcome slow = pa::run(
-        [] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            return paNoError;
-        },
-        900, nullptr, pa::Overrun::GoesOn);
-    EXPECT_NE(slow, pa::Outcome::Refused);
+    constexpr int SlowBoundMs = 1000;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    EXPECT_EQ(pa::run(heldUntil(released), SlowBoundMs, nullptr, pa::Overrun::GoesOn),
+        pa::Outcome::Overran);
+    // The slow call returns once the next one waits behind it (or, should that one be
+    // refused and never wait, after a generous deadline).
+    std::thread releaser([&] {
+        for (int tries = 0; tries < 1000 && pa::callsWaiting() == 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        release.set_value();
+    });
     PaError result = paNoError;
     EXPECT_EQ(pa::run([] { return PaError(9); }, LongBoundMs, &result), pa::Outcome::Done);
     EXPECT_EQ(result, 9);
+    releaser.join();
 }
 
 // A start behind another stream's slow start waits its turn instead of being refused: it

@@ -58,6 +58,13 @@ public:
         return Outcome::Overran;
     }
 
+    int waiting()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return int(std::count_if(m_jobs.begin(), m_jobs.end(),
+            [](const std::shared_ptr<Job> &job) { return job->state == Job::Queued; }));
+    }
+
     void post(std::function<void()> work)
     {
         auto job = std::make_shared<Job>();
@@ -134,6 +141,11 @@ Outcome run(const std::function<PaError()> &call, int boundMs, PaError *result, 
 int waitedOnOverruns()
 {
     return waitedOnOverrunsMs;
+}
+
+int callsWaiting()
+{
+    return calls().waiting();
 }
 
 void post(std::function<void()> work)

@@ -41,6 +41,9 @@ SONVIA_AUTOTEST_EXPORT Outcome run(const std::function<PaError()> &call, int bou
 // their bounds, or were refused behind an earlier call (each such call's bound).
 SONVIA_AUTOTEST_EXPORT int waitedOnOverruns();
 
+// How many calls and posted jobs wait their turn behind the one that runs.
+SONVIA_AUTOTEST_EXPORT int callsWaiting();
+
 // Queues `work` for the PortAudio thread after everything asked before, without waiting:
 // closing a stream that was given up on, once the call that held it returns.
 SONVIA_AUTOTEST_EXPORT void post(std::function<void()> work);
