@@ -38,7 +38,7 @@ SONVIA_AUTOTEST_EXPORT Outcome run(const std::function<PaError()> &call, int bou
     PaError *result = nullptr, Overrun overrun = Overrun::Wedges);
 
 // How long, in milliseconds, the calling thread has waited in all for calls that ran on past
-// their bounds, or were refused behind an earlier call (each such call's bound).
+// their bounds, or were held past them behind an earlier call (each such call's wait).
 SONVIA_AUTOTEST_EXPORT int waitedOnOverruns();
 
 // How many calls and posted jobs wait their turn behind the one that runs.
