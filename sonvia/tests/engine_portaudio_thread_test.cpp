@@ -1,8 +1,7 @@
 // The thread that runs every PortAudio call: calls run one at a time and in order, a call
 // that overruns its bound makes later calls fail at once instead of piling up behind it
 // (unless it may go on), and once it returns, what was left for it runs and calls are made
-// again. Plain functions stand
-// in for PortAudio's calls.
+// again. Plain functions stand in for PortAudio's calls.
 #include "platform/portaudio_worker.h"
 
 #include <gtest/gtest.h>
