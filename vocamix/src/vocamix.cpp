@@ -446,9 +446,12 @@ void Vocamix::showAudioState()
 {
     // What the user asked for last comes first: the server that took it answers again. A
     // loss of the microphone ends the wait; the output's, heard late from the server before,
-    // does not.
+    // does not. A choice kept for a server says that no server answers as well, and that the
+    // choice stands.
     if (recordStarting || recordWaits)
         showNotice(QString::fromUtf8(recordWaitsText));
+    else if (!lostStreams.isEmpty() && accompanimentWaits)
+        showNotice(QString::fromUtf8(accompanimentWaitsText));
     else if (!lostStreams.isEmpty())
         showServerState(true);
     else if (missingStreams.contains(0))

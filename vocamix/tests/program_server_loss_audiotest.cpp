@@ -245,6 +245,8 @@ TEST_P(ProgramKaraokeAcrossARestart, IsRecordedOnceTheServerIsBack)
         answerMessageBox(); // a refusal would wait for it
         chooseFromMenu({ QStringLiteral("播放卡拉OK") });
         EXPECT_EQ(VocamixInspector::captureSettings(*vocamix).mode, 3) << "the choice is kept";
+        EXPECT_EQ(VocamixInspector::status(*vocamix), QString::fromUtf8("伴奏等待声音服务"))
+            << "the window says the accompaniment waits for a server";
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     }
     startServerAndSounds(TONE_PLAYER_PATH);
