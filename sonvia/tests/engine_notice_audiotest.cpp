@@ -415,6 +415,51 @@ TEST_F(Notices, NoMicrophoneAtOpeningIsToldMissingAndNoMonitorIsRecorded)
         << "buffers with the speakers' tone, of " << played.size();
 }
 
+// A server that answers with no output at all has nothing to record the system sound from:
+// karaoke chosen then waits for an output, as a choice waits for a server that does not answer,
+// and is made once an output comes. PipeWire names a default output even when it has none.
+TEST_F(Notices, SystemSoundChosenWithNoOutputWaitsForOne)
+{
+    // The next tests find the server as it starts, however this one ends.
+    struct ServerAfresh {
+        ~ServerAfresh()
+        {
+            server.kill();
+            server.start();
+        }
+    } const afresh;
+    NoticeChannel channel(stream);
+    const StreamsClosedAtExit closed(stream);
+    stream->openCapture(-1, &channel); // the channel hears of the choice
+    // PipeWire's stand-in output, made whenever there is none, goes first.
+    server.pactl("unload-module module-always-sink");
+    ASSERT_TRUE(server.pactl("unload-module module-remap-source"));
+    ASSERT_TRUE(server.pactl("unload-module module-null-sink"));
+    ASSERT_TRUE(waitFor([] { return sonvia::ServerWatch::sinks() == 0; }, 60000));
+
+    const CaptureSettings karaoke = captureSettings(1, "", 3);
+    CaptureError error {};
+    EXPECT_TRUE(stream->setCaptureMode(&karaoke, &error)) << error.code;
+    EXPECT_EQ(error.code, CaptureWaitsForServer);
+
+    // The outputs come back, and with them the microphones on their monitors, which a choice
+    // that waits waits for too.
+    for (const char *sink : { "test_sink", "sine_feed", "mic_feed" }) {
+        ASSERT_TRUE(server.pactl(
+            std::string("load-module module-null-sink rate=44100 channels=2 sink_name=") + sink));
+    }
+    server.pactl("set-default-sink test_sink");
+    loadMicrophones();
+    int mode = 0;
+    EXPECT_TRUE(waitFor(
+        [&] { return channel.heard(IAudioCaptureChannel::NotifyCaptureModeMade, &mode); }, 60000))
+        << "the choice is made once an output is there";
+    EXPECT_EQ(mode, 3);
+
+    const CaptureSettings microphone = captureSettings(1, "", 1);
+    stream->setCaptureMode(&microphone, nullptr);
+}
+
 // Every source of the server's own goes, and comes back: told as on the server's road on
 // either road, though on PortAudio's the ALSA plug-in's stream says nothing of it (the
 // server moves it onto an output's monitor): missing, then back, and the microphone is

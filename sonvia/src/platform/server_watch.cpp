@@ -446,7 +446,10 @@ private:
     static void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
     {
         auto *self = static_cast<Watcher *>(userdata);
-        const bool output = info && info->default_sink_name && *info->default_sink_name;
+        // PipeWire names a default output ("@DEFAULT_SINK@") when it has none: the count,
+        // made before the question was answered, says whether there is one.
+        const bool output = info && info->default_sink_name && *info->default_sink_name
+            && self->m_sinks.load() != 0;
         self->replied(!info ? ServerWatch::Reply::None
                 : output    ? ServerWatch::Reply::Ready
                             : ServerWatch::Reply::NoOutput);
