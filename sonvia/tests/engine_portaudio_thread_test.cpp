@@ -2,6 +2,7 @@
 // that overruns its bound makes later calls fail at once instead of piling up behind it
 // (unless it may go on), and once it returns, what was left for it runs and calls are made
 // again. Plain functions stand in for PortAudio's calls.
+#include "engine_test_support.h"
 #include "platform/portaudio_worker.h"
 
 #include <gtest/gtest.h>
@@ -140,8 +141,7 @@ TEST(PortAudioThread, ACallThatMayGoOnPastItsBoundHoldsLaterCallsOnlyUntilItRetu
     // The slow call returns once the next one waits behind it (or, should that one be
     // refused and never wait, after a generous deadline).
     std::thread releaser([&] {
-        for (int tries = 0; tries < 1000 && pa::callsWaiting() == 0; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        enginetest::waitFor([] { return pa::callsWaiting() > 0; }, 10000);
         release.set_value();
     });
     PaError result = paNoError;
